@@ -1,0 +1,60 @@
+// Series generation and the series file writer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "random/random.h"
+
+// Candidates in a row without an accepted year after which a series is given up:
+// the classes that still have room are then out of reach of the parameters. A
+// class that one candidate in a million hits is missed this long with odds of
+// e^-10, about one in 22,000.
+constexpr std::uint64_t kStallCandidates = 10'000'000;
+
+enum class SeriesOutcome {
+    written,      // the series file was written
+    noParams,     // the parameter file could not be opened or was malformed
+    writeFailed,  // the series file could not be created or fully written
+    stalled,      // the accept loop gave up (kStallCandidates rejected in a row)
+};
+
+// Called, when set, every 65536 candidate years with the years accepted so far
+// and the candidates tried in the current series.
+extern void (*seriesProgress)(int accepted, std::uint64_t candidates);
+
+// Shuffles `order` in place: for each position p from 1 upwards, draws one
+// stream integer r and swaps the entries at p and r mod (p + 1).
+template <class Stream>
+void shuffleYears(std::vector<int>& order, Stream& st) {
+    for (std::size_t p = 1; p < order.size(); ++p) {
+        const std::size_t q = st.next15() % (p + 1);
+        std::swap(order[p], order[q]);
+    }
+}
+
+// Writes a float as the series file shows it: the value widened to double in
+// general notation with 6 significant digits ("%.6g" in the classic locale).
+// Needs room for 16 characters at `out`; returns the end of the text.
+char* formatValue(char* out, float value);
+
+// Name of series file `index` of station `code`: code_index_rain.txt.
+std::string seriesFileName(const char* code, int index);
+
+// Writes rows order[0], order[1], ... of `rows` (365 floats each) to `path`, one
+// line per row, values separated by tabs, each line ending in a line feed. The
+// text goes to a temporary file in the same folder that replaces `path` only when
+// complete, so a failed write leaves any earlier file intact. Returns true on
+// success; on failure returns false with the system's reason in `reason`.
+bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
+                     const std::vector<int>& order, std::string& reason);
+
+// Produces one series of station `code`: reads its parameter file, announces the
+// series file, fills `years` rows of `dailyRain` with accepted candidate years
+// (adding their totals to MAP and counting their classes), shuffles seriesYears
+// and writes the rows in that order. Parameter and series files live in `dir`
+// (the working folder when empty). Failures are reported on standard error.
+SeriesOutcome generateRain(const char* code, int years, int index, float* dailyRain,
+                           const std::filesystem::path& dir = {});
