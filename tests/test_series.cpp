@@ -1,0 +1,185 @@
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "generator/generator.h"
+#include "main/run_state.h"
+#include "main/series_loop.h"
+#include "series/series.h"
+#include "stations/stations.h"
+#include "test_support.h"
+
+namespace {
+
+std::string printfG6(float v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", static_cast<double>(v));
+    return buf;
+}
+
+std::string formatted(float v) {
+    char buf[32];
+    return std::string(buf, formatValue(buf, v));
+}
+
+TEST(Shuffle, SwapsEachPositionWithTheIntegerModuloItsCount) {
+    std::vector<int> order = {0, 1, 2, 3};
+    ScriptedStream st{{0, 5, 2}};
+    shuffleYears(order, st);
+    EXPECT_EQ(order, (std::vector<int>{1, 0, 3, 2}));
+    EXPECT_EQ(st.drawn(), 3u);
+    EXPECT_FALSE(st.overrun);
+    // One year: nothing is drawn.
+    std::vector<int> one = {0};
+    ScriptedStream none{{}};
+    shuffleYears(one, none);
+    EXPECT_EQ(none.drawn(), 0u);
+    EXPECT_FALSE(none.overrun);
+}
+
+TEST(Format, MatchesPrintfGeneral6) {
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, 0.5f, 2.5f, 123456.0f, 1234567.0f,
+                                 999999.5f, 0.0001f, 0.00009999999f, 3.0517578e-05f,
+                                 1e-45f, 3.4028235e38f, 100000.0f, 999999.0f, 1000000.0f,
+                                 -12.5f, 0.1f, 1.3f, 474.50006f};
+    std::mt19937 gen(1);
+    std::uniform_int_distribution<std::uint32_t> bits(0, 0x7f7fffffu);
+    for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<float>(bits(gen)));
+    for (float v : values) ASSERT_EQ(formatted(v), printfG6(v)) << std::hexfloat << v;
+    EXPECT_EQ(formatted(3.0517578e-05f), "3.05176e-05");
+    EXPECT_EQ(formatted(0.0f), "0");
+}
+
+TEST(SeriesFile, OneLinePerRowInTheGivenOrder) {
+    TempDir dir;
+    std::vector<float> rows(3 * 365, 0.0f);
+    rows[0] = 1.5f;           // row 0, 1 January
+    rows[365 + 364] = 2e-5f;  // row 1, 31 December
+    rows[2 * 365 + 58] = 7.0f;
+    const auto path = dir.path() / "X_0_rain.txt";
+    writeFile(path, "stale contents of an earlier run\n");
+    std::string reason;
+    ASSERT_TRUE(writeSeriesFile(path, rows.data(), {2, 0, 1}, reason)) << reason;
+    const auto line = [](int day, const char* text) {
+        std::string l;
+        for (int k = 0; k < 365; ++k) {
+            if (k > 0) l += '\t';
+            l += k == day ? text : "0";
+        }
+        return l;
+    };
+    const std::string row2 = line(58, "7"), row0 = line(0, "1.5"), row1 = line(364, "2e-05");
+    EXPECT_EQ(readFile(path), row2 + "\n" + row0 + "\n" + row1 + "\n");
+    // Nothing but the series file is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(SeriesFile, FailureLeavesNoFileBehind) {
+    TempDir dir;
+    std::vector<float> rows(365, 1.0f);
+    std::string reason;
+    // A folder stands where the series file should go.
+    std::filesystem::create_directory(dir.path() / "Y_0_rain.txt");
+    EXPECT_FALSE(writeSeriesFile(dir.path() / "Y_0_rain.txt", rows.data(), {0}, reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Y_0_rain.txt"));
+    // A folder that does not exist.
+    EXPECT_FALSE(writeSeriesFile(dir.path() / "none" / "Z_0_rain.txt", rows.data(), {0}, reason));
+    EXPECT_EQ(reason, std::strerror(ENOENT));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(Summary, PrintsTheExampleBlock) {
+    resetRunState();
+    years = 30;
+    MAP = 4116.9f;
+    less100 = 9, less200 = 13, less300 = 7, less400 = 1;
+    pDStation = DGellapOst;
+    std::ostringstream out;
+    printSummary(out);
+    EXPECT_EQ(out.str(),
+              "\nclass probabilities\n"
+              "  <100| <200| <300| <400| <500| <600| <700| <800| <900|<1000| MAP = 137.2\n"
+              "   0.3  0.43  0.23 0.033     0     0     0     0     0     0\tgenerated\n"
+              "  0.29  0.43   0.2  0.08     0     0     0     0     0     0\tobserved\n");
+}
+
+TEST(Summary, ProductsAreFormedInDoubleAndLongSharesRunIntoTheField) {
+    resetRunState();
+    years = 30;
+    MAP = 3022.499755859375f;
+    pDStation = DNoCheck;
+    std::ostringstream out;
+    printSummary(out);
+    EXPECT_NE(out.str().find("MAP = 100.7\n"), std::string::npos);
+    EXPECT_NE(out.str().find("     1     1     1     1     1     1     1     1     1     1\tobserved"),
+              std::string::npos);
+    years = 1200;
+    MAP = 0.0f;
+    less100 = 1;
+    less200 = 1199;
+    out.str("");
+    printSummary(out);
+    EXPECT_NE(out.str().find("MAP = 0\n0.00083     1     0"), std::string::npos) << out.str();
+}
+
+// A series through the library, with a real stream: its file and its counters
+// must agree with the quota rule.
+TEST(GenerateRain, WritesTheAcceptedYearsAndCountsThem) {
+    TempDir dir;
+    std::string text = "Test station\n";
+    for (int m = 1; m <= 12; ++m) {
+        const bool summer = m <= 4 || m >= 10;
+        text += std::to_string(m) + " 0 " + (summer ? "0.25" : "0.03") + " 0.1 0.03 120\n";
+    }
+    writeFile(dir.path() / "681100.txt", text);
+    resetRunState();
+    selectStation(4);
+    years = 30;
+    seriesYears.resize(30);
+    std::iota(seriesYears.begin(), seriesYears.end(), 0);
+    stream.seed(123);
+    std::vector<float> daily(30 * 365);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(generateRain(pStation, 30, 2, daily.data(), dir.path()), SeriesOutcome::written);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "--------------------\nOutput is in file'681100_2_rain.txt'.\n"
+              "--------------------\nannual precipitation summary\n\n");
+    const std::string file = readFile(dir.path() / "681100_2_rain.txt");
+    std::istringstream lines(file);
+    std::string line;
+    int n = 0, counts[10] = {};
+    double mapSum = 0.0;
+    while (std::getline(lines, line)) {
+        ++n;
+        ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), 364);
+        std::istringstream values(line);
+        float total = 0.0f, v;
+        while (values >> v) total += v;
+        mapSum += total;
+        ++counts[annualClass(total)];
+    }
+    EXPECT_EQ(n, 30);
+    EXPECT_TRUE(file.ends_with("\n") && file.find('\r') == std::string::npos);
+    for (int c = 0; c < 10; ++c) {
+        EXPECT_EQ(counts[c], *classCounters[c]) << c;
+        // Never more than the quota allows: q - 1 years stay below the share.
+        if (counts[c] > 0) {
+            EXPECT_GT(DWindhoek[c], (counts[c] - 1) / 30.0) << c;
+        }
+    }
+    EXPECT_NEAR(MAP, mapSum, 1.0);
+    std::vector<int> sorted = seriesYears;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(sorted[static_cast<std::size_t>(i)], i);
+}
+
+}  // namespace
