@@ -183,3 +183,57 @@ TEST(GenerateRain, WritesTheAcceptedYearsAndCountsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SeriesReader, ReadsWhatTheWriterWrites) {
+    TempDir dir;
+    std::vector<float> rows(2 * 365);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<float>(i % 7) * 0.37f;
+    rows[5] = 2e-5f;
+    std::string reason;
+    ASSERT_TRUE(writeSeriesFile(dir.path() / "S_0_rain.txt", rows.data(), {1, 0}, reason));
+    std::vector<float> values;
+    std::string problem;
+    ASSERT_TRUE(readSeriesFile(dir.path() / "S_0_rain.txt", values, problem)) << problem;
+    ASSERT_EQ(values.size(), rows.size());
+    // Six significant digits: equal within a relative 5e-6.
+    for (std::size_t k = 0; k < 365; ++k) {
+        EXPECT_NEAR(values[k], rows[365 + k], rows[365 + k] * 5e-6) << k;
+        EXPECT_NEAR(values[365 + k], rows[k], rows[k] * 5e-6) << k;
+    }
+}
+
+TEST(SeriesReader, NamesTheLineAndValueOfAMalformedFile) {
+    std::string year;
+    for (int k = 0; k < 365; ++k) year += k ? "\t1.5" : "0";
+    const std::string good = year + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string problem;
+    } cases[] = {
+        {"364 values", good + year.substr(0, year.rfind('\t')) + "\n",
+         "line 2: 364 values, expected 365"},
+        {"366 values", year + "\t2\n", "line 1: more than 365 values"},
+        {"text for a number", good + good + "0\tabc" + year.substr(1 + 4) + "\n",
+         "line 3, value 2: 'abc' is not a finite number"},
+        {"empty line", good + "\n" + good, "line 2: empty line"},
+        {"two tabs", "0\t\t" + year.substr(2 + 4) + "\n", "line 1, value 2: '' is not a finite number"},
+        {"empty file", "", "no years in the file"},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> values;
+        std::string problem;
+        EXPECT_FALSE(parseSeriesText(c.text, values, problem)) << c.name;
+        EXPECT_EQ(problem, c.problem) << c.name;
+    }
+    std::vector<float> values;
+    std::string problem;
+    EXPECT_TRUE(parseSeriesText(year + "\r\n" + year, values, problem)) << problem;
+    EXPECT_EQ(values.size(), 730u);
+    EXPECT_FALSE(readSeriesFile("/nonexistent/x_rain.txt", values, problem));
+    EXPECT_EQ(problem, "/nonexistent/x_rain.txt: No such file or directory");
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "series/series.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <charconv>
@@ -99,6 +100,82 @@ bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
         std::remove(tmp.c_str());
     }
     return ok;
+}
+
+bool parseSeriesText(std::string_view text, std::vector<float>& values, std::string& problem) {
+    values.clear();
+    std::size_t pos = 0;
+    long line = 0;
+    while (pos < text.size()) {
+        ++line;
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view l = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        const std::string where = "line " + std::to_string(line);
+        if (l.empty()) {
+            problem = where + ": empty line";
+            return false;
+        }
+        std::size_t count = 0;
+        std::size_t p = 0;
+        while (true) {
+            const std::size_t tab = std::min(l.find('\t', p), l.size());
+            const std::string_view field = l.substr(p, tab - p);
+            ++count;
+            if (count > static_cast<std::size_t>(kDaysPerYear)) {
+                problem = where + ": more than " + std::to_string(kDaysPerYear) + " values";
+                return false;
+            }
+            float v = 0.0f;
+            const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
+            if (field.empty() || ec != std::errc() || ptr != field.data() + field.size() ||
+                !std::isfinite(v)) {
+                problem = where + ", value " + std::to_string(count) + ": '" +
+                          std::string(field.substr(0, 24)) + "' is not a finite number";
+                return false;
+            }
+            values.push_back(v);
+            if (tab == l.size()) break;
+            p = tab + 1;
+        }
+        if (count != static_cast<std::size_t>(kDaysPerYear)) {
+            problem = where + ": " + std::to_string(count) + " values, expected " +
+                      std::to_string(kDaysPerYear);
+            return false;
+        }
+    }
+    if (line == 0) {
+        problem = "no years in the file";
+        return false;
+    }
+    return true;
+}
+
+bool readSeriesFile(const std::filesystem::path& path, std::vector<float>& values,
+                    std::string& problem) {
+    std::string text;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        problem = path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool readError = std::ferror(f) != 0;
+    const int savedErrno = errno;
+    std::fclose(f);
+    if (readError) {
+        problem = path.string() + ": " + std::strerror(savedErrno);
+        return false;
+    }
+    if (!parseSeriesText(text, values, problem)) {
+        problem = path.string() + ": " + problem;
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "random/random.h"
@@ -50,6 +51,19 @@ std::string seriesFileName(const char* code, int index);
 // success; on failure returns false with the system's reason in `reason`.
 bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
                      const std::vector<int>& order, std::string& reason);
+
+// Reads series file text: one year per line, 365 values separated by single
+// tabs, each line ending in a line feed (a carriage return before it and a
+// missing final line feed are tolerated). On success returns true and sets
+// `values` to the years' values in file order (365 per year). On failure returns
+// false with `problem` naming the line (and value) and the reason; `values` is
+// then unspecified.
+bool parseSeriesText(std::string_view text, std::vector<float>& values, std::string& problem);
+
+// Reads a series file as parseSeriesText does; `problem` also covers a file that
+// cannot be opened or read, and starts with the file name.
+bool readSeriesFile(const std::filesystem::path& path, std::vector<float>& values,
+                    std::string& problem);
 
 // Produces one series of station `code`: reads its parameter file, announces the
 // series file, fills `years` rows of `dailyRain` with accepted candidate years
