@@ -1,0 +1,79 @@
+// Runs with a fixed seed must write the same bytes forever: the stored files
+// under tests/golden/expected were made by the program itself and checked by
+// hand when they were first written; any change to the generator, the quota
+// test, the shuffle or the number formatting that alters a single byte fails
+// here. Set RAINSERIES_UPDATE_GOLDEN=1 to rewrite them after a deliberate change.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "main/run_state.h"
+#include "main/series_loop.h"
+#include "stations/stations.h"
+#include "test_support.h"
+
+namespace {
+
+const std::filesystem::path kGolden = RAINSERIES_SOURCE_DIR "/tests/golden";
+
+struct SeededRun {
+    const char* name;
+    int station;
+    int years;
+    int copies;
+    unsigned long long seed;
+    int status;
+};
+
+class SeededGolden : public testing::TestWithParam<SeededRun> {};
+
+TEST_P(SeededGolden, WritesTheStoredBytes) {
+    const SeededRun& run = GetParam();
+    TempDir dir;
+    const char* code = stationEntry(run.station).code;
+    std::filesystem::copy_file(kGolden / (std::string(code) + ".txt"),
+                               dir.path() / (std::string(code) + ".txt"));
+    resetRunState();
+    stationID = run.station;
+    years = run.years;
+    copies = run.copies;
+    selectStation(run.station);
+    stream.seed(run.seed);
+    testing::internal::CaptureStdout();
+    const int status = runSeriesLoop(dir.path());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, run.status);
+
+    const std::filesystem::path expected = kGolden / "expected" / run.name;
+    if (std::getenv("RAINSERIES_UPDATE_GOLDEN") != nullptr) {
+        std::filesystem::remove_all(expected);
+        std::filesystem::create_directories(expected);
+        writeFile(expected / "stdout", out);
+        for (int i = 0; i < run.copies; ++i) {
+            const std::string name = std::string(code) + "_" + std::to_string(i) + "_rain.txt";
+            std::filesystem::copy_file(dir.path() / name, expected / name);
+        }
+        GTEST_SKIP() << "expected files rewritten in " << expected;
+    }
+    EXPECT_EQ(out, readFile(expected / "stdout"));
+    for (int i = 0; i < run.copies; ++i) {
+        const std::string name = std::string(code) + "_" + std::to_string(i) + "_rain.txt";
+        ASSERT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
+        EXPECT_TRUE(readFile(dir.path() / name) == readFile(expected / name)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FixedSeeds, SeededGolden,
+    testing::Values(SeededRun{"windhoek-quotas", 4, 40, 2, 1234567, 0},
+                    SeededRun{"tiny-amounts-no-check", 2, 30, 1, 42, 0}),
+    [](const testing::TestParamInfo<SeededRun>& p) {
+        std::string n = p.param.name;
+        for (char& c : n)
+            if (c == '-') c = '_';
+        return n;
+    });
+
+}  // namespace
