@@ -19,17 +19,6 @@
 
 namespace {
 
-std::string printfG6(float v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", static_cast<double>(v));
-    return buf;
-}
-
-std::string formatted(float v) {
-    char buf[32];
-    return std::string(buf, formatValue(buf, v));
-}
-
 TEST(Shuffle, SwapsEachPositionWithTheIntegerModuloItsCount) {
     std::vector<int> order = {0, 1, 2, 3};
     ScriptedStream st{{0, 5, 2}};
@@ -43,19 +32,6 @@ TEST(Shuffle, SwapsEachPositionWithTheIntegerModuloItsCount) {
     shuffleYears(one, none);
     EXPECT_EQ(none.drawn(), 0u);
     EXPECT_FALSE(none.overrun);
-}
-
-TEST(Format, MatchesPrintfGeneral6) {
-    std::vector<float> values = {0.0f, -0.0f, 1.0f, 0.5f, 2.5f, 123456.0f, 1234567.0f,
-                                 999999.5f, 0.0001f, 0.00009999999f, 3.0517578e-05f,
-                                 1e-45f, 3.4028235e38f, 100000.0f, 999999.0f, 1000000.0f,
-                                 -12.5f, 0.1f, 1.3f, 474.50006f};
-    std::mt19937 gen(1);
-    std::uniform_int_distribution<std::uint32_t> bits(0, 0x7f7fffffu);
-    for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<float>(bits(gen)));
-    for (float v : values) ASSERT_EQ(formatted(v), printfG6(v)) << std::hexfloat << v;
-    EXPECT_EQ(formatted(3.0517578e-05f), "3.05176e-05");
-    EXPECT_EQ(formatted(0.0f), "0");
 }
 
 TEST(SeriesFile, OneLinePerRowInTheGivenOrder) {

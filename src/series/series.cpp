@@ -1,6 +1,7 @@
 #include "series/series.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <charconv>
@@ -16,14 +17,104 @@
 #include "params/params.h"
 
 void (*seriesProgress)(int accepted, std::uint64_t candidates) = nullptr;
+std::uint64_t seriesCandidates = 0;
 
+namespace {
+
+// 10^k for k = -45 ... 50, each the double nearest to it.
+constexpr double kPow10[] = {
+    1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33,
+    1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20,
+    1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7,
+    1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+    1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25,
+    1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40,
+    1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50};
+inline double pow10(int k) { return kPow10[k + 45]; }
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* putPair(char* out, std::uint32_t v) {
+    std::memcpy(out, kDigitPairs + 2 * v, 2);
+    return out + 2;
+}
+
+std::uint64_t pairWord(std::uint32_t v) {
+    std::uint16_t w;
+    std::memcpy(&w, kDigitPairs + 2 * v, 2);
+    return w;
+}
+
+char* formatExact(char* out, float value) {
+    return std::to_chars(out, out + 16, static_cast<double>(value), std::chars_format::general, 6)
+        .ptr;
+}
+
+}  // namespace
+
+// The value is scaled by a power of ten into [1e5, 1e6) in double precision,
+// which is exact to a few parts in 1e16; the six digits are then the rounded
+// integer part. Only where the scaled value lies within 1e-9 of a rounding tie,
+// and for zero's sign, subnormals, infinities and NaN, does the exact (and
+// slower) conversion decide.
 char* formatValue(char* out, float value) {
-    if (value == 0.0f && !std::signbit(value)) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    if (bits == 0) {
         *out = '0';
         return out + 1;
     }
-    return std::to_chars(out, out + 16, static_cast<double>(value), std::chars_format::general, 6)
-        .ptr;
+    const std::uint32_t biased = (bits >> 23) & 0xffu;
+    if (biased == 0 || biased == 0xffu) return formatExact(out, value);
+    const double v = std::fabs(static_cast<double>(value));
+    // floor(log10(2^e)) for the binary exponent e, then one comparison.
+    int d = (static_cast<int>(biased) - 127) * 78913 >> 18;
+    d += v >= pow10(d + 1) ? 1 : 0;
+    const double scaled = v * pow10(5 - d);
+    auto n = static_cast<std::uint32_t>(scaled);
+    const double frac = scaled - n;
+    if (n < 100000 || n > 999999 || std::fabs(frac - 0.5) < 1e-9) return formatExact(out, value);
+    if (frac > 0.5 && ++n == 1000000) {
+        n = 100000;
+        ++d;
+    }
+    // The six digits as ASCII in the low six bytes of a word, first digit lowest.
+    const std::uint64_t digits = pairWord(n / 10000) | pairWord(n / 100 % 100) << 16 |
+                                 pairWord(n % 100) << 32;
+    // Significant length: six less the trailing '0' digits (the first is never 0).
+    const int len = 6 - (std::countl_zero(digits ^ 0x303030303030ULL) - 16) / 8;
+
+    char* p = out;
+    if (bits >> 31) *p++ = '-';
+    if (d >= 0 && d < 6) {
+        // Fixed notation with d + 1 integer digits: the point goes in after
+        // byte d, and is kept only when digits follow it.
+        const int cut = 8 * (d + 1);
+        const std::uint64_t low = digits & ((std::uint64_t{1} << cut) - 1);
+        const std::uint64_t text = low | std::uint64_t{'.'} << cut | (digits >> cut) << (cut + 8);
+        std::memcpy(p, &text, 8);
+        return p + (len > d + 1 ? len + 1 : d + 1);
+    }
+    if (d < 0 && d >= -4) {
+        // "0." and -d - 1 zeros before the digits.
+        std::memcpy(p, "0.000000", 8);
+        p += 1 - d;
+        std::memcpy(p, &digits, 8);
+        return p + len;
+    }
+    char text[8];
+    std::memcpy(text, &digits, 8);
+    *p++ = text[0];
+    if (len > 1) {
+        *p++ = '.';
+        for (int i = 1; i < len; ++i) *p++ = text[i];
+    }
+    *p++ = 'e';
+    *p++ = d < 0 ? '-' : '+';
+    p = putPair(p, static_cast<std::uint32_t>(d < 0 ? -d : d));
+    return p;
 }
 
 std::string seriesFileName(const char* code, int index) {
@@ -47,6 +138,18 @@ std::FILE* createTemporary(const std::filesystem::path& path, std::filesystem::p
         if (errno != EEXIST) return nullptr;
     }
     return nullptr;
+}
+
+// Writes one value and the tab after it; dry days, most of a series, take the
+// short way.
+inline char* putValue(char* p, float v) {
+    if (std::bit_cast<std::uint32_t>(v) == 0) {
+        std::memcpy(p, "0\t", 2);
+        return p + 2;
+    }
+    p = formatValue(p, v);
+    *p = '\t';
+    return p + 1;
 }
 
 }  // namespace
@@ -76,10 +179,7 @@ bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
             p = begin;
         }
         const float* row = rows + static_cast<std::size_t>(r) * kDaysPerYear;
-        for (int k = 0; k < kDaysPerYear; ++k) {
-            p = formatValue(p, row[k]);
-            *p++ = '\t';
-        }
+        for (int k = 0; k < kDaysPerYear; ++k) p = putValue(p, row[k]);
         p[-1] = '\n';
     }
     if (ok) {
@@ -210,6 +310,7 @@ SeriesOutcome generateRain(const char* code, int nYears, int index, float* daily
     const float scale = ra;
     const float* const table = pDStation;
     std::uint64_t candidates = 0;
+    seriesCandidates = 0;
     std::uint64_t sinceAccepted = 0;
     int accepted = 0;
     // Candidates whose total passes the cutoff are rejected whatever their last
@@ -226,6 +327,7 @@ SeriesOutcome generateRain(const char* code, int nYears, int index, float* daily
             cutoff = classCutoff(highestOpenClass(table));
         } else if (++sinceAccepted >= kStallCandidates) {
             stream = st;
+            seriesCandidates = candidates;
             reportError("station " + std::string(code) + ": series " + std::to_string(index) +
                         " given up after " + std::to_string(candidates) +
                         " candidate years, the last " + std::to_string(sinceAccepted) +
@@ -236,6 +338,7 @@ SeriesOutcome generateRain(const char* code, int nYears, int index, float* daily
         if (seriesProgress != nullptr && (candidates & 0xffff) == 0)
             seriesProgress(accepted, candidates);
     } while (accepted != nYears);
+    seriesCandidates = candidates;
 
     shuffleYears(seriesYears, st);
     stream = st;

@@ -22,6 +22,9 @@ enum class SeriesOutcome {
     stalled,      // the accept loop gave up (kStallCandidates rejected in a row)
 };
 
+// Candidate years tried so far in the current (or last) series of generateRain.
+extern std::uint64_t seriesCandidates;
+
 // Called, when set, every 65536 candidate years with the years accepted so far
 // and the candidates tried in the current series.
 extern void (*seriesProgress)(int accepted, std::uint64_t candidates);

@@ -1,0 +1,183 @@
+// Benchmarks of the parts of a run, each beside the floor it is measured against:
+// - a candidate year against a loop that draws the same stream integers and
+//   computes the same logarithms and square roots and nothing else;
+// - formatting series values against snprintf("%.6g");
+// - writing a series file against writing the same bytes from memory with
+//   large fwrite calls.
+// Workloads use the sample parameter files of stations 4, 2 and 14.
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "floor_loop.h"
+#include "generator/generator.h"
+#include "params/params.h"
+#include "random/random.h"
+#include "series/series.h"
+#include "stations/stations.h"
+
+namespace {
+
+struct Workload {
+    MonthParams months[12];
+    float scale;
+};
+
+Workload loadWorkload(int station) {
+    const StationEntry& e = stationEntry(station);
+    const char* env = std::getenv("RAINSERIES_SAMPLES");
+    const std::filesystem::path dir = env != nullptr ? env : RAINSERIES_SOURCE_DIR "/samples";
+    std::ifstream in(dir / (std::string(e.code) + ".txt"), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    Workload w{};
+    std::string problem;
+    if (!parseMonthParams(text, w.months, problem)) {
+        std::fprintf(stderr, "sample file of station %d unusable (%s)\n", station, problem.c_str());
+        std::exit(1);
+    }
+    w.scale = e.hasFactor ? e.factor : 1.0f;
+    return w;
+}
+
+void candidateYear(benchmark::State& state) {
+    const Workload w = loadWorkload(static_cast<int>(state.range(0)));
+    RandomStream st;
+    st.seed(1);
+    std::vector<float> row(365);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(generateYear(w.months, w.scale, row.data(), st));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void floorYear(benchmark::State& state) {
+    const Workload w = loadWorkload(static_cast<int>(state.range(0)));
+    RandomStream st;
+    st.seed(1);
+    for (auto _ : state) benchmark::DoNotOptimize(floorYears(w.months, st, 1));
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(candidateYear)->Arg(4)->Arg(2)->Arg(14);
+BENCHMARK(floorYear)->Arg(4)->Arg(2)->Arg(14);
+
+// Values as a series holds them: the rows of 1000 unconditioned years of station 2.
+const std::vector<float>& seriesValues() {
+    static const std::vector<float> values = [] {
+        const Workload w = loadWorkload(2);
+        RandomStream st;
+        st.seed(3);
+        std::vector<float> v(1000 * 365);
+        for (int y = 0; y < 1000; ++y) generateYear(w.months, w.scale, v.data() + y * 365, st);
+        return v;
+    }();
+    return values;
+}
+
+// The wet days of those years.
+const std::vector<float>& wetValues() {
+    static const std::vector<float> values = [] {
+        std::vector<float> v;
+        for (float f : seriesValues())
+            if (f != 0.0f) v.push_back(f);
+        return v;
+    }();
+    return values;
+}
+
+// Non-zero floats spread over the whole range, subnormals included.
+const std::vector<float>& spreadValues() {
+    static const std::vector<float> values = [] {
+        std::mt19937 gen(5);
+        std::uniform_int_distribution<std::uint32_t> bits(1, 0x7f7fffffu);
+        std::vector<float> v(100000);
+        for (float& f : v) f = std::bit_cast<float>(bits(gen));
+        return v;
+    }();
+    return values;
+}
+
+template <const std::vector<float>& (*Values)()>
+void formatFast(benchmark::State& state) {
+    const std::vector<float>& v = Values();
+    char buf[32];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(formatValue(buf, v[i]));
+        benchmark::ClobberMemory();
+        if (++i == v.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <const std::vector<float>& (*Values)()>
+void formatSnprintf(benchmark::State& state) {
+    const std::vector<float>& v = Values();
+    char buf[32];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::snprintf(buf, sizeof buf, "%.6g", static_cast<double>(v[i])));
+        benchmark::ClobberMemory();
+        if (++i == v.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(formatFast<seriesValues>)->Name("formatValue/series");
+BENCHMARK(formatSnprintf<seriesValues>)->Name("snprintf/series");
+BENCHMARK(formatFast<wetValues>)->Name("formatValue/wet");
+BENCHMARK(formatSnprintf<wetValues>)->Name("snprintf/wet");
+BENCHMARK(formatFast<spreadValues>)->Name("formatValue/spread");
+BENCHMARK(formatSnprintf<spreadValues>)->Name("snprintf/spread");
+
+// Writing 1000 years to a file, and the same bytes from memory.
+void writeSeries(benchmark::State& state) {
+    const std::vector<float>& v = seriesValues();
+    std::vector<int> order(1000);
+    for (int i = 0; i < 1000; ++i) order[static_cast<std::size_t>(i)] = i;
+    const auto path = std::filesystem::temp_directory_path() / "rainseries-bench_0_rain.txt";
+    std::string reason;
+    for (auto _ : state) {
+        if (!writeSeriesFile(path, v.data(), order, reason)) state.SkipWithError(reason.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+    std::filesystem::remove(path);
+}
+
+void writeBytesFloor(benchmark::State& state) {
+    const std::vector<float>& v = seriesValues();
+    std::vector<int> order(1000);
+    for (int i = 0; i < 1000; ++i) order[static_cast<std::size_t>(i)] = i;
+    const auto path = std::filesystem::temp_directory_path() / "rainseries-bench_1_rain.txt";
+    std::string reason;
+    writeSeriesFile(path, v.data(), order, reason);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        for (std::size_t off = 0; off < bytes.size(); off += 1 << 20)
+            std::fwrite(bytes.data() + off, 1, std::min<std::size_t>(1 << 20, bytes.size() - off), f);
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    std::filesystem::remove(path);
+}
+
+BENCHMARK(writeSeries)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeBytesFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
