@@ -107,7 +107,7 @@ TEST(Format, MatchesPrintfOnExactTies) {
     std::vector<float> values;
     for (std::uint32_t n = 1000005; n < 10000000; n += 10) values.push_back(static_cast<float>(n));
     for (std::uint32_t n = 100000; n < 1000000; n += 7) values.push_back(static_cast<float>(n) + 0.5f);
-    for (float v = 1.25f; v < 1e4f; v *= 2.0f) values.push_back(v);
+    for (int e = 0; e < 14; ++e) values.push_back(std::ldexp(1.25f, e));
     expectSameAsPrintf(values);
 }
 

@@ -111,17 +111,17 @@ TEST(Year, BoundAppliesBeforeScaleAndCatchesInfiniteAmounts) {
     // gives an infinite amount, which the bound turns into rainMax.
     MonthParams p[12];
     setAll(p, {1.0f, 0.5f, 0.0f, 0.0f});
-    ScriptedStream zeros{std::vector<std::uint32_t>(365 * 4, 16000)};
+    ScriptedStream zeros{std::vector<std::uint32_t>(std::size_t{365} * 4, 16000)};
     std::vector<float> row(365, -1.0f);
     EXPECT_EQ(generateYear(p, 1.3f, row.data(), zeros), 0.0f);
     EXPECT_EQ(zeros.drawn(), 365u * 4);
     setAll(p, {1.0f, 0.5f, 0.0f, 10.0f});
-    std::vector<std::uint32_t> ints(365 * 4, 16000);
+    std::vector<std::uint32_t> ints(std::size_t{365} * 4, 16000);
     ints[1] = 0;  // E = +inf on 1 January
     ScriptedStream inf{ints};
     generateYear(p, 1.3f, row.data(), inf);
     EXPECT_EQ(row[0], 1.3f * 10.0f);
-    for (int k = 1; k < 365; ++k) ASSERT_LT(row[k], 13.0f);
+    for (std::size_t k = 1; k < 365; ++k) ASSERT_LT(row[k], 13.0f);
 }
 
 TEST(Year, TotalIsTheFloatSumOfTheRowInDayOrder) {
@@ -152,6 +152,7 @@ TEST(Year, CutoffConsumesTheSameStreamAndKeepsEveryYearBelowIt) {
     std::vector<float> rowFull(365), rowCut(365);
     // The median total of these years as the cutoff.
     std::vector<float> totals;
+    totals.reserve(301);
     RandomStream probe = full;
     for (int i = 0; i < 301; ++i) totals.push_back(generateYear(p, 1.0f, rowFull.data(), probe));
     std::nth_element(totals.begin(), totals.begin() + 150, totals.end());
@@ -181,7 +182,7 @@ protected:
         years = 30;
     }
     // Offers `total` until it is rejected; returns how many were accepted.
-    int fill(float total, const float* table) {
+    static int fill(float total, const float* table) {
         int n = 0;
         while (check_distribution(total, table)) ++n;
         return n;

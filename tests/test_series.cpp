@@ -36,7 +36,7 @@ TEST(Shuffle, SwapsEachPositionWithTheIntegerModuloItsCount) {
 
 TEST(SeriesFile, OneLinePerRowInTheGivenOrder) {
     TempDir dir;
-    std::vector<float> rows(3 * 365, 0.0f);
+    std::vector<float> rows(std::size_t{3} * 365, 0.0f);
     rows[0] = 1.5f;           // row 0, 1 January
     rows[365 + 364] = 2e-5f;  // row 1, 31 December
     rows[2 * 365 + 58] = 7.0f;
@@ -123,7 +123,7 @@ TEST(GenerateRain, WritesTheAcceptedYearsAndCountsThem) {
     seriesYears.resize(30);
     std::iota(seriesYears.begin(), seriesYears.end(), 0);
     stream.seed(123);
-    std::vector<float> daily(30 * 365);
+    std::vector<float> daily(std::size_t{30} * 365);
     testing::internal::CaptureStdout();
     EXPECT_EQ(generateRain(pStation, 30, 2, daily.data(), dir.path()), SeriesOutcome::written);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -164,7 +164,7 @@ namespace {
 
 TEST(SeriesReader, ReadsWhatTheWriterWrites) {
     TempDir dir;
-    std::vector<float> rows(2 * 365);
+    std::vector<float> rows(std::size_t{2} * 365);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<float>(i % 7) * 0.37f;
     rows[5] = 2e-5f;
     std::string reason;

@@ -36,10 +36,7 @@ inline void writeFile(const std::filesystem::path& p, const std::string& text) {
 // A fresh, empty folder under the system's temporary folder, removed at the end.
 class TempDir {
 public:
-    TempDir() {
-        static int n = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("rainseries-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    TempDir() : path_(uniquePath()) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -47,5 +44,10 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    static std::filesystem::path uniquePath() {
+        static int n = 0;
+        return std::filesystem::temp_directory_path() /
+               ("rainseries-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    }
     std::filesystem::path path_;
 };

@@ -37,14 +37,17 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The two digits of v (0 ... 99).
+const char* pairOf(std::uint32_t v) { return &kDigitPairs[2 * static_cast<std::size_t>(v)]; }
+
 char* putPair(char* out, std::uint32_t v) {
-    std::memcpy(out, kDigitPairs + 2 * v, 2);
+    std::memcpy(out, pairOf(v), 2);
     return out + 2;
 }
 
 std::uint64_t pairWord(std::uint32_t v) {
     std::uint16_t w;
-    std::memcpy(&w, kDigitPairs + 2 * v, 2);
+    std::memcpy(&w, pairOf(v), 2);
     return w;
 }
 
@@ -99,7 +102,8 @@ char* formatValue(char* out, float value) {
     }
     if (d < 0 && d >= -4) {
         // "0." and -d - 1 zeros before the digits.
-        std::memcpy(p, "0.000000", 8);
+        constexpr char kLeadingZeros[8] = {'0', '.', '0', '0', '0', '0', '0', '0'};
+        std::memcpy(p, kLeadingZeros, 8);
         p += 1 - d;
         std::memcpy(p, &digits, 8);
         return p + len;
@@ -144,7 +148,8 @@ std::FILE* createTemporary(const std::filesystem::path& path, std::filesystem::p
 // short way.
 inline char* putValue(char* p, float v) {
     if (std::bit_cast<std::uint32_t>(v) == 0) {
-        std::memcpy(p, "0\t", 2);
+        p[0] = '0';
+        p[1] = '\t';
         return p + 2;
     }
     p = formatValue(p, v);
@@ -164,7 +169,7 @@ bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
     }
     std::setvbuf(f, nullptr, _IONBF, 0);
     constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-    constexpr std::size_t kLineMax = kDaysPerYear * 17;
+    constexpr std::size_t kLineMax = std::size_t{kDaysPerYear} * 17;
     const std::unique_ptr<char[]> buffer(new char[kBufferSize]);
     char* const begin = buffer.get();
     char* p = begin;
