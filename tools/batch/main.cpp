@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     CLI::Option* seedOption = app.add_option(
         "--seed", seed,
         "seed of the random stream (default: the Unix time in seconds); a run with seed S "
-        "writes what the interactive program writes when it starts in second S");
+        "writes what the interactive program writes when it starts in second S")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--dir", dir,
                    "folder of the parameter files (<code>.txt) and the series files "
                    "(default: the current folder)")
