@@ -826,6 +826,10 @@ CheckResult runCheck(const CheckInput& in) {
                 setUntested(st.meanLength, "no spells expected");
             } else if (N < 30 || totalCount < 50) {
                 setUntested(st.meanLength, "fewer than 50 spells or 30 years");
+            } else if ((expLength[s] - expCount[s]) * n < 30) {
+                // The mean's spread comes from the days after a spell's first; when
+                // few are expected, its distribution is far from normal.
+                setUntested(st.meanLength, "fewer than 30 spell days after a first expected");
             } else if (r.selected) {
                 referenceTest(st.meanLength, totalLength, 1.0, qLen(kind, s), qCnt(kind, s));
             } else {
