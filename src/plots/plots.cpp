@@ -119,24 +119,17 @@ std::string svgDocument(const CheckInput& in, const CheckResult& r) {
     for (const char* name : monthNames) months.emplace_back(name, 3);
 
     std::vector<Chart> charts;
-    {
-        Chart c{"Mean monthly rainfall", "month", "mean monthly total (mm)", months, {}, {},
-                "expected (model)"};
-        for (const Statistic& s : r.meanTotal) {
+    const auto monthChart = [&](const char* title, const char* yLabel,
+                                const std::array<Statistic, 12>& stats) {
+        Chart c{title, "month", yLabel, months, {}, {}, "expected (model)"};
+        for (const Statistic& s : stats) {
             c.bars.push_back(s.generated);
             c.markers.push_back(s.expected);
         }
         charts.push_back(std::move(c));
-    }
-    {
-        Chart c{"Share of wet days (value above 0 mm)", "month", "share of days", months, {}, {},
-                "expected (model)"};
-        for (const Statistic& s : r.wetShare) {
-            c.bars.push_back(s.generated);
-            c.markers.push_back(s.expected);
-        }
-        charts.push_back(std::move(c));
-    }
+    };
+    monthChart("Mean monthly rainfall", "mean monthly total (mm)", r.meanTotal);
+    monthChart("Share of wet days (value above 0 mm)", "share of days", r.wetShare);
     {
         Chart c{"Annual totals over the ten 100-mm classes", "annual total (mm)", "share of years",
                 {}, {}, {}, "station's class table"};

@@ -11,18 +11,7 @@ import tempfile
 import time
 
 batch, sample = (os.path.abspath(a) for a in sys.argv[1:3])
-failures = 0
-passed = 0
-
-
-def check(name, ok, detail=""):
-    global failures, passed
-    if ok:
-        passed += 1
-        print("ok   " + name)
-    else:
-        failures += 1
-        print("FAIL " + name + (": " + detail if detail else ""))
+from harness import check, finish
 
 
 with tempfile.TemporaryDirectory() as root:
@@ -130,5 +119,4 @@ with tempfile.TemporaryDirectory() as root:
         check("no progress for a run of %.1f s" % took, not shown, repr(err[:200]))
     check("progress line erased at the end", not shown or err.endswith(b"\r\x1b[K"), repr(err[-80:]))
 
-print("%d passed, %d failed" % (passed, failures))
-sys.exit(1 if failures else 0)
+finish()

@@ -17,18 +17,7 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 batch, check_bin, sample = (os.path.abspath(a) for a in sys.argv[1:4])
-failures = 0
-passed = 0
-
-
-def check(name, ok, detail=""):
-    global failures, passed
-    if ok:
-        passed += 1
-        print("ok   " + name)
-    else:
-        failures += 1
-        print("FAIL " + name + (": " + detail if detail else ""))
+from harness import check, finish
 
 
 def params_text(pwet, mean=0.12, sd=0.05, rain_max=90):
@@ -170,5 +159,4 @@ with tempfile.TemporaryDirectory() as d:
     leftovers = [f for f in os.listdir(d) if f.endswith(".tmp")]
     check("no temporary files left", leftovers == [], str(leftovers))
 
-print("%d passed, %d failed" % (passed, failures))
-sys.exit(1 if failures else 0)
+finish()
