@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""How often rainseries-check flags a series that is right: runs rainseries-batch
+with many seeds and checks each series against the parameters that made it. With
+the report's level of 1% for the report as a whole, about 1 report in 100 (or
+fewer, as the tests are conservative) should show an OFF. Run on request:
+
+    python3 scripts/check-calibration.py [SEEDS] [YEARS]
+
+It builds nothing: run scripts/test-all.sh (or cmake --build build) first.
+"""
+import collections
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+batch = os.path.join(root, "build/tools/batch/rainseries-batch")
+check = os.path.join(root, "build/tools/check/rainseries-check")
+seeds = int(sys.argv[1]) if len(sys.argv) > 1 else 50
+years = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
+
+PWET = [0.3, 0.3, 0.25, 0.1, 0.03, 0.0, 0.0, 0.01, 0.02, 0.08, 0.15, 0.22]
+params = "calibration station\n" + "\n".join(
+    "%d 0 %g 0.12 0.05 90" % (m + 1, p) for m, p in enumerate(PWET)) + "\n"
+
+# name, station, parameter file name
+setups = [("no quotas (fallback station)", 0, "Somewh.txt"),
+          ("quotas and scale factor 1.3 (station 1)", 1, "680140.txt")]
+with tempfile.TemporaryDirectory() as d:
+    with open(os.path.join(d, "Somewh.txt"), "w") as f:
+        f.write(params)
+    shutil.copy(os.path.join(root, "samples/681100.txt"), os.path.join(d, "680140.txt"))
+    for name, station, pfile in setups:
+        flagged = 0
+        which = collections.Counter()
+        tests = 0
+        for seed in range(1, seeds + 1):
+            subprocess.run([batch, "--station", str(station), "--years", str(years), "--series", "1",
+                            "--seed", str(seed)], cwd=d, capture_output=True, check=True)
+            series = pfile.replace(".txt", "_0_rain.txt")
+            r = subprocess.run([check, "--params", pfile, "--station", str(station), series],
+                               cwd=d, capture_output=True, text=True)
+            line = [l for l in r.stdout.splitlines() if l.startswith("verdict: ")][-1]
+            tests = int(r.stdout.split("tests: ")[1].split()[0])
+            if r.returncode == 1:
+                flagged += 1
+                for item in line.split("OFF: ")[1].split(", "):
+                    which[item] += 1
+            elif r.returncode != 0:
+                sys.exit("check failed: " + r.stderr)
+        print("%s: %d of %d reports (%d years, %d tests each) show an OFF%s"
+              % (name, flagged, seeds, years, tests,
+                 ": " + ", ".join("%s (%d)" % kv for kv in which.most_common()) if which else ""))

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""rainseries-batch's command line: usage, bad and missing options, the seed line.
+
+Usage: batch_options.py RAINSERIES_BATCH SAMPLE_PARAMS
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+batch, sample = (os.path.abspath(a) for a in sys.argv[1:3])
+from harness import check, finish
+
+
+with tempfile.TemporaryDirectory() as root:
+    shutil.copy(sample, os.path.join(root, "Somewh.txt"))
+    base = ["--station", "0", "--years", "2", "--series", "1"]
+    # name, arguments, text the error must contain (it names the option)
+    bad = [
+        ("missing --station", ["--years", "2", "--series", "1"], "--station"),
+        ("missing --years", ["--station", "0", "--series", "1"], "--years"),
+        ("missing --series", ["--station", "0", "--years", "2"], "--series"),
+        ("--station not a number", ["--station", "x1", "--years", "2", "--series", "1"], "--station"),
+        ("--years not a number", ["--station", "0", "--years", "3.5", "--series", "1"], "--years"),
+        ("--years 0", ["--station", "0", "--years", "0", "--series", "1"], "--years"),
+        ("--years negative", ["--station", "0", "--years", "-4", "--series", "1"], "--years"),
+        ("--series negative", ["--station", "0", "--years", "2", "--series", "-1"], "--series"),
+        ("--seed negative", base + ["--seed", "-5"], "--seed"),
+        ("--seed not a number", base + ["--seed", "noon"], "--seed"),
+        ("--seed without value", base + ["--seed"], "--seed"),
+        ("--dir missing folder", base + ["--dir", os.path.join(root, "nowhere")], "--dir"),
+        ("unknown option", base + ["--colour", "red"], "--colour"),
+    ]
+    for name, args, must in bad:
+        for leftover in ("Somewh_0_rain.txt",):
+            if os.path.exists(os.path.join(root, leftover)):
+                os.remove(os.path.join(root, leftover))
+        r = subprocess.run([batch] + args, cwd=root, capture_output=True)
+        err = r.stderr.decode()
+        check(name, r.returncode == 2 and err.startswith("rainseries-batch: error: ")
+              and must in err and r.stdout == b"" and not os.path.exists(os.path.join(root, "Somewh_0_rain.txt")),
+              "status %d, stderr %r" % (r.returncode, err))
+
+    r = subprocess.run([batch, "--help"], cwd=root, capture_output=True)
+    out = r.stdout.decode()
+    check("--help prints usage", r.returncode == 0 and all(o in out for o in
+          ["--station", "--years", "--series", "--seed", "--dir"]) and r.stderr == b"", out)
+
+    # Without --seed the clock's second is the seed, printed first.
+    before = int(time.time())
+    r = subprocess.run([batch] + base, cwd=root, capture_output=True)
+    after = int(time.time())
+    first = r.stdout.split(b"\n", 1)[0].decode()
+    check("seed from the clock, printed first", r.returncode == 0 and first.startswith("seed ")
+          and before <= int(first[5:]) <= after, first)
+    # ... and repeating that seed gives the same file.
+    with open(os.path.join(root, "Somewh_0_rain.txt"), "rb") as f:
+        clock_file = f.read()
+    os.remove(os.path.join(root, "Somewh_0_rain.txt"))
+    r2 = subprocess.run([batch] + base + ["--seed", first[5:]], cwd=root, capture_output=True)
+    with open(os.path.join(root, "Somewh_0_rain.txt"), "rb") as f:
+        check("the printed seed repeats the run", r2.stdout == r.stdout and f.read() == clock_file)
+
+    # --dir: parameter files read from and series files written to that folder.
+    other = os.path.join(root, "other")
+    os.mkdir(other)
+    shutil.copy(sample, os.path.join(other, "681100.txt"))
+    r = subprocess.run([batch, "--station", "4", "--years", "3", "--series", "2", "--seed", "7",
+                        "--dir", other], cwd=root, capture_output=True)
+    check("--dir folder used for both files", r.returncode == 0 and sorted(os.listdir(other)) ==
+          ["681100.txt", "681100_0_rain.txt", "681100_1_rain.txt"]
+          and not os.path.exists(os.path.join(root, "681100_0_rain.txt")), r.stderr.decode())
+
+    # No progress display when standard error is not a terminal, even for a long run.
+    r = subprocess.run([batch, "--station", "14", "--years", "3000", "--series", "1", "--seed", "3",
+                        "--dir", other], cwd=root, capture_output=True)
+    shutil.copy(sample, os.path.join(other, "ErichC.txt"))
+    r = subprocess.run([batch, "--station", "14", "--years", "3000", "--series", "1", "--seed", "3",
+                        "--dir", other], cwd=root, capture_output=True)
+    check("no progress on a standard error that is no terminal", r.returncode == 0 and r.stderr == b"",
+          r.stderr[:200].decode(errors="replace"))
+
+    # Progress on a terminal: standard error on a pseudo-terminal, a run of a
+    # station whose quotas reject most candidate years, long enough to last a second.
+    import pty
+    with open(sample) as f:
+        lines = f.read().split("\n")
+    wetter = [lines[0]] + [" ".join(w if i != 2 else str(float(w) * 1.4) for i, w in enumerate(l.split()))
+                           for l in lines[1:] if l.strip()]
+    with open(os.path.join(other, "ErichC.txt"), "w") as f:
+        f.write("\n".join(wetter) + "\n")
+    args = [batch, "--station", "14", "--years", "5000", "--series", "2", "--seed", "3", "--dir", other]
+    plain = subprocess.run(args, cwd=root, capture_output=True)
+    master, slave = pty.openpty()
+    started = time.time()
+    p = subprocess.Popen(args, cwd=root, stdout=subprocess.PIPE, stderr=slave)
+    os.close(slave)
+    out = p.stdout.read()
+    err = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        err += chunk
+    p.wait()
+    took = time.time() - started
+    os.close(master)
+    check("progress leaves standard output as it is", out == plain.stdout and p.returncode == 0)
+    shown = b"candidates tried" in err
+    if took > 1.5:
+        check("progress shown on a terminal for a run of %.1f s" % took,
+              shown and b" of 2: " in err and b" of 5000 years accepted, " in err, repr(err[:200]))
+    elif took < 0.9:
+        check("no progress for a run of %.1f s" % took, not shown, repr(err[:200]))
+    check("progress line erased at the end", not shown or err.endswith(b"\r\x1b[K"), repr(err[-80:]))
+
+finish()

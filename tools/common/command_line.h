@@ -1,0 +1,24 @@
+// Command-line handling shared by the rainseries tools.
+#pragma once
+
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "main/report.h"
+
+// Parses the command line into `app`'s options. Returns -1 when the tool should
+// go on; otherwise the exit status to end with: 0 after --help (usage printed on
+// standard output), 2 after a bad or missing option or value (reported on
+// standard error as "<tool>: error: ..." naming the option).
+inline int parseCommandLine(CLI::App& app, int argc, char** argv) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e, std::cout, std::cerr);
+    } catch (const CLI::ParseError& e) {
+        reportError(std::string(e.what()) + " (see --help)");
+        return 2;
+    }
+    return -1;
+}
