@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Builds rainseries with every warning an error and runs all its tests.
+# Builds rainseries with every warning an error and runs all its tests, then runs
+# them again under AddressSanitizer and UndefinedBehaviorSanitizer, runs
+# clang-tidy and cppcheck, and fuzzes the readers for a bounded time.
 # Installs the Debian packages it needs when they are missing (as root, or via sudo).
+#
+# STAGES selects stages (default: all): test asan analyse fuzz
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake make googletest libgtest-dev libcli11-dev python3 chromium)
+packages=(g++ cmake make googletest libgtest-dev libcli11-dev python3 chromium
+          clang-tidy cppcheck clang-14 libclang-rt-14-dev)
 # Only the browser test needs chromium; where it cannot be installed that test is
 # skipped and says so, and the rest still runs.
 optional=(chromium)
@@ -28,7 +33,37 @@ if [ ${#missing[@]} -gt 0 ] || [ ${#missing_optional[@]} -gt 0 ]; then
     fi
 fi
 
+stages=${STAGES:-test asan analyse fuzz}
+jobs=$(nproc)
+stage() { [[ " $stages " == *" $1 "* ]] && echo "==== $1" ; }
+
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAINSERIES_WERROR=ON
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+if stage test || stage analyse; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAINSERIES_WERROR=ON \
+        -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+    cmake --build "$build" -j"$jobs"
+fi
+if stage test; then
+    ctest --test-dir "$build" --output-on-failure -j"$jobs"
+fi
+
+if stage asan; then
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAINSERIES_WERROR=ON \
+        -DRAINSERIES_SANITIZE=ON
+    cmake --build build-asan -j"$jobs"
+    # Allocations the allocator cannot serve return null, as they do without
+    # the sanitizer, so the program's own handling of them is what runs.
+    ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 RAINSERIES_SANITIZED=1 \
+        ctest --test-dir build-asan --output-on-failure -j"$jobs"
+fi
+
+if stage analyse; then
+    run-clang-tidy-14 -p "$build" -quiet -j "$jobs" "$PWD/(src|tools|tests)/.*\.cpp$"
+    cppcheck --enable=warning,performance,portability --library=googletest --inline-suppr \
+        --error-exitcode=1 --std=c++20 -q -I src src tools tests benchmarks
+fi
+
+if stage fuzz && [ -f scripts/fuzz.sh ]; then
+    bash scripts/fuzz.sh
+fi

@@ -7,6 +7,8 @@
 #   setup/           files copied into the empty working folder first (optional)
 #   prepare          shell commands run in the working folder before the run (optional)
 #   limits           shell commands (ulimit, trap) applied to the program only (optional)
+#   unprivileged     when present, the program runs as user nobody if the test runs as
+#                    root, so that file permissions apply to it (optional)
 #   expected/stdout, expected/stderr, expected/status
 #   expected/files/  files the run must have created or replaced (optional)
 # After the run the working folder must hold exactly the setup, what prepare made
@@ -15,7 +17,7 @@ set -u
 bin=$(realpath "$1")
 case_dir=$(realpath "$2")
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+trap 'chmod -R u+w "$tmp"; rm -rf "$tmp"' EXIT
 mkdir "$tmp/work" "$tmp/want"
 for dir in "$tmp/work" "$tmp/want"; do
     [ -d "$case_dir/setup" ] && cp -a "$case_dir/setup/." "$dir/"
@@ -24,8 +26,19 @@ done
 [ -d "$case_dir/expected/files" ] && cp -a "$case_dir/expected/files/." "$tmp/want/"
 limits=:
 [ -f "$case_dir/limits" ] && limits=$(cat "$case_dir/limits")
-(cd "$tmp/work" && eval "$limits" && exec "$bin") <"$case_dir/input" >"$tmp/stdout" 2>"$tmp/stderr"
+runner=()
+if [ -f "$case_dir/unprivileged" ] && [ "$(id -u)" -eq 0 ]; then
+    chmod 755 "$tmp"
+    cp "$bin" "$tmp/program"
+    bin=$tmp/program
+    runner=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+fi
+(cd "$tmp/work" && eval "$limits" && exec "${runner[@]}" "$bin") <"$case_dir/input" >"$tmp/stdout" 2>"$tmp/stderr"
 echo $? >"$tmp/status"
+if [ -n "${RAINSERIES_SANITIZED:-}" ]; then
+    # A sanitizer build notes a reservation that its allocator refused.
+    sed -i -E '/^==[0-9]+==WARNING: AddressSanitizer failed to allocate/d' "$tmp/stderr"
+fi
 
 fail=0
 for part in status stdout stderr; do

@@ -266,7 +266,7 @@ TEST(RunCheck, OwnParametersPassOthersAreFlagged) {
 
 TEST(RunCheck, ClassCountsAgainstTheQuotas) {
     // Station 14 takes only years of 300 to 400 mm. One year of rain on 1 January.
-    const auto file = [](std::vector<float> totals) {
+    const auto file = [](const std::vector<float>& totals) {
         std::vector<float> v;
         for (const float t : totals) {
             std::vector<float> row(kDaysPerYear, 0.0f);

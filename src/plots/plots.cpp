@@ -188,7 +188,8 @@ std::string svgDocument(const CheckInput& in, const CheckResult& r) {
 
 }  // namespace
 
-std::string xmlEscape(std::string_view s) {
+std::string xmlEscape(std::string_view text) {
+    const std::string_view s = text;
     std::string out;
     out.reserve(s.size());
     for (const char ch : s) {

@@ -752,8 +752,10 @@ CheckResult runCheck(const CheckInput& in) {
             setUntested(r.annualSd, "fewer than 30 years");
         } else {
             const double mu4 = expK4 + 3 * expVar * expVar;
-            const double varS2 = mu4 / n - expVar * expVar * (n - 3) / (n * (n - 1));
-            setTest(r.annualSd, normalP(sd * sd, expVar, varS2));
+            // The sample variance s^2 has expectation expVar and this variance.
+            const double expectedS2 = expVar;
+            const double varianceOfS2 = mu4 / n - expVar * expVar * (n - 3) / (n * (n - 1));
+            setTest(r.annualSd, normalP(sd * sd, expectedS2, varianceOfS2));
         }
     }
     setBound(r.annualMin, !negativeValue);
@@ -767,9 +769,7 @@ CheckResult runCheck(const CheckInput& in) {
         // remain[k]: expected length of a run of this kind from day k on, given it
         // has started; the year end ends it.
         std::vector<double> remain(kDaysPerYear + 1, 0.0);
-        for (int k = kDaysPerYear - 1; k >= 0; --k)
-            remain[static_cast<std::size_t>(k)] =
-                q[static_cast<std::size_t>(k)] * (1.0 + remain[static_cast<std::size_t>(k + 1)]);
+        for (std::size_t k = q.size(); k-- > 0;) remain[k] = q[k] * (1.0 + remain[k + 1]);
         std::array<double, 4> expCount{}, expLength{};
         std::array<double, kSpellBins> expBin{};
         for (std::size_t k = 0; k < q.size(); ++k) {
@@ -1179,7 +1179,7 @@ bool loadCheckInput(const std::string& paramsPath, const std::vector<std::string
     for (const std::string& path : seriesPaths) {
         std::vector<float> values;
         if (!readSeriesFile(path, values, problem)) {
-            problem = "series file " + problem;
+            problem.insert(0, "series file ");
             return false;
         }
         input.fileNames.push_back(path);

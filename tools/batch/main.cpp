@@ -9,7 +9,9 @@
 #include "common/command_line.h"
 #include "main/report.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int toolMain(int argc, char** argv) {
     programName = "rainseries-batch";
     CLI::App app{"Generates daily rainfall series as the interactive program rainseries does, "
                  "without its dialogue. Prints the seed it used first, then the program's "
@@ -41,4 +43,10 @@ int main(int argc, char** argv) {
     run.dir = dir;
     run.progress = ::isatty(2) == 1;
     return runBatch(run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return guardedMain([&] { return toolMain(argc, argv); });
 }

@@ -9,7 +9,9 @@
 #include "plots/plots.h"
 #include "validation/validation.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int toolMain(int argc, char** argv) {
     programName = "rainseries-check";
     CLI::App app{"Compares series files with the model of the parameter file that made them: "
                  "monthly, annual and spell statistics with a verdict for each. Exit status 0 "
@@ -56,4 +58,10 @@ int main(int argc, char** argv) {
     }
     std::cout << text;
     return result.offList.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return guardedMain([&] { return toolMain(argc, argv); });
 }

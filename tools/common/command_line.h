@@ -1,6 +1,7 @@
 // Command-line handling shared by the rainseries tools.
 #pragma once
 
+#include <exception>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -21,4 +22,18 @@ inline int parseCommandLine(CLI::App& app, int argc, char** argv) {
         return 2;
     }
     return -1;
+}
+
+// Runs a tool's `body` and returns its exit status; an exception that escapes it
+// (memory exhausted, say) is reported as an error and ends with status 1.
+template <class Body>
+int guardedMain(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        reportError(e.what());
+    } catch (...) {
+        reportError("unexpected failure");
+    }
+    return 1;
 }
