@@ -52,10 +52,17 @@ double logNormalPartialMean(double z) {
            std::log(millsFraction(x, 2));
 }
 
+// In the far lower tail (z = mean / sd - sd a below kFarTail) the factor
+// exp(-mean a + sd^2 a^2 / 2) and phi(z) are combined by hand: their exponents
+// add up to -(mean / sd)^2 / 2 exactly, while each of them may be huge.
+
 double logExceedance(double a, double mean, double sd) {
     if (sd == 0.0) return mean > 0.0 ? -mean * a : -std::numeric_limits<double>::infinity();
+    const double r = mean / sd;
+    const double z = r - sd * a;
+    if (z < kFarTail) return -0.5 * r * r - kLogSqrt2Pi + std::log(millsFraction(-z, 1));
     const double sa = sd * a;
-    return -mean * a + 0.5 * sa * sa + logNormalCdf(mean / sd - sa);
+    return -mean * a + 0.5 * sa * sa + logNormalCdf(z);
 }
 
 double exceedance(double a, double mean, double sd) { return std::exp(logExceedance(a, mean, sd)); }
@@ -64,8 +71,14 @@ double logAmountDensity(double a, double mean, double sd) {
     if (sd == 0.0) {
         return mean > 0.0 ? std::log(mean) - mean * a : -std::numeric_limits<double>::infinity();
     }
+    const double r = mean / sd;
+    const double z = r - sd * a;
+    if (z < kFarTail) {
+        return -0.5 * r * r - kLogSqrt2Pi + std::log(sd) + std::log(millsFraction(-z, 1)) +
+               std::log(millsFraction(-z, 2));
+    }
     const double sa = sd * a;
-    return -mean * a + 0.5 * sa * sa + std::log(sd) + logNormalPartialMean(mean / sd - sa);
+    return -mean * a + 0.5 * sa * sa + std::log(sd) + logNormalPartialMean(z);
 }
 
 double boundedMeanAmount(double mean, double sd, double rainMax) {
