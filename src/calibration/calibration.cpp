@@ -128,10 +128,10 @@ AmountFit fitAmounts(AmountSample sample, const FitOptions& options, int minWet)
     double logSpread = plain.x[1];
     fit.plainLogLikelihood = -plain.value;
     const double observedPerDay = sample.total / static_cast<double>(days);
+    const double share = static_cast<double>(wetDays) / static_cast<double>(days);
     const auto expectedPerDay = [&](double lm, double ls) {
         const double mean = std::exp(lm), sd = mean * std::exp(ls);
-        double pWet = 0.0;
-        profileLogLikelihood(g, days, wetDays, t, mean, sd, &pWet);
+        const double pWet = std::min(1.0, share / exceedance(t, mean, sd));
         return pWet * boundedMeanAmount(mean, sd, g.maxValue);
     };
     fit.plainMeanRatio = expectedPerDay(logMean, logSpread) / observedPerDay;
