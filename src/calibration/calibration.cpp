@@ -351,6 +351,24 @@ std::string fitReport(const DailyRecord& record, const RecordFit& fit, const Fit
                                                    : "  dry (no wet day)";
         out += line + "\n";
     }
+    // What holding the expected totals at the observed ones costs in likelihood.
+    double worstLoss = 0.0, worstRatio = 1.0;
+    int lossMonth = -1, ratioMonth = -1;
+    for (int m = 0; m < 12; ++m) {
+        const AmountFit& f = fit.months[m].fit;
+        if (fit.months[m].source != MonthSource::own || !f.meanKept) continue;
+        const double loss = f.plainLogLikelihood - f.logLikelihood;
+        if (lossMonth < 0 || loss > worstLoss) worstLoss = loss, lossMonth = m;
+        if (ratioMonth < 0 || std::fabs(f.plainMeanRatio - 1.0) > std::fabs(worstRatio - 1.0))
+            worstRatio = f.plainMeanRatio, ratioMonth = m;
+    }
+    if (lossMonth >= 0) {
+        out += "\nexpected monthly totals held at the observed ones; this lowers the "
+               "log-likelihood by at most " +
+               fixed(std::max(worstLoss, 0.0), 2) + " (" + monthNames[lossMonth] +
+               "); unconstrained, the expected total would be off by up to " +
+               fixed(100.0 * (worstRatio - 1.0), 1) + "% (" + monthNames[ratioMonth] + ")\n";
+    }
     return out;
 }
 
