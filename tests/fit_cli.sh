@@ -64,6 +64,16 @@ else
         fail "the month rows are not 'month total pWet rateMean rateSd rainMax'"
 fi
 
+# A file in the series format is recognised by its tabs: 40 years of showers on
+# about one day in four.
+awk 'BEGIN { srand(3); for (y = 0; y < 40; y++) { line = "";
+        for (k = 0; k < 365; k++) { v = rand() < 0.25 ? -log(1 - rand()) * 6 : 0;
+            line = line (k ? "\t" : "") sprintf("%.1f", v) }
+        print line } }' >series.txt
+"$fit" observed series.txt -o S.txt >report.txt 2>err.txt || fail "fit of a series file failed: $(cat err.txt)"
+grep -q "series file, 40 years" report.txt || fail "the series file was not read as one"
+grep -q "complete years (no missing day): 40" report.txt || fail "the 40 years are not all complete"
+
 # Derivation from normals and a catalogue table; a station without a table needs --cv.
 cat >normals.txt <<'EOF'
 # month total wetDays
