@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Runs rainseries-fit as a user does: help, option errors, input errors (file,
+# line and reason on standard error, a non-zero status, no output file left
+# behind), and both subcommands on good input.
+#   fit_cli.sh <rainseries-fit> <repository root>
+set -u
+fit=$(realpath "$1")
+root=$(realpath "$2")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# expect <status> <stderr pattern> <command...>: runs the command, checks its
+# status and that its standard error matches the pattern.
+expect() {
+    local want=$1 pattern=$2
+    shift 2
+    "$@" >out.txt 2>err.txt
+    local got=$?
+    [ "$got" -eq "$want" ] || fail "$* exited $got, not $want: $(cat err.txt)"
+    grep -Eq -- "$pattern" err.txt || fail "$*: stderr does not match '$pattern': $(cat err.txt)"
+}
+
+# Help and option errors.
+"$fit" --help >out.txt 2>err.txt || fail "--help exited non-zero"
+grep -q "Usage" out.txt || fail "--help prints no usage"
+grep -q "observed" out.txt && grep -q "target" out.txt || fail "--help lists no subcommands"
+"$fit" observed --help >out.txt 2>&1 && grep -q -- "--threshold" out.txt || fail "observed --help"
+expect 2 '^rainseries-fit: error: .*' "$fit"
+expect 2 '^rainseries-fit: error: .*output.*required' "$fit" observed in.csv
+expect 2 '^rainseries-fit: error: .*threshold' "$fit" observed in.csv -o out.txt --threshold -1
+
+# A CSV with a bad line: file, line and reason; no output file.
+printf 'date,value\n2001-01-01,1.5\n2001-01-02,lots\n' >bad.csv
+expect 1 '^rainseries-fit: error: bad.csv:3: .lots. is not a rainfall value' \
+    "$fit" observed bad.csv -o bad-params.txt
+[ ! -e bad-params.txt ] || fail "an output file was left after a failed fit"
+
+# A record too short to fit leaves an existing output file as it was.
+printf 'date,value\n2001-01-01,1.5\n2001-02-01,0\n' >short.csv
+echo "old contents" >kept.txt
+expect 1 '^rainseries-fit: error: short.csv: no observed day in March' \
+    "$fit" observed short.csv -o kept.txt
+[ "$(cat kept.txt)" = "old contents" ] || fail "a failed fit changed the existing output file"
+expect 1 '^rainseries-fit: error: missing.csv: cannot read' "$fit" observed missing.csv -o x.txt
+[ -z "$(ls ./*.tmp 2>/dev/null)" ] || fail "temporary files left behind: $(ls ./*.tmp)"
+
+# The real record: the report prints the observed annual class shares.
+record="$root/../shared/observed/grand-junction.csv"
+if [ ! -f "$record" ]; then
+    fail "the observed record $record is missing: the shared folder must lie beside the repository"
+else
+    "$fit" observed "$record" -o GJ.txt >report.txt 2>err.txt || fail "fit of $record failed: $(cat err.txt)"
+    grep -q "observed annual class shares" report.txt || fail "no class shares in the report"
+    grep -q "<100| <200| <300" report.txt || fail "no class header in the report"
+    grep -q "mean annual total: .* mm; coefficient of variation" report.txt || fail "no mean and CV"
+    grep -q "missing days skipped: 7" report.txt || fail "missing days not counted"
+    [ "$(wc -l <GJ.txt)" -eq 13 ] || fail "the parameter file has not 13 lines"
+    head -1 GJ.txt | grep -q "grand-junction.csv" || fail "the first line does not name the source"
+    [ "$(head -1 GJ.txt | wc -c)" -le 100 ] || fail "the first line is longer than the reader skips"
+    awk 'NR > 1 && (NF != 6 || $1 != NR - 1) { bad = 1 } END { exit bad }' GJ.txt ||
+        fail "the month rows are not 'month total pWet rateMean rateSd rainMax'"
+fi
+
+# A file in the series format is recognised by its tabs: 40 years of showers on
+# about one day in four.
+awk 'BEGIN { srand(3); for (y = 0; y < 40; y++) { line = "";
+        for (k = 0; k < 365; k++) { v = rand() < 0.25 ? -log(1 - rand()) * 6 : 0;
+            line = line (k ? "\t" : "") sprintf("%.1f", v) }
+        print line } }' >series.txt
+"$fit" observed series.txt -o S.txt >report.txt 2>err.txt || fail "fit of a series file failed: $(cat err.txt)"
+grep -q "series file, 40 years" report.txt || fail "the series file was not read as one"
+grep -q "complete years (no missing day): 40" report.txt || fail "the 40 years are not all complete"
+
+# Derivation from normals and a catalogue table; a station without a table needs --cv.
+cat >normals.txt <<'EOF'
+# month total wetDays
+1 30 5
+2 40 6
+3 45 6
+4 20 4
+5 4 1
+6 1 0.3
+7 0.5 0.2
+8 0.5 0.2
+9 1 0.4
+10 5 1.2
+11 12 2.5
+12 20 3.5
+EOF
+"$fit" target normals.txt -o Gellap.txt --station 9 --threshold 1 >report.txt 2>err.txt ||
+    fail "target failed: $(cat err.txt)"
+grep -q "simulated (100000 unconditioned years" report.txt || fail "no simulated class shares"
+grep -q "candidates per accepted year under the quotas: long run" report.txt ||
+    fail "no candidates per accepted year"
+[ "$(wc -l <Gellap.txt)" -eq 13 ] || fail "the derived file has not 13 lines"
+expect 1 '^rainseries-fit: error: no class table.*--cv' "$fit" target normals.txt -o R.txt --station 2
+[ ! -e R.txt ] || fail "an output file was left after a failed derivation"
+printf '1 30 5\n2 40 6\n' >few.txt
+expect 1 '^rainseries-fit: error: few.txt: only 2 of twelve month rows' \
+    "$fit" target few.txt -o F.txt --station 9
+printf '1 30 5\n2 forty 6\n' >word.txt
+expect 1 '^rainseries-fit: error: word.txt:2: expected three numbers' \
+    "$fit" target word.txt -o F.txt --station 9
+expect 1 '^rainseries-fit: error: --table: ten comma-separated' \
+    "$fit" target normals.txt -o F.txt --table 0.5,0.5
+[ ! -e F.txt ] || fail "an output file was left after a failed derivation"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all rainseries-fit checks passed"

@@ -1,0 +1,208 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calibration/calibration.h"
+#include "generator/generator.h"
+#include "params/params.h"
+#include "random/random.h"
+#include "record/record.h"
+#include "series/series.h"
+#include "test_support.h"
+
+namespace {
+
+// A summer-rain station with a wide rate spread in the wet months and a nearly
+// dry winter (June and July have too few wet days to fit in short records).
+void knownParams(MonthParams (&p)[12]) {
+    const float pWet[12] = {0.35f, 0.38f, 0.33f, 0.18f, 0.05f, 0.004f,
+                            0.004f, 0.02f, 0.04f, 0.08f, 0.17f, 0.26f};
+    const float rateMean[12] = {0.12f, 0.11f, 0.13f, 0.2f, 0.3f, 0.3f,
+                                0.3f, 0.3f, 0.25f, 0.2f, 0.15f, 0.13f};
+    const float rateSd[12] = {0.05f, 0.06f, 0.04f, 0.08f, 0.05f, 0.05f,
+                              0.05f, 0.05f, 0.1f, 0.02f, 0.07f, 0.05f};
+    const float rainMax[12] = {110, 120, 100, 80, 40, 20, 20, 30, 50, 60, 90, 100};
+    for (int m = 0; m < 12; ++m) p[m] = {pWet[m], rateMean[m], rateSd[m], rainMax[m]};
+}
+
+// `years` years from the generator, through a series file and its reader.
+DailyRecord generatedRecord(const MonthParams (&p)[12], int years, std::uint64_t seed) {
+    std::vector<float> rows(static_cast<std::size_t>(years) * kDaysPerYear);
+    RandomStream st;
+    st.seed(seed);
+    for (int y = 0; y < years; ++y) generateYear(p, 1.0f, rows.data() + y * kDaysPerYear, st);
+    std::vector<int> order(static_cast<std::size_t>(years));
+    for (int y = 0; y < years; ++y) order[static_cast<std::size_t>(y)] = y;
+    TempDir dir;
+    std::string reason, text;
+    EXPECT_TRUE(writeSeriesFile(dir.path() / "s.txt", rows.data(), order, reason)) << reason;
+    EXPECT_TRUE(readWholeFile(dir.path() / "s.txt", text, reason)) << reason;
+    DailyRecord record;
+    RecordProblem problem;
+    EXPECT_TRUE(parseSeriesRecord(text, record, problem)) << problem.reason;
+    return record;
+}
+
+TEST(Calibration, RoundTripRecoversKnownParameters) {
+    MonthParams truth[12];
+    knownParams(truth);
+    const DailyRecord record = generatedRecord(truth, 2000, 5);
+    for (const bool keepMean : {true, false}) {
+        SCOPED_TRACE(keepMean ? "mean kept" : "plain maximum likelihood");
+        FitOptions options;
+        options.keepMean = keepMean;
+        RecordFit fit;
+        std::string problem;
+        ASSERT_TRUE(fitRecord(record, options, fit, problem)) << problem;
+        int fitted = 0;
+        for (int m = 0; m < 12; ++m) {
+            SCOPED_TRACE(monthNames[m]);
+            const MonthFit& mf = fit.months[m];
+            if (mf.source != MonthSource::own) continue;
+            ++fitted;
+            EXPECT_NEAR(mf.params.pWet, truth[m].pWet, 0.01);
+            // The rate mean within 10% where the record has enough wet days for
+            // that precision; June and July (about 240 wet days in 2000 years)
+            // within 25%.
+            const double tolerance = mf.fit.wetDays >= 1000 ? 0.10 : 0.25;
+            EXPECT_NEAR(mf.params.rateMean / truth[m].rateMean, 1.0, tolerance);
+            EXPECT_LE(mf.params.rainMax, truth[m].rainMax);
+            EXPECT_EQ(mf.fit.meanKept, keepMean);
+        }
+        // Every month has far more than kMinWetDays wet days in 2000 years.
+        EXPECT_EQ(fitted, 12);
+    }
+}
+
+TEST(Calibration, FewWetDaysUseThePooledFitWithAWarning) {
+    MonthParams truth[12];
+    knownParams(truth);
+    truth[6].pWet = 0.0f;  // July: no wet day at all
+    const DailyRecord record = generatedRecord(truth, 30, 9);
+    RecordFit fit;
+    std::string problem;
+    ASSERT_TRUE(fitRecord(record, FitOptions{}, fit, problem)) << problem;
+    ASSERT_TRUE(fit.pooled.ok);
+    // June (pWet 0.004: about 4 wet days in 30 years) and July fall back.
+    EXPECT_EQ(fit.months[5].source, MonthSource::pooled);
+    EXPECT_EQ(fit.months[6].source, MonthSource::dry);
+    EXPECT_EQ(fit.months[0].source, MonthSource::own);
+    EXPECT_EQ(fit.months[6].params.pWet, 0.0f);
+    EXPECT_EQ(fit.months[5].params.rateMean, static_cast<float>(fit.pooled.rateMean));
+    EXPECT_EQ(fit.months[5].params.rainMax, static_cast<float>(fit.pooled.rainMax));
+    EXPECT_GT(fit.months[5].params.pWet, 0.0f);
+    int warnings = 0;
+    for (const std::string& w : fit.warnings) {
+        if (w.rfind("June", 0) == 0 || w.rfind("July", 0) == 0) ++warnings;
+    }
+    EXPECT_EQ(warnings, 2);
+}
+
+TEST(Calibration, RecordsThatCannotBeFitted) {
+    const struct {
+        const char* what;
+        std::string csv;
+        const char* reason;
+    } cases[] = {
+        {"a few days", "2001-01-01,3\n2001-01-02,0\n2001-01-03,5\n", "no observed day in February"},
+        {"a dry year", [] {
+             std::string s;
+             for (int m = 1; m <= 12; ++m) s += "2001-" + std::string(m < 10 ? "0" : "") +
+                                                std::to_string(m) + "-01,0\n";
+             return s + "2001-01-02,4\n";
+         }(),
+         "too few wet days to fit: 1 days"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DailyRecord record;
+        RecordProblem p;
+        ASSERT_TRUE(parseCsvRecord(c.csv, record, p)) << p.reason;
+        RecordFit fit;
+        std::string problem;
+        EXPECT_FALSE(fitRecord(record, FitOptions{}, fit, problem));
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+    }
+}
+
+TEST(Calibration, AnnualStatsUseCompleteYearsOnly) {
+    std::string csv = "date,value\n";
+    // 2001: 365 days of 0.5 mm (182.5 mm); 2002: the same with one day missing.
+    for (const int y : {2001, 2002}) {
+        for (int m = 0; m < 12; ++m) {
+            for (int d = 1; d <= monthLength[m]; ++d) {
+                char date[16];
+                std::snprintf(date, sizeof date, "%d-%02d-%02d", y, m + 1, d);
+                csv += std::string(date) + "," + (y == 2002 && m == 5 && d == 3 ? "NA" : "0.5") + "\n";
+            }
+        }
+    }
+    DailyRecord record;
+    RecordProblem p;
+    ASSERT_TRUE(parseCsvRecord(csv, record, p)) << p.reason;
+    const AnnualStats s = annualStats(record);
+    EXPECT_EQ(s.completeYears, 1);
+    EXPECT_DOUBLE_EQ(s.mean, 182.5);
+    EXPECT_EQ(s.classCounts[1], 1);
+    EXPECT_EQ(s.cv, 0.0);
+}
+
+TEST(Calibration, WrittenFileReadsBackThroughTheProgramsReader) {
+    MonthParams params[12];
+    knownParams(params);
+    params[3].rateSd = 1.0f / 3.0f;  // needs every digit of a float
+    params[4].pWet = 1e-7f;          // exponent form
+    double totals[12];
+    for (int m = 0; m < 12; ++m) totals[m] = 10.25 * m;
+    std::string text, problem;
+    const std::string header(99, 'h');  // the longest first line the reader skips
+    ASSERT_TRUE(formatParamFile(header, totals, params, text, problem)) << problem;
+    EXPECT_EQ(text.find('\n'), 99u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+    EXPECT_EQ(text.substr(100, text.find('\n', 100) - 100).substr(0, 6), "1 0.0 ");
+    MonthParams back[12];
+    ASSERT_TRUE(parseMonthParams(text, back, problem)) << problem;
+    for (int m = 0; m < 12; ++m) {
+        EXPECT_EQ(back[m].pWet, params[m].pWet);
+        EXPECT_EQ(back[m].rateMean, params[m].rateMean);
+        EXPECT_EQ(back[m].rateSd, params[m].rateSd);
+        EXPECT_EQ(back[m].rainMax, params[m].rainMax);
+    }
+    // Through the file and readMonthParams as the program reads it.
+    TempDir dir;
+    ASSERT_TRUE(writeFileAtomically(dir.path() / "ABCDEF.txt", text, problem)) << problem;
+    MonthParams fromFile[12];
+    ASSERT_EQ(readMonthParams("ABCDEF", fromFile, dir.path()), ParamStatus::ok);
+    EXPECT_EQ(fromFile[3].rateSd, params[3].rateSd);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // A first line the reader would not skip whole, or with a line break.
+    EXPECT_FALSE(formatParamFile(std::string(100, 'h'), totals, params, text, problem));
+    EXPECT_NE(problem.find("at most 99 characters"), std::string::npos) << problem;
+    EXPECT_FALSE(formatParamFile("two\nlines", totals, params, text, problem));
+}
+
+TEST(Calibration, FailedWriteLeavesTheOldFile) {
+    TempDir dir;
+    const auto target = dir.path() / "sub";
+    std::filesystem::create_directory(target);  // a folder where the file should go
+    std::string reason;
+    EXPECT_FALSE(writeFileAtomically(target, "x", reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(Calibration, ShortenMiddleKeepsBothEnds) {
+    EXPECT_EQ(shortenMiddle("abcdef", 10), "abcdef");
+    EXPECT_EQ(shortenMiddle("abcdefghijklmnop", 9), "abc...nop");
+    EXPECT_EQ(shortenMiddle("abcdefghijklmnop", 9).size(), 9u);
+}
+
+}  // namespace
