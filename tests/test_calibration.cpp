@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/files.h"
 #include "calibration/calibration.h"
 #include "generator/generator.h"
 #include "params/params.h"
@@ -32,7 +33,8 @@ DailyRecord generatedRecord(const MonthParams (&p)[12], int years, std::uint64_t
     std::vector<float> rows(static_cast<std::size_t>(years) * kDaysPerYear);
     RandomStream st;
     st.seed(seed);
-    for (int y = 0; y < years; ++y) generateYear(p, 1.0f, rows.data() + y * kDaysPerYear, st);
+    for (int y = 0; y < years; ++y)
+        generateYear(p, 1.0f, rows.data() + static_cast<std::ptrdiff_t>(y) * kDaysPerYear, st);
     std::vector<int> order(static_cast<std::size_t>(years));
     for (int y = 0; y < years; ++y) order[static_cast<std::size_t>(y)] = y;
     TempDir dir;

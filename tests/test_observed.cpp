@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/files.h"
 #include "calibration/calibration.h"
 #include "derivation/derivation.h"
 #include "generator/generator.h"

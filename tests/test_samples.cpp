@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/files.h"
 #include "derivation/derivation.h"
 #include "generator/generator.h"
 #include "params/params.h"

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <unistd.h>
 #include <utility>
 
 #include "generator/generator.h"
@@ -187,8 +186,15 @@ AmountFit fitAmounts(AmountSample sample, const FitOptions& options, int minWet)
                     fd = profile(d, lmD);
                 }
             }
-            if (fc < bestValue) bestValue = fc, bestLs = c, bestLm = lmC;
-            if (fd < bestValue) bestValue = fd, bestLs = d, bestLm = lmD;
+            if (fc < bestValue) {
+                bestValue = fc;
+                bestLs = c;
+                bestLm = lmC;
+            }
+            if (fd < bestValue) {
+                bestLs = d;
+                bestLm = lmD;
+            }
             logMean = bestLm;
             logSpread = bestLs;
             fit.meanKept = true;
@@ -396,34 +402,6 @@ bool formatParamFile(const std::string& header, const double (&monthlyTotals)[12
         text += '\n';
     }
     return true;
-}
-
-bool writeFileAtomically(const std::filesystem::path& path, const std::string& text,
-                         std::string& reason) {
-    std::filesystem::path tmp = path;
-    std::string suffix(1, '.');
-    suffix.append(std::to_string(::getpid())).append(".tmp");
-    tmp += suffix;
-    std::FILE* f = std::fopen(tmp.c_str(), "wbx");
-    if (f == nullptr) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    int savedErrno = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        reason = std::strerror(savedErrno);
-        std::remove(tmp.c_str());
-    }
-    return ok;
 }
 
 std::string shortenMiddle(const std::string& s, std::size_t limit) {

@@ -114,11 +114,5 @@ std::string fitReport(const DailyRecord& record, const RecordFit& fit, const Fit
 bool formatParamFile(const std::string& header, const double (&monthlyTotals)[12],
                      const MonthParams (&params)[12], std::string& text, std::string& problem);
 
-// Writes `text` to `path` through a temporary file beside it that replaces
-// `path` only when complete. Returns false with the system's reason on
-// failure; no temporary file is left behind.
-bool writeFileAtomically(const std::filesystem::path& path, const std::string& text,
-                         std::string& reason);
-
 // Shortens `s` to at most `limit` characters, replacing its middle by "...".
 std::string shortenMiddle(const std::string& s, std::size_t limit);

@@ -459,7 +459,7 @@ SimulatedYears simulateYears(const MonthParams (&params)[12], float scale, long 
         s.shares[c < 0 ? 10 : static_cast<std::size_t>(c)] += 1.0;
         sum += static_cast<double>(total);
         sumSq += static_cast<double>(total) * static_cast<double>(total);
-        int k = 0;
+        std::size_t k = 0;
         for (int m = 0; m < 12; ++m) {
             for (int d = 0; d < monthLength[m]; ++d, ++k) {
                 s.monthlyMean[m] += static_cast<double>(row[k]);
@@ -511,7 +511,11 @@ double longRunCandidates(const float* table, const ClassShares& shares) {
     for (std::size_t c = 0; c < 10; ++c) {
         const double t = table[c];
         if (!(t > 0.0)) continue;
-        worst = shares[c] > 0.0 ? std::max(worst, t / shares[c]) : kInf;
+        if (shares[c] > 0.0) {
+            worst = std::max(worst, t / shares[c]);
+        } else {
+            worst = kInf;
+        }
         if (std::isinf(worst)) break;
     }
     return worst;

@@ -81,7 +81,7 @@ SimplexResult simplexRun(const std::function<double(const std::vector<double>&)>
 }  // namespace
 
 SimplexResult minimizeSimplex(const std::function<double(const std::vector<double>&)>& f,
-                              std::vector<double> start, const std::vector<double>& step,
+                              const std::vector<double>& start, const std::vector<double>& step,
                               double tolerance, int maxEvaluations) {
     SimplexResult result = simplexRun(f, start, step, tolerance, maxEvaluations);
     int total = result.evaluations;

@@ -20,5 +20,5 @@ struct SimplexResult {
 // `tolerance`. Deterministic: the same arguments give the same result bit for
 // bit. `f` may return +infinity for points it rejects. Never fails.
 SimplexResult minimizeSimplex(const std::function<double(const std::vector<double>&)>& f,
-                              std::vector<double> start, const std::vector<double>& step,
+                              const std::vector<double>& start, const std::vector<double>& step,
                               double tolerance = 1e-10, int maxEvaluations = 4000);

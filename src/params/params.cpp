@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "files/files.h"
 #include "main/report.h"
 
 const char* const monthNames[12] = {"January", "February", "March",     "April",
@@ -151,16 +152,9 @@ ParamStatus readMonthParams(const char* code, MonthParams (&months)[12],
     const std::string name = std::string(code) + ".txt";
     const std::filesystem::path path = dir.empty() ? std::filesystem::path(name) : dir / name;
     std::string text;
-    bool opened = false;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[65536];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-        // A folder opens on some systems but cannot be read: treat it as not opened.
-        opened = !std::ferror(f);
-        std::fclose(f);
-    }
-    if (!opened) {
+    std::string reason;
+    // A folder of that name cannot be read: it counts as not opened.
+    if (!readWholeFile(path, text, reason)) {
         std::cout << "File '" << name << "' not found. No file opened!\n";
         return ParamStatus::notOpened;
     }

@@ -9,7 +9,6 @@
 #include <limits>
 #include <vector>
 
-#include <unistd.h>
 
 namespace {
 
@@ -220,31 +219,3 @@ std::string reportHtml(const CheckInput& input, const CheckResult& result, std::
     return html;
 }
 
-bool writeTextFile(const std::filesystem::path& path, std::string_view text,
-                   std::string& problem) {
-    std::filesystem::path tmp = path;
-    std::string suffix(".");
-    suffix.append(std::to_string(::getpid())).append(".tmp");
-    tmp += suffix;
-    {
-        errno = 0;
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            problem = errno != 0 ? std::strerror(errno) : "cannot be created";
-            return false;
-        }
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            problem = "write failed";
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        problem = std::strerror(errno);
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}

@@ -20,8 +20,3 @@ std::string reportHtml(const CheckInput& input, const CheckResult& result, std::
 // Escapes &, <, >, " and ' for XML text and attribute values.
 std::string xmlEscape(std::string_view text);
 
-// Writes `text` to `path` through a temporary file beside it that replaces the
-// target only when complete. Returns false with the reason in `problem` when the
-// file cannot be written; no partial file is left.
-bool writeTextFile(const std::filesystem::path& path, std::string_view text,
-                   std::string& problem);

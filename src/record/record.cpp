@@ -173,8 +173,7 @@ bool parseSeriesRecord(std::string_view text, DailyRecord& record, RecordProblem
             while (p < why.size() && why[p] >= '0' && why[p] <= '9') n = n * 10 + (why[p++] - '0');
             if (n > 0 && p < why.size()) {
                 std::string rest = why.substr(p);
-                if (rest.rfind(": ", 0) == 0) rest.erase(0, 2);
-                else if (rest.rfind(", ", 0) == 0) rest.erase(0, 2);
+                if (rest.rfind(": ", 0) == 0 || rest.rfind(", ", 0) == 0) rest.erase(0, 2);
                 problem = {n, rest};
             }
         }
@@ -199,19 +198,3 @@ bool looksLikeSeriesText(std::string_view text) {
     return text.substr(0, end).find('\t') != std::string_view::npos;
 }
 
-bool readWholeFile(const std::filesystem::path& path, std::string& text, std::string& reason) {
-    text.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    const int savedErrno = errno;
-    std::fclose(f);
-    if (failed) reason = std::strerror(savedErrno);
-    return !failed;
-}

@@ -49,5 +49,3 @@ bool parseSeriesRecord(std::string_view text, DailyRecord& record, RecordProblem
 // True when the text looks like the series format: its first line holds a tab.
 bool looksLikeSeriesText(std::string_view text);
 
-// Reads a file into `text`. Returns false with the system's reason on failure.
-bool readWholeFile(const std::filesystem::path& path, std::string& text, std::string& reason);

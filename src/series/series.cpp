@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
 
+#include "files/files.h"
 #include "generator/generator.h"
 #include "main/report.h"
 #include "main/run_state.h"
@@ -127,23 +126,6 @@ std::string seriesFileName(const char* code, int index) {
 
 namespace {
 
-// Opens a new temporary file beside `path` for writing; returns nullptr with
-// errno set when none can be created.
-std::FILE* createTemporary(const std::filesystem::path& path, std::filesystem::path& tmp) {
-    static unsigned counter = 0;
-    const auto now = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix(1, '.');
-        suffix.append(std::to_string((now + counter++) % 1000000007ULL)).append(".tmp");
-        tmp = path;
-        tmp += suffix;
-        if (std::FILE* f = std::fopen(tmp.c_str(), "wbx")) return f;
-        if (errno != EEXIST) return nullptr;
-    }
-    return nullptr;
-}
-
 // Writes one value and the tab after it; dry days, most of a series, take the
 // short way.
 inline char* putValue(char* p, float v) {
@@ -161,50 +143,24 @@ inline char* putValue(char* p, float v) {
 
 bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
                      const std::vector<int>& order, std::string& reason) {
-    std::filesystem::path tmp;
-    std::FILE* f = createTemporary(path, tmp);
-    if (f == nullptr) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    std::setvbuf(f, nullptr, _IONBF, 0);
+    AtomicFile out;
+    if (!out.open(path, reason)) return false;
     constexpr std::size_t kBufferSize = std::size_t{1} << 20;
     constexpr std::size_t kLineMax = std::size_t{kDaysPerYear} * 17;
     const std::unique_ptr<char[]> buffer(new char[kBufferSize]);
     char* const begin = buffer.get();
     char* p = begin;
-    bool ok = true;
     for (const int r : order) {
         if (static_cast<std::size_t>(p - begin) > kBufferSize - kLineMax) {
-            const auto n = static_cast<std::size_t>(p - begin);
-            if (std::fwrite(begin, 1, n, f) != n) {
-                ok = false;
-                break;
-            }
+            if (!out.write(begin, static_cast<std::size_t>(p - begin))) break;
             p = begin;
         }
         const float* row = rows + static_cast<std::size_t>(r) * kDaysPerYear;
         for (int k = 0; k < kDaysPerYear; ++k) p = putValue(p, row[k]);
         p[-1] = '\n';
     }
-    if (ok) {
-        const auto n = static_cast<std::size_t>(p - begin);
-        ok = std::fwrite(begin, 1, n, f) == n;
-    }
-    int savedErrno = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        reason = std::strerror(savedErrno);
-        std::remove(tmp.c_str());
-    }
-    return ok;
+    out.write(begin, static_cast<std::size_t>(p - begin));
+    return out.commit(reason);
 }
 
 bool parseSeriesText(std::string_view text, std::vector<float>& values, std::string& problem) {
@@ -261,19 +217,8 @@ bool parseSeriesText(std::string_view text, std::vector<float>& values, std::str
 bool readSeriesFile(const std::filesystem::path& path, std::vector<float>& values,
                     std::string& problem) {
     std::string text;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        problem = path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool readError = std::ferror(f) != 0;
-    const int savedErrno = errno;
-    std::fclose(f);
-    if (readError) {
-        problem = path.string() + ": " + std::strerror(savedErrno);
+    if (!readWholeFile(path, text, problem)) {
+        problem = path.string() + ": " + problem;
         return false;
     }
     if (!parseSeriesText(text, values, problem)) {

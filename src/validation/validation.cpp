@@ -1,3 +1,4 @@
+#include "files/files.h"
 #include "validation/validation.h"
 
 #include <algorithm>
@@ -1141,24 +1142,6 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
 }
 
 namespace {
-
-// Reads a whole file; on failure returns false with the system's reason.
-bool readWholeFile(const std::string& path, std::string& text, std::string& problem) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = errno != 0 ? std::strerror(errno) : "cannot be opened";
-        return false;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad() || std::filesystem::is_directory(path)) {
-        problem = "cannot be read";
-        return false;
-    }
-    text = std::move(all).str();
-    return true;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/files.h"
 #include "common/command_line.h"
 #include "main/report.h"
 #include "plots/plots.h"
@@ -51,7 +52,7 @@ int toolMain(int argc, char** argv) {
     if (!report.empty()) {
         const std::string pictures =
             html ? reportHtml(input, result, text) : reportSvg(input, result);
-        if (!writeTextFile(report, pictures, problem)) {
+        if (!writeFileAtomically(report, pictures, problem)) {
             reportError("report '" + report + "' not written: " + problem);
             return 2;
         }

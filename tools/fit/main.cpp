@@ -3,8 +3,6 @@
 // class table (subcommand `target`). The work is done by the library
 // (src/record, src/calibration, src/derivation); this file reads the options,
 // reports errors and writes the file.
-#include <CLI/CLI.hpp>
-
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +11,8 @@
 #include <vector>
 
 #include "calibration/calibration.h"
+#include "common/command_line.h"
+#include "files/files.h"
 #include "derivation/derivation.h"
 #include "main/report.h"
 #include "record/record.h"
@@ -60,7 +60,7 @@ int runObserved(const std::string& input, const std::string& output, const FitOp
         reportError(input + ": " + why);
         return 1;
     }
-    for (const std::string& w : fit.warnings) reportWarning(input + ": " + w);
+    for (const std::string& w : fit.warnings) reportWarning(std::string(input).append(": ").append(w));
     const std::string name = std::filesystem::path(input).filename().string();
     std::cout << fitReport(record, fit, options, name);
     if (title.empty()) {
@@ -186,7 +186,9 @@ int runTarget(const TargetOptions& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int toolMain(int argc, char** argv) {
     programName = "rainseries-fit";
     CLI::App app{"rainseries-fit: monthly parameter files for rainseries, from observed daily "
                  "rainfall or from monthly normals and a target class table"};
@@ -245,18 +247,17 @@ int main(int argc, char** argv) {
                      "skip measuring candidates per accepted year of 30- and 1000-year series");
     target->add_option("--title", t.title, "first line of the parameter file");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e);  // --help
-
-        reportError(std::string(e.what()) + " (see rainseries-fit --help)");
-        return 2;
-    }
+    if (const int status = parseCommandLine(app, argc, argv); status >= 0) return status;
     if (observed->parsed()) {
         fitOptions.keepMean = !plain;
         return runObserved(input, output, fitOptions, format, title);
     }
     t.title = t.title.empty() ? title : t.title;
     return runTarget(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return guardedMain([&] { return toolMain(argc, argv); });
 }
