@@ -110,7 +110,7 @@ const std::vector<float>& spreadValues() {
 template <const std::vector<float>& (*Values)()>
 void formatFast(benchmark::State& state) {
     const std::vector<float>& v = Values();
-    char buf[32];
+    char buf[kValueRoom];
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(formatValue(buf, v[i]));
@@ -123,7 +123,7 @@ void formatFast(benchmark::State& state) {
 template <const std::vector<float>& (*Values)()>
 void formatSnprintf(benchmark::State& state) {
     const std::vector<float>& v = Values();
-    char buf[32];
+    char buf[kValueRoom];
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(std::snprintf(buf, sizeof buf, "%.6g", static_cast<double>(v[i])));

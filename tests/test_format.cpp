@@ -19,7 +19,7 @@ namespace {
 std::string mismatch(float v) {
     char want[64];
     const int n = std::snprintf(want, sizeof want, "%.6g", static_cast<double>(v));
-    char got[32];
+    char got[kValueRoom];
     char* end = formatValue(got, v);
     if (std::string(got, end) == std::string(want, static_cast<std::size_t>(n))) return {};
     char hex[64];
@@ -59,7 +59,7 @@ TEST(Format, SpecialValues) {
         {INFINITY, "inf"},    {-INFINITY, "-inf"},
     };
     for (const auto& c : cases) {
-        char buf[32];
+        char buf[kValueRoom];
         char* end = formatValue(buf, c.value);
         EXPECT_EQ(std::string(buf, end), c.text);
     }

@@ -51,7 +51,8 @@ std::uint64_t pairWord(std::uint32_t v) {
 }
 
 char* formatExact(char* out, float value) {
-    return std::to_chars(out, out + 16, static_cast<double>(value), std::chars_format::general, 6)
+    return std::to_chars(out, out + kValueRoom, static_cast<double>(value),
+                         std::chars_format::general, 6)
         .ptr;
 }
 
@@ -90,14 +91,19 @@ char* formatValue(char* out, float value) {
 
     char* p = out;
     if (bits >> 31) *p++ = '-';
-    if (d >= 0 && d < 6) {
-        // Fixed notation with d + 1 integer digits: the point goes in after
-        // byte d, and is kept only when digits follow it.
-        const int cut = 8 * (d + 1);
-        const std::uint64_t low = digits & ((std::uint64_t{1} << cut) - 1);
-        const std::uint64_t text = low | std::uint64_t{'.'} << cut | (digits >> cut) << (cut + 8);
-        std::memcpy(p, &text, 8);
-        return p + (len > d + 1 ? len + 1 : d + 1);
+    if (d >= -1 && d < 6) {
+        // Fixed notation, worked in a register: a zero, then the six digits,
+        // "0DDDDDD"; the text starts at its integer digit (that zero for d = -1)
+        // and the point goes in after it, kept only where digits follow.
+        const std::uint64_t zeroDigits = digits << 8 | '0';
+        const std::uint64_t text = zeroDigits >> (d < 0 ? 0 : 8);
+        const int intLen = d < 0 ? 1 : d + 1;
+        const int cut = 8 * intLen;
+        const std::uint64_t withPoint = (text & ((std::uint64_t{1} << cut) - 1)) |
+                                        std::uint64_t{'.'} << cut | (text >> cut) << (cut + 8);
+        std::memcpy(p, &withPoint, 8);
+        const int fracLen = (d < 0 ? 7 : 6) - intLen - (6 - len);
+        return p + intLen + (fracLen > 0 ? fracLen + 1 : 0);
     }
     if (d < 0 && d >= -4) {
         // "0." and -d - 1 zeros before the digits.
@@ -146,7 +152,7 @@ bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
     AtomicFile out;
     if (!out.open(path, reason)) return false;
     constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-    constexpr std::size_t kLineMax = std::size_t{kDaysPerYear} * 17;
+    constexpr std::size_t kLineMax = std::size_t{kDaysPerYear} * (kValueRoom + 1);
     const std::unique_ptr<char[]> buffer(new char[kBufferSize]);
     char* const begin = buffer.get();
     char* p = begin;

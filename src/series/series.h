@@ -39,9 +39,13 @@ void shuffleYears(std::vector<int>& order, Stream& st) {
     }
 }
 
+// Room that formatValue needs at its output; the text itself is at most 12
+// characters.
+constexpr std::size_t kValueRoom = 32;
+
 // Writes a float as the series file shows it: the value widened to double in
 // general notation with 6 significant digits ("%.6g" in the classic locale).
-// Needs room for 16 characters at `out`; returns the end of the text.
+// Needs room for kValueRoom characters at `out`; returns the end of the text.
 char* formatValue(char* out, float value);
 
 // Name of series file `index` of station `code`: code_index_rain.txt.
