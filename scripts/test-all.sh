@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake make googletest libgtest-dev libcli11-dev python3 chromium)
+packages=(g++ cmake make googletest libgtest-dev libcli11-dev python3 chromium clang-14 libclang-rt-14-dev)
 # Only the browser test needs chromium; where it cannot be installed that test is
 # skipped and says so, and the rest still runs.
 optional=(chromium)
