@@ -253,15 +253,17 @@ def param_file(rng, station):
             kind, tokens[j] = "too large for a double", big
             problem = head + re.escape("cannot be read: '") + r"[^']*" + re.escape(
                 "' is too large for a number")
-        elif sub == 3:
-            garbage = bytes([rng.choice(b"!#$%&()*/:;<=>?@[]^_`{|}~\x01\x02\x7f\x80\xfe\xff")]) + bytes(
-                rng.choice([b for b in range(1, 256) if b not in WHITE]) for _ in range(rng.randint(0, 6)))
-            kind, tokens[j] = "garbage", garbage.decode("latin-1")
-            problem = head + re.escape("cannot be read: '") + r".*" + re.escape("' is not a number")
         else:
-            kind = "binary"
-            tokens = tokens[:j] + [bytes(rng.randrange(256) for _ in range(rng.randint(1, 40))).decode("latin-1")]
-            problem = r"number \d+ of 72 \(\w+, [\w ]+\) (is missing|cannot be read)"
+            # Bytes that no number begins with, then any bytes; "binary" ends the
+            # file there, white space and all.
+            first = bytes([rng.choice(b"!#$%&()*/:;<=>?@[]^_`{|}~\x00\x01\x02\x7f\x80\xfe\xff")])
+            if sub == 3:
+                rest = bytes(rng.choice([b for b in range(256) if b not in WHITE]) for _ in range(rng.randint(0, 6)))
+                kind, tokens[j] = "garbage", (first + rest).decode("latin-1")
+            else:
+                rest = bytes(rng.randrange(256) for _ in range(rng.randint(0, 40)))
+                kind, tokens = "binary", tokens[:j] + [(first + rest).decode("latin-1")]
+            problem = head + re.escape("cannot be read: '") + r".*" + re.escape("' is not a number")
     eol = rng.choice(["\n", "\r\n"])
     layout = rng.random()
     if layout < 0.7:
