@@ -11,6 +11,7 @@
 // never change.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -149,11 +150,10 @@ inline std::string checkOneNumber(std::string_view text, const std::string& zTex
 }
 
 inline bool allPrintable(std::string_view s) {
-    for (const char ch : s) {
+    return std::ranges::all_of(s, [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c >= 0x7f) return false;
-    }
-    return true;
+        return c >= 0x20 && c < 0x7f;
+    });
 }
 
 }  // namespace detail
