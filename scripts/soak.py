@@ -193,7 +193,7 @@ def valid_months(rng, station):
     target = rng.uniform(6, 30)  # expected wet days a year
     # Now and then many wet days with steady rates: totals near the centre only,
     # so that classes far from it may stay out of reach and the series is given up.
-    narrow = rng.random() < 0.015
+    narrow = rng.random() < 0.03
     if narrow:
         target = rng.uniform(60, 120)
         p = [max(q, 0.1) if q < 1.0 else q for q in p]
