@@ -10,33 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include "fuzz/checks.h"
 #include "series/series.h"
 
 namespace {
 
-// Compares formatValue with snprintf for one float; returns an empty string
-// when they agree, else a description of the difference.
-std::string mismatch(float v) {
-    char want[64];
-    const int n = std::snprintf(want, sizeof want, "%.6g", static_cast<double>(v));
-    char got[kValueRoom];
-    char* end = formatValue(got, v);
-    if (std::string(got, end) == std::string(want, static_cast<std::size_t>(n))) return {};
-    char hex[64];
-    std::snprintf(hex, sizeof hex, "%a", static_cast<double>(v));
-    return std::string(hex) + ": printf gives '" + want + "', formatValue '" +
-           std::string(got, end) + "'";
-}
-
+// Every value must print as snprintf prints it; the check is the one the
+// fuzz target of the formatter runs.
 void expectSameAsPrintf(const std::vector<float>& values) {
-    int reported = 0;
-    for (float v : values) {
-        const std::string m = mismatch(v);
-        if (!m.empty()) {
-            ADD_FAILURE() << m;
-            if (++reported == 20) return;
-        }
-    }
+    const std::string_view bytes(reinterpret_cast<const char*>(values.data()),
+                                 values.size() * sizeof(float));
+    const std::string problem = fuzzchecks::checkFormatValues(bytes);
+    EXPECT_TRUE(problem.empty()) << problem;
 }
 
 // Appends the 2 n + 1 floats from n steps below `centre` to n steps above it.

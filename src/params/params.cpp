@@ -55,21 +55,9 @@ bool isUnderflow(std::string_view t) {
 
 // Quoted, printable excerpt of the text at `pos`, up to the next white space.
 std::string excerpt(std::string_view text, std::size_t pos) {
-    std::string out = "'";
-    std::size_t n = 0;
-    for (; pos < text.size() && !isSpace(text[pos]) && n < 24; ++pos, ++n) {
-        const auto c = static_cast<unsigned char>(text[pos]);
-        if (c >= 0x20 && c < 0x7f) {
-            out += static_cast<char>(c);
-        } else {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    if (pos < text.size() && !isSpace(text[pos])) out += "...";
-    return out + "'";
+    std::size_t end = pos;
+    while (end < text.size() && !isSpace(text[end])) ++end;
+    return quoted(text.substr(pos, end - pos), 24);
 }
 
 }  // namespace

@@ -199,8 +199,8 @@ bool parseSeriesText(std::string_view text, std::vector<float>& values, std::str
             const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
             if (field.empty() || ec != std::errc() || ptr != field.data() + field.size() ||
                 !std::isfinite(v)) {
-                problem = where + ", value " + std::to_string(count) + ": '" +
-                          std::string(field.substr(0, 24)) + "' is not a finite number";
+                problem = where + ", value " + std::to_string(count) + ": " +
+                          quoted(field, 24) + " is not a finite number";
                 return false;
             }
             values.push_back(v);

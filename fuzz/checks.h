@@ -1,0 +1,388 @@
+// Properties that the readers of hand-written input must keep on any input
+// whatsoever. One piece of code for both users: the libFuzzer targets (fuzz/)
+// run these checks on generated inputs, and the replay test
+// (tests/test_fuzz_regressions.cpp) runs them on the seed corpus and on every
+// input that once failed (fuzz/corpus/<target>/, fuzz/regressions/<target>/).
+//
+// Each check runs the reader on `input` and returns an empty string when every
+// property holds, else a description of the first one violated. The checks
+// compare the readers with the C library's own conversions (strtod, strtof,
+// strtol, snprintf) in the classic "C" locale, which the test and fuzz programs
+// never change.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ios>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generator/generator.h"
+#include "main/dialogue.h"
+#include "params/params.h"
+#include "series/series.h"
+
+namespace fuzzchecks {
+
+namespace detail {
+
+// White space as the classic locale has it.
+inline bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+inline std::size_t skipSpace(std::string_view s, std::size_t pos) {
+    while (pos < s.size() && isSpace(s[pos])) ++pos;
+    return pos;
+}
+
+inline std::string hexBits(float v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08x", static_cast<unsigned>(std::bit_cast<std::uint32_t>(v)));
+    return buf;
+}
+
+inline bool sameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// A quiet NaN with a payload that no reader produces: marks "not written".
+inline float untouched() { return std::bit_cast<float>(std::uint32_t{0x7fc0bad1}); }
+
+// Printable, bounded excerpt of input for a violation message.
+inline std::string show(std::string_view s, std::size_t limit = 40) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size() && i < limit; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
+            out += buf;
+        }
+    }
+    if (s.size() > limit) out += "...";
+    return out;
+}
+
+// What strtod makes of the text at `p` (a NUL-terminated copy of the input
+// stands behind `text`).
+struct StrtodResult {
+    std::size_t end;  // position after the converted text; `p` when nothing converts
+    double value;
+    bool range;       // errno was ERANGE
+    bool special;     // hexadecimal, infinity or NaN, which the reader does not take
+};
+
+inline StrtodResult strtodAt(const std::string& text, std::size_t p) {
+    const char* s = text.c_str() + p;
+    char* e = nullptr;
+    errno = 0;
+    const double d = std::strtod(s, &e);
+    StrtodResult r{static_cast<std::size_t>(e - text.c_str()), d, errno == ERANGE, false};
+    const char* q = s + ((*s == '+' || *s == '-') ? 1 : 0);
+    r.special = (q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) ||
+                (q[0] != '\0' && std::strchr("iInN", q[0]) != nullptr);
+    return r;
+}
+
+// One call of readParamNumber at `pos` and its contract: on success a number
+// text that strtod reads whole to the same float; on failure `value` unchanged
+// and `pos` only moved past white space, to the offending text or the end.
+// Returns a violation or "", and the result and new position.
+inline std::string checkOneNumber(std::string_view text, const std::string& zText,
+                                  std::size_t& pos, NumberRead& result) {
+    const std::size_t before = pos;
+    const std::size_t start = skipSpace(text, before);
+    float value = untouched();
+    result = readParamNumber(text, pos, value);
+    const std::string at = "at " + std::to_string(before) + " ('" + show(text.substr(start, 24)) + "'): ";
+    if (pos > text.size()) return at + "pos moved past the end";
+    if (result != NumberRead::ok) {
+        if (!sameBits(value, untouched())) return at + "value changed on failure";
+        if (pos != start) return at + "pos not at the offending text after a failure";
+        if ((result == NumberRead::end) != (start == text.size()))
+            return at + "end reported " + (start == text.size() ? "not " : "") + "at the end";
+    }
+    const StrtodResult c = strtodAt(zText, start);
+    switch (result) {
+        case NumberRead::end: return {};
+        case NumberRead::notNumber:
+            // Either nothing a decimal number begins with, or a number whose
+            // exponent has no digits ("1e", "2E+"), or a form strtod takes and
+            // formatted extraction does not (hexadecimal, inf, nan).
+            if (c.end == start || c.special ||
+                (c.end < text.size() && (text[c.end] == 'e' || text[c.end] == 'E')))
+                return {};
+            return at + "not a number, but strtod reads '" + show(text.substr(start, c.end - start)) + "'";
+        case NumberRead::outOfRange:
+            if (c.end != start && !c.special && c.range && std::isinf(c.value)) return {};
+            return at + "out of range, but strtod reads it as " + std::to_string(c.value);
+        case NumberRead::ok: break;
+    }
+    if (pos <= start) return at + "success without moving pos past a number";
+    const std::string taken(text.substr(start, pos - start));
+    // Only sign, digits, a point and an exponent belong to a number.
+    if (taken.find_first_not_of("+-0123456789.eE") != std::string::npos)
+        return at + "the number taken holds other characters: '" + show(taken) + "'";
+    if (!c.special && c.end != pos)
+        return at + "took '" + show(taken) + "', strtod takes '" + show(text.substr(start, c.end - start)) + "'";
+    char* e = nullptr;
+    errno = 0;
+    const double d = std::strtod(taken.c_str(), &e);
+    if (e != taken.c_str() + taken.size()) return at + "strtod does not read '" + show(taken) + "' whole";
+    if (errno == ERANGE && std::isinf(d)) return at + "'" + show(taken) + "' read although too large for a double";
+    if (!sameBits(value, static_cast<float>(d)))
+        return at + "'" + show(taken) + "' read as " + hexBits(value) + ", strtod gives " +
+               hexBits(static_cast<float>(d));
+    return {};
+}
+
+inline bool allPrintable(std::string_view s) {
+    return std::ranges::all_of(s, [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c >= 0x20 && c < 0x7f;
+    });
+}
+
+}  // namespace detail
+
+// Parameter file reader. readParamNumber, called again and again from the
+// start of the input, keeps its contract at every call. parseMonthParams either
+// succeeds, exactly when the header rule and 72 calls of readParamNumber
+// succeed, with each month's four values being those numbers; or it fails with
+// a printable problem text naming "number N of 72 (<month>, <field>)" for the
+// first number that could not be read, and the reason that call gave.
+inline std::string checkParamFile(std::string_view text) {
+    using namespace detail;
+    const std::string zText(text);
+    std::size_t pos = 0;
+    for (std::size_t calls = 0; calls <= text.size(); ++calls) {
+        NumberRead r{};
+        std::string v = checkOneNumber(text, zText, pos, r);
+        if (!v.empty()) return "readParamNumber " + v;
+        if (r != NumberRead::ok) break;
+    }
+
+    // The header rule: up to and including the first line feed, at most 100 characters.
+    pos = 0;
+    while (pos < text.size() && pos < kHeaderLimit) {
+        if (text[pos++] == '\n') break;
+    }
+    float numbers[72];
+    int readCount = 0;
+    NumberRead failure = NumberRead::ok;
+    for (; readCount < 72; ++readCount) {
+        numbers[readCount] = untouched();
+        failure = readParamNumber(text, pos, numbers[readCount]);
+        if (failure != NumberRead::ok) break;
+    }
+
+    MonthParams months[12];
+    for (MonthParams& m : months) m = {untouched(), untouched(), untouched(), untouched()};
+    std::string problem;
+    const bool ok = parseMonthParams(text, months, problem);
+    if (readCount == 72) {
+        if (!ok) return "parseMonthParams fails on 72 readable numbers: " + problem;
+        for (int m = 0; m < 12; ++m) {
+            const float want[4] = {numbers[6 * m + 2], numbers[6 * m + 3], numbers[6 * m + 4],
+                                   numbers[6 * m + 5]};
+            const float got[4] = {months[m].pWet, months[m].rateMean, months[m].rateSd,
+                                  months[m].rainMax};
+            for (int f = 0; f < 4; ++f) {
+                if (!sameBits(want[f], got[f]))
+                    return std::string("parseMonthParams: ") + monthNames[m] + " " +
+                           paramFieldNames[f + 2] + " is " + hexBits(got[f]) + ", the file has " +
+                           hexBits(want[f]);
+            }
+        }
+        return {};
+    }
+    if (ok) return "parseMonthParams succeeds although number " + std::to_string(readCount + 1) +
+                   " cannot be read";
+    const std::string head = "number " + std::to_string(readCount + 1) + " of 72 (" +
+                             monthNames[readCount / 6] + ", " + paramFieldNames[readCount % 6] +
+                             ") ";
+    const std::string reason =
+        failure == NumberRead::end
+            ? "is missing: the file ends after " + std::to_string(readCount) + " numbers"
+            : failure == NumberRead::outOfRange ? "is too large for a number" : "is not a number";
+    if (problem.rfind(head, 0) != 0 || problem.find(reason) == std::string::npos)
+        return "parseMonthParams problem '" + show(problem, 200) + "' does not begin with '" + head +
+               "' and say '" + reason + "'";
+    if (!allPrintable(problem)) return "parseMonthParams problem not printable: " + show(problem, 200);
+    return {};
+}
+
+// Answer reader of the dialogue, fed the input as the dialogue feeds it: again
+// and again until it stops returning ok. Each call must agree with formatted
+// int extraction as the model below reads it: white space skipped, an optional
+// sign and the digits that follow, strtol for the value, endOfInput only at the
+// end, `value` changed only on ok, and the stream left just after what was
+// taken (on failure, after the shown text: the sign and up to 24 characters up
+// to white space).
+inline std::string checkAnswers(std::string_view input) {
+    using namespace detail;
+    std::istringstream in{std::string(input)};
+    std::size_t pos = 0;
+    for (std::size_t calls = 0; calls <= input.size(); ++calls) {
+        // The model.
+        const std::size_t start = skipSpace(input, pos);
+        std::size_t p = start;
+        AnswerRead want = AnswerRead::endOfInput;
+        long wantValue = 0;
+        std::string wantText;
+        if (p < input.size()) {
+            if (input[p] == '+' || input[p] == '-') wantText += input[p++];
+            const std::size_t digits = p;
+            while (p < input.size() && input[p] >= '0' && input[p] <= '9') wantText += input[p++];
+            if (p == digits) {
+                for (int n = 0; n < 24 && p < input.size() && !isSpace(input[p]); ++n)
+                    wantText += input[p++];
+                want = AnswerRead::notNumber;
+            } else {
+                errno = 0;
+                wantValue = std::strtol(wantText.c_str(), nullptr, 10);
+                want = errno == ERANGE || wantValue < std::numeric_limits<int>::min() ||
+                               wantValue > std::numeric_limits<int>::max()
+                           ? AnswerRead::outOfRange
+                           : AnswerRead::ok;
+            }
+        }
+
+        constexpr int kSentinel = -987654321;
+        int value = kSentinel;
+        std::string text = "unchanged";
+        const AnswerRead got = readAnswer(in, value, text);
+        const auto where = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+        const std::string at = "answer " + std::to_string(calls + 1) + " at " +
+                               std::to_string(start) + " ('" + show(input.substr(start, 24)) + "'): ";
+        if (got != want)
+            return at + "result " + std::to_string(static_cast<int>(got)) + ", expected " +
+                   std::to_string(static_cast<int>(want));
+        if (got == AnswerRead::ok && value != static_cast<int>(wantValue))
+            return at + "value " + std::to_string(value) + ", expected " + std::to_string(wantValue);
+        if (got != AnswerRead::ok && value != kSentinel) return at + "value changed on failure";
+        if (got != AnswerRead::ok && text != wantText)
+            return at + "text '" + show(text) + "', expected '" + show(wantText) + "'";
+        if (where < 0 || static_cast<std::size_t>(where) != p)
+            return at + "stream left at " + std::to_string(static_cast<long long>(where)) +
+                   ", expected " + std::to_string(p);
+        if (got != AnswerRead::ok) return {};
+        pos = p;
+    }
+    return "readAnswer kept returning ok without reading";
+}
+
+// Series file reader. On success: a whole number of years, one per line of
+// the input, each line 365 tab-separated fields that strtof reads whole to the
+// same, finite float. On failure: "no years in the file" exactly for empty
+// input, otherwise a problem naming a line N of the input, where the first
+// N - 1 lines alone read well and line N alone does not.
+inline std::string checkSeriesText(std::string_view text) {
+    using namespace detail;
+    std::vector<std::string_view> lines;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    std::vector<float> values;
+    std::string problem;
+    const bool ok = parseSeriesText(text, values, problem);
+    if (ok) {
+        if (lines.empty() || values.size() != lines.size() * kDaysPerYear)
+            return std::to_string(values.size()) + " values from " + std::to_string(lines.size()) +
+                   " lines";
+        std::size_t i = 0;
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            std::string_view l = lines[n];
+            if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+            std::size_t p = 0;
+            for (int k = 0; k < kDaysPerYear; ++k, ++i) {
+                const std::size_t tab = std::min(l.find('\t', p), l.size());
+                const std::string field(l.substr(p, tab - p));
+                const std::string at = "line " + std::to_string(n + 1) + ", value " +
+                                       std::to_string(k + 1) + " '" + show(field) + "': ";
+                if ((k + 1 < kDaysPerYear) != (tab < l.size())) return at + "not 365 fields";
+                p = tab + 1;
+                char* e = nullptr;
+                const float f = std::strtof(field.c_str(), &e);
+                if (field.empty() || e != field.c_str() + field.size())
+                    return at + "accepted, but strtof does not read it whole";
+                if (!std::isfinite(values[i])) return at + "read as a value that is not finite";
+                if (!sameBits(f, values[i]))
+                    return at + "read as " + hexBits(values[i]) + ", strtof gives " + hexBits(f);
+            }
+        }
+        return {};
+    }
+    if (lines.empty()) {
+        return problem == "no years in the file" ? std::string{}
+                                                 : "empty input gives '" + show(problem, 200) + "'";
+    }
+    if (problem.rfind("line ", 0) != 0) return "problem names no line: '" + show(problem, 200) + "'";
+    const std::size_t n = std::strtoul(problem.c_str() + 5, nullptr, 10);
+    if (n < 1 || n > lines.size())
+        return "problem names line " + std::to_string(n) + " of " + std::to_string(lines.size());
+    std::vector<float> part;
+    std::string partProblem;
+    if (n > 1) {
+        const std::size_t prefixEnd =
+            static_cast<std::size_t>(lines[n - 2].data() + lines[n - 2].size() - text.data());
+        if (!parseSeriesText(text.substr(0, prefixEnd), part, partProblem))
+            return "problem names line " + std::to_string(n) + ", but lines before it fail: " +
+                   show(partProblem, 200);
+    }
+    if (parseSeriesText(lines[n - 1], part, partProblem))
+        return "problem '" + show(problem, 200) + "', but that line alone reads well";
+    return {};
+}
+
+// Fast series-value formatter: for each float in the input (4 bytes each,
+// native byte order), formatValue writes, within the kValueRoom characters it
+// may use, exactly what snprintf("%.6g") writes for the value widened to double.
+inline std::string checkFormatValues(std::string_view bytes) {
+    using namespace detail;
+    // A buffer of exactly the documented size, so that a sanitizer sees any overrun.
+    const std::unique_ptr<char[]> out(new char[kValueRoom]);
+    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+        float v = 0.0f;
+        std::memcpy(&v, bytes.data() + i, 4);
+        char want[64];
+        const int n = std::snprintf(want, sizeof want, "%.6g", static_cast<double>(v));
+        const char* end = formatValue(out.get(), v);
+        const std::string got(out.get(), static_cast<std::size_t>(end - out.get()));
+        if (got != std::string_view(want, static_cast<std::size_t>(n)))
+            return "value " + hexBits(v) + ": snprintf gives '" + want + "', formatValue '" +
+                   show(got) + "'";
+    }
+    return {};
+}
+
+// The fuzz targets: their names (folders under fuzz/corpus/ and
+// fuzz/regressions/) and checks.
+struct Target {
+    const char* name;
+    std::string (*check)(std::string_view);
+};
+inline constexpr Target kTargets[] = {
+    {"param_file", checkParamFile},
+    {"answers", checkAnswers},
+    {"series_text", checkSeriesText},
+    {"format_value", checkFormatValues},
+};
+
+}  // namespace fuzzchecks
