@@ -4,9 +4,11 @@
 # files are written there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target rainseries >/dev/null
+# The program alone needs only a C++ compiler and CMake: no tests, no tools.
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DRAINSERIES_TESTS=OFF \
+    -DRAINSERIES_TOOLS=OFF >/dev/null
+cmake --build build-run -j"$(nproc)" --target rainseries >/dev/null
 mkdir -p run
 cp samples/*.txt run/
 cd run
-exec ../build/rainseries
+exec ../build-run/rainseries
