@@ -41,6 +41,9 @@ void printSummary(std::ostream& out) {
 }
 
 int runSeriesLoop(const std::filesystem::path& dir) {
+    // Without a series to make, the matrix is not needed: a run asked for no
+    // series cannot fail for want of memory.
+    if (copies <= 0) return 0;
     const auto cells = static_cast<unsigned long long>(years) * kDaysPerYear;
     std::unique_ptr<float[]> dailyRain;
     if (cells <= std::numeric_limits<std::size_t>::max() / sizeof(float))

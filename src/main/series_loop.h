@@ -9,7 +9,8 @@
 // and pDStation.
 void printSummary(std::ostream& out);
 
-// Reserves the daily matrix, sets seriesYears to 0 ... years-1 and produces
+// Reserves the daily matrix (only when copies > 0), sets seriesYears to
+// 0 ... years-1 and produces
 // `copies` series of station pStation, each followed by its summary. Parameter
 // and series files live in `dir` (the working folder when empty). Returns the
 // exit status: 0 when every series file was written, 1 when a series was skipped
