@@ -48,9 +48,9 @@ expect 1 '^rainseries-fit: error: missing.csv: cannot read' "$fit" observed miss
 [ -z "$(ls ./*.tmp 2>/dev/null)" ] || fail "temporary files left behind: $(ls ./*.tmp)"
 
 # The real record: the report prints the observed annual class shares.
-record="$root/../shared/observed/grand-junction.csv"
+record="$root/tests/data/grand-junction.csv"
 if [ ! -f "$record" ]; then
-    fail "the observed record $record is missing: the shared folder must lie beside the repository"
+    fail "the observed record $record is missing"
 else
     "$fit" observed "$record" -o GJ.txt >report.txt 2>err.txt || fail "fit of $record failed: $(cat err.txt)"
     grep -q "observed annual class shares" report.txt || fail "no class shares in the report"

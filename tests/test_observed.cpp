@@ -1,5 +1,5 @@
 // Calibration on real data: the observed daily record of Grand Junction,
-// Colorado (124 years), in the shared folder beside the repository.
+// Colorado (124 years), kept in tests/data.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -14,13 +14,13 @@
 
 namespace {
 
-const std::filesystem::path kRecord = std::filesystem::path(RAINSERIES_SOURCE_DIR) / ".." /
-                                      "shared" / "observed" / "grand-junction.csv";
+const std::filesystem::path kRecord =
+    std::filesystem::path(RAINSERIES_SOURCE_DIR) / "tests" / "data" / "grand-junction.csv";
 
 TEST(Observed, GrandJunctionFitReproducesMonthlyTotalsAndWetDays) {
     ASSERT_TRUE(std::filesystem::exists(kRecord))
         << "the observed record " << kRecord
-        << " is missing: the shared folder must lie beside the repository's root";
+        << " is missing";
     std::string text, reason;
     ASSERT_TRUE(readWholeFile(kRecord, text, reason)) << reason;
     DailyRecord record;
