@@ -35,7 +35,7 @@ fi
 
 stages=${STAGES:-test asan analyse fuzz}
 jobs=$(nproc)
-stage() { [[ " $stages " == *" $1 "* ]] && echo "==== $1" ; }
+stage() { [[ " $stages " == *" $1 "* ]]; }
 
 build=${BUILD_DIR:-build}
 if stage test || stage analyse; then
@@ -44,10 +44,12 @@ if stage test || stage analyse; then
     cmake --build "$build" -j"$jobs"
 fi
 if stage test; then
+    echo "==== test"
     ctest --test-dir "$build" --output-on-failure -j"$jobs"
 fi
 
 if stage asan; then
+    echo "==== asan"
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAINSERIES_WERROR=ON \
         -DRAINSERIES_SANITIZE=ON
     cmake --build build-asan -j"$jobs"
@@ -59,11 +61,13 @@ if stage asan; then
 fi
 
 if stage analyse; then
+    echo "==== analyse"
     run-clang-tidy-14 -p "$build" -quiet -j "$jobs" "$PWD/(src|tools|tests)/.*\.cpp$"
     cppcheck --enable=warning,performance,portability --library=googletest --inline-suppr \
         --error-exitcode=1 --std=c++20 -q -I src src tools tests benchmarks
 fi
 
 if stage fuzz && [ -f scripts/fuzz.sh ]; then
+    echo "==== fuzz"
     bash scripts/fuzz.sh
 fi
