@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 
+#include "files/files.h"
 #include "generator/generator.h"
 #include "main/run_state.h"
 #include "optimize/optimize.h"
@@ -162,13 +163,9 @@ bool parseNormals(const std::string& text, MonthNormal (&normals)[12], long& lin
     std::size_t pos = 0;
     long n = 0;
     int month = 0;
-    while (pos < text.size()) {
+    std::string_view l;
+    while (nextLine(text, pos, l)) {
         ++n;
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string l = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!l.empty() && l.back() == '\r') l.pop_back();
         const std::size_t first = l.find_first_not_of(" \t");
         if (first == std::string::npos || l[first] == '#') continue;
         line = n;

@@ -21,6 +21,16 @@ bool readWholeFile(const std::filesystem::path& path, std::string& text, std::st
     return !failed;
 }
 
+bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
+    if (pos >= text.size()) return false;
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = end + 1;
+    return true;
+}
+
 AtomicFile::~AtomicFile() {
     if (file_ != nullptr) {
         std::fclose(file_);

@@ -11,6 +11,11 @@
 // read); `text` is then unspecified.
 bool readWholeFile(const std::filesystem::path& path, std::string& text, std::string& reason);
 
+// Takes the next line of `text` at `pos`. Returns false when `pos` is at the
+// end of the text; otherwise sets `line` to the line without its line feed (and
+// without a carriage return before it) and moves `pos` past the line feed.
+bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line);
+
 // An output file written under a temporary name in the target's folder and
 // renamed over the target only when every write succeeded, so a failed or
 // interrupted write never leaves a partial file under the target's name and

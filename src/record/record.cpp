@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 
+#include "files/files.h"
 #include "generator/generator.h"
 #include "series/series.h"
 
@@ -79,12 +80,10 @@ bool parseCsvRecord(std::string_view text, DailyRecord& record, RecordProblem& p
     std::size_t pos = 0;
     long line = 0;
     bool seenContent = false;
-    while (pos < text.size()) {
+    std::string_view raw;
+    while (nextLine(text, pos, raw)) {
         ++line;
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view l = trim(text.substr(pos, end - pos));
-        pos = end + 1;
+        const std::string_view l = trim(raw);
         if (l.empty()) continue;
         const std::size_t comma = l.find(',');
         const std::string_view dateText = trim(l.substr(0, comma));

@@ -173,13 +173,9 @@ bool parseSeriesText(std::string_view text, std::vector<float>& values, std::str
     values.clear();
     std::size_t pos = 0;
     long line = 0;
-    while (pos < text.size()) {
+    std::string_view l;
+    while (nextLine(text, pos, l)) {
         ++line;
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view l = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
         const std::string where = "line " + std::to_string(line);
         if (l.empty()) {
             problem = where + ": empty line";
