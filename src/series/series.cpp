@@ -58,6 +58,9 @@ char* formatExact(char* out, float value) {
 
 }  // namespace
 
+// The digits are assembled in 64-bit words whose lowest byte goes first.
+static_assert(std::endian::native == std::endian::little, "series values need a little-endian machine");
+
 // The value is scaled by a power of ten into [1e5, 1e6) in double precision,
 // which is exact to a few parts in 1e16; the six digits are then the rounded
 // integer part. Only where the scaled value lies within 1e-9 of a rounding tie,
