@@ -9,8 +9,8 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -168,7 +168,8 @@ void writeBytesFloor(benchmark::State& state) {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::setvbuf(f, nullptr, _IONBF, 0);
         for (std::size_t off = 0; off < bytes.size(); off += 1 << 20)
-            std::fwrite(bytes.data() + off, 1, std::min<std::size_t>(1 << 20, bytes.size() - off), f);
+            std::fwrite(bytes.data() + off, 1, std::min<std::size_t>(1 << 20, bytes.size() - off),
+                        f);
         std::fclose(f);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));

@@ -48,7 +48,8 @@ inline std::size_t skipSpace(std::string_view s, std::size_t pos) {
 
 inline std::string hexBits(float v) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08x", static_cast<unsigned>(std::bit_cast<std::uint32_t>(v)));
+    std::snprintf(buf, sizeof buf, "0x%08x",
+                  static_cast<unsigned>(std::bit_cast<std::uint32_t>(v)));
     return buf;
 }
 
@@ -81,8 +82,8 @@ inline std::string show(std::string_view s, std::size_t limit = 40) {
 struct StrtodResult {
     std::size_t end;  // position after the converted text; `p` when nothing converts
     double value;
-    bool range;       // errno was ERANGE
-    bool special;     // hexadecimal, infinity or NaN, which the reader does not take
+    bool range;    // errno was ERANGE
+    bool special;  // hexadecimal, infinity or NaN, which the reader does not take
 };
 
 inline StrtodResult strtodAt(const std::string& text, std::size_t p) {
@@ -101,13 +102,14 @@ inline StrtodResult strtodAt(const std::string& text, std::size_t p) {
 // text that strtod reads whole to the same float; on failure `value` unchanged
 // and `pos` only moved past white space, to the offending text or the end.
 // Returns a violation or "", and the result and new position.
-inline std::string checkOneNumber(std::string_view text, const std::string& zText,
-                                  std::size_t& pos, NumberRead& result) {
+inline std::string checkOneNumber(std::string_view text, const std::string& zText, std::size_t& pos,
+                                  NumberRead& result) {
     const std::size_t before = pos;
     const std::size_t start = skipSpace(text, before);
     float value = untouched();
     result = readParamNumber(text, pos, value);
-    const std::string at = "at " + std::to_string(before) + " ('" + show(text.substr(start, 24)) + "'): ";
+    const std::string at =
+        "at " + std::to_string(before) + " ('" + show(text.substr(start, 24)) + "'): ";
     if (pos > text.size()) return at + "pos moved past the end";
     if (result != NumberRead::ok) {
         if (!sameBits(value, untouched())) return at + "value changed on failure";
@@ -117,7 +119,8 @@ inline std::string checkOneNumber(std::string_view text, const std::string& zTex
     }
     const StrtodResult c = strtodAt(zText, start);
     switch (result) {
-        case NumberRead::end: return {};
+        case NumberRead::end:
+            return {};
         case NumberRead::notNumber:
             // Either nothing a decimal number begins with, or a number whose
             // exponent has no digits ("1e", "2E+"), or a form strtod takes and
@@ -125,11 +128,13 @@ inline std::string checkOneNumber(std::string_view text, const std::string& zTex
             if (c.end == start || c.special ||
                 (c.end < text.size() && (text[c.end] == 'e' || text[c.end] == 'E')))
                 return {};
-            return at + "not a number, but strtod reads '" + show(text.substr(start, c.end - start)) + "'";
+            return at + "not a number, but strtod reads '" +
+                   show(text.substr(start, c.end - start)) + "'";
         case NumberRead::outOfRange:
             if (c.end != start && !c.special && c.range && std::isinf(c.value)) return {};
             return at + "out of range, but strtod reads it as " + std::to_string(c.value);
-        case NumberRead::ok: break;
+        case NumberRead::ok:
+            break;
     }
     if (pos <= start) return at + "success without moving pos past a number";
     const std::string taken(text.substr(start, pos - start));
@@ -137,12 +142,15 @@ inline std::string checkOneNumber(std::string_view text, const std::string& zTex
     if (taken.find_first_not_of("+-0123456789.eE") != std::string::npos)
         return at + "the number taken holds other characters: '" + show(taken) + "'";
     if (!c.special && c.end != pos)
-        return at + "took '" + show(taken) + "', strtod takes '" + show(text.substr(start, c.end - start)) + "'";
+        return at + "took '" + show(taken) + "', strtod takes '" +
+               show(text.substr(start, c.end - start)) + "'";
     char* e = nullptr;
     errno = 0;
     const double d = std::strtod(taken.c_str(), &e);
-    if (e != taken.c_str() + taken.size()) return at + "strtod does not read '" + show(taken) + "' whole";
-    if (errno == ERANGE && std::isinf(d)) return at + "'" + show(taken) + "' read although too large for a double";
+    if (e != taken.c_str() + taken.size())
+        return at + "strtod does not read '" + show(taken) + "' whole";
+    if (errno == ERANGE && std::isinf(d))
+        return at + "'" + show(taken) + "' read although too large for a double";
     if (!sameBits(value, static_cast<float>(d)))
         return at + "'" + show(taken) + "' read as " + hexBits(value) + ", strtod gives " +
                hexBits(static_cast<float>(d));
@@ -209,19 +217,22 @@ inline std::string checkParamFile(std::string_view text) {
         }
         return {};
     }
-    if (ok) return "parseMonthParams succeeds although number " + std::to_string(readCount + 1) +
-                   " cannot be read";
+    if (ok)
+        return "parseMonthParams succeeds although number " + std::to_string(readCount + 1) +
+               " cannot be read";
     const std::string head = "number " + std::to_string(readCount + 1) + " of 72 (" +
                              monthNames[readCount / 6] + ", " + paramFieldNames[readCount % 6] +
                              ") ";
     const std::string reason =
         failure == NumberRead::end
             ? "is missing: the file ends after " + std::to_string(readCount) + " numbers"
-            : failure == NumberRead::outOfRange ? "is too large for a number" : "is not a number";
+        : failure == NumberRead::outOfRange ? "is too large for a number"
+                                            : "is not a number";
     if (problem.rfind(head, 0) != 0 || problem.find(reason) == std::string::npos)
-        return "parseMonthParams problem '" + show(problem, 200) + "' does not begin with '" + head +
-               "' and say '" + reason + "'";
-    if (!allPrintable(problem)) return "parseMonthParams problem not printable: " + show(problem, 200);
+        return "parseMonthParams problem '" + show(problem, 200) + "' does not begin with '" +
+               head + "' and say '" + reason + "'";
+    if (!allPrintable(problem))
+        return "parseMonthParams problem not printable: " + show(problem, 200);
     return {};
 }
 
@@ -267,12 +278,14 @@ inline std::string checkAnswers(std::string_view input) {
         const AnswerRead got = readAnswer(in, value, text);
         const auto where = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
         const std::string at = "answer " + std::to_string(calls + 1) + " at " +
-                               std::to_string(start) + " ('" + show(input.substr(start, 24)) + "'): ";
+                               std::to_string(start) + " ('" + show(input.substr(start, 24)) +
+                               "'): ";
         if (got != want)
             return at + "result " + std::to_string(static_cast<int>(got)) + ", expected " +
                    std::to_string(static_cast<int>(want));
         if (got == AnswerRead::ok && value != static_cast<int>(wantValue))
-            return at + "value " + std::to_string(value) + ", expected " + std::to_string(wantValue);
+            return at + "value " + std::to_string(value) + ", expected " +
+                   std::to_string(wantValue);
         if (got != AnswerRead::ok && value != kSentinel) return at + "value changed on failure";
         if (got != AnswerRead::ok && text != wantText)
             return at + "text '" + show(text) + "', expected '" + show(wantText) + "'";
@@ -333,7 +346,8 @@ inline std::string checkSeriesText(std::string_view text) {
         return problem == "no years in the file" ? std::string{}
                                                  : "empty input gives '" + show(problem, 200) + "'";
     }
-    if (problem.rfind("line ", 0) != 0) return "problem names no line: '" + show(problem, 200) + "'";
+    if (problem.rfind("line ", 0) != 0)
+        return "problem names no line: '" + show(problem, 200) + "'";
     const std::size_t n = std::strtoul(problem.c_str() + 5, nullptr, 10);
     if (n < 1 || n > lines.size())
         return "problem names line " + std::to_string(n) + " of " + std::to_string(lines.size());
@@ -343,8 +357,8 @@ inline std::string checkSeriesText(std::string_view text) {
         const std::size_t prefixEnd =
             static_cast<std::size_t>(lines[n - 2].data() + lines[n - 2].size() - text.data());
         if (!parseSeriesText(text.substr(0, prefixEnd), part, partProblem))
-            return "problem names line " + std::to_string(n) + ", but lines before it fail: " +
-                   show(partProblem, 200);
+            return "problem names line " + std::to_string(n) +
+                   ", but lines before it fail: " + show(partProblem, 200);
     }
     if (parseSeriesText(lines[n - 1], part, partProblem))
         return "problem '" + show(problem, 200) + "', but that line alone reads well";

@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "files/files.h"
 #include "calibration/calibration.h"
+#include "files/files.h"
 #include "generator/generator.h"
 #include "params/params.h"
 #include "random/random.h"
@@ -18,12 +18,12 @@ namespace {
 // A summer-rain station with a wide rate spread in the wet months and a nearly
 // dry winter (June and July have too few wet days to fit in short records).
 void knownParams(MonthParams (&p)[12]) {
-    const float pWet[12] = {0.35f, 0.38f, 0.33f, 0.18f, 0.05f, 0.004f,
+    const float pWet[12] = {0.35f,  0.38f, 0.33f, 0.18f, 0.05f, 0.004f,
                             0.004f, 0.02f, 0.04f, 0.08f, 0.17f, 0.26f};
-    const float rateMean[12] = {0.12f, 0.11f, 0.13f, 0.2f, 0.3f, 0.3f,
-                                0.3f, 0.3f, 0.25f, 0.2f, 0.15f, 0.13f};
+    const float rateMean[12] = {0.12f, 0.11f, 0.13f, 0.2f, 0.3f,  0.3f,
+                                0.3f,  0.3f,  0.25f, 0.2f, 0.15f, 0.13f};
     const float rateSd[12] = {0.05f, 0.06f, 0.04f, 0.08f, 0.05f, 0.05f,
-                              0.05f, 0.05f, 0.1f, 0.02f, 0.07f, 0.05f};
+                              0.05f, 0.05f, 0.1f,  0.02f, 0.07f, 0.05f};
     const float rainMax[12] = {110, 120, 100, 80, 40, 20, 20, 30, 50, 60, 90, 100};
     for (int m = 0; m < 12; ++m) p[m] = {pWet[m], rateMean[m], rateSd[m], rainMax[m]};
 }
@@ -109,10 +109,11 @@ TEST(Calibration, RecordsThatCannotBeFitted) {
         const char* reason;
     } cases[] = {
         {"a few days", "2001-01-01,3\n2001-01-02,0\n2001-01-03,5\n", "no observed day in February"},
-        {"a dry year", [] {
+        {"a dry year",
+         [] {
              std::string s;
-             for (int m = 1; m <= 12; ++m) s += "2001-" + std::string(m < 10 ? "0" : "") +
-                                                std::to_string(m) + "-01,0\n";
+             for (int m = 1; m <= 12; ++m)
+                 s += "2001-" + std::string(m < 10 ? "0" : "") + std::to_string(m) + "-01,0\n";
              return s + "2001-01-02,4\n";
          }(),
          "too few wet days to fit: 1 days"},
@@ -137,7 +138,8 @@ TEST(Calibration, AnnualStatsUseCompleteYearsOnly) {
             for (int d = 1; d <= monthLength[m]; ++d) {
                 char date[16];
                 std::snprintf(date, sizeof date, "%d-%02d-%02d", y, m + 1, d);
-                csv += std::string(date) + "," + (y == 2002 && m == 5 && d == 3 ? "NA" : "0.5") + "\n";
+                csv +=
+                    std::string(date) + "," + (y == 2002 && m == 5 && d == 3 ? "NA" : "0.5") + "\n";
             }
         }
     }

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "derivation/derivation.h"
 #include "generator/generator.h"
@@ -116,7 +116,8 @@ TEST(Derivation, DerivedParametersFollowTheTable) {
     EXPECT_NEAR(r.predictedMean, 378.0, 378.0 * 0.02);
     // Every class of the table is reached, none far below its share.
     EXPECT_LT(longRunCandidates(t.table, r.predicted), 3.0);
-    for (int c = 0; c < 10; ++c) EXPECT_NEAR(r.predicted[static_cast<std::size_t>(c)], t.table[c], 0.06);
+    for (int c = 0; c < 10; ++c)
+        EXPECT_NEAR(r.predicted[static_cast<std::size_t>(c)], t.table[c], 0.06);
 
     // Failures: shares that do not add up, and a month whose rain is all below the threshold.
     DeriveTarget bad = t;

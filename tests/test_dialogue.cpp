@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "main/dialogue.h"
 

@@ -1,4 +1,6 @@
 // Series values must print exactly as C's "%.6g" prints them.
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fuzz/checks.h"
 #include "series/series.h"
@@ -36,12 +36,22 @@ TEST(Format, SpecialValues) {
         float value;
         const char* text;
     } cases[] = {
-        {0.0f, "0"},          {-0.0f, "-0"},           {1.0f, "1"},
-        {2.5f, "2.5"},        {0.1f, "0.1"},           {1.3f, "1.3"},
-        {100000.0f, "100000"}, {999999.0f, "999999"},  {1000000.0f, "1e+06"},
-        {0.0001f, "0.0001"},  {3.0517578e-05f, "3.05176e-05"},
-        {474.50006f, "474.5"}, {-12.5f, "-12.5"},      {1e-45f, "1.4013e-45"},
-        {INFINITY, "inf"},    {-INFINITY, "-inf"},
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {1.0f, "1"},
+        {2.5f, "2.5"},
+        {0.1f, "0.1"},
+        {1.3f, "1.3"},
+        {100000.0f, "100000"},
+        {999999.0f, "999999"},
+        {1000000.0f, "1e+06"},
+        {0.0001f, "0.0001"},
+        {3.0517578e-05f, "3.05176e-05"},
+        {474.50006f, "474.5"},
+        {-12.5f, "-12.5"},
+        {1e-45f, "1.4013e-45"},
+        {INFINITY, "inf"},
+        {-INFINITY, "-inf"},
     };
     for (const auto& c : cases) {
         char buf[kValueRoom];
@@ -91,7 +101,8 @@ TEST(Format, MatchesPrintfOnExactTies) {
     // seven-digit integers ending in 5 and halves of six-digit integers.
     std::vector<float> values;
     for (std::uint32_t n = 1000005; n < 10000000; n += 10) values.push_back(static_cast<float>(n));
-    for (std::uint32_t n = 100000; n < 1000000; n += 7) values.push_back(static_cast<float>(n) + 0.5f);
+    for (std::uint32_t n = 100000; n < 1000000; n += 7)
+        values.push_back(static_cast<float>(n) + 0.5f);
     for (int e = 0; e < 14; ++e) values.push_back(std::ldexp(1.25f, e));
     expectSameAsPrintf(values);
 }

@@ -1,14 +1,14 @@
 // Replays the fuzz targets' seed corpus (fuzz/corpus/<target>/) and every input
 // that fuzzing once found failing (fuzz/regressions/<target>/) through the same
 // property checks as the fuzz targets (fuzz/checks.h), in the normal build.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fuzz/checks.h"
 #include "test_support.h"

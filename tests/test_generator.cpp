@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "generator/generator.h"
 #include "main/run_state.h"
@@ -19,7 +19,7 @@ void setAll(MonthParams (&p)[12], MonthParams v) {
 
 // Parameters of a plausible summer-rain station.
 void plausible(MonthParams (&p)[12]) {
-    const float pWet[12] = {0.3f, 0.32f, 0.3f, 0.15f, 0.04f, 0.01f,
+    const float pWet[12] = {0.3f,  0.32f, 0.3f,  0.15f, 0.04f, 0.01f,
                             0.01f, 0.01f, 0.02f, 0.06f, 0.15f, 0.22f};
     for (int m = 0; m < 12; ++m) p[m] = {pWet[m], 0.12f, 0.05f, 90.0f};
 }
@@ -176,7 +176,7 @@ TEST(Year, CutoffConsumesTheSameStreamAndKeepsEveryYearBelowIt) {
 }
 
 class Quota : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resetRunState();
         years = 30;

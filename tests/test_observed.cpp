@@ -1,14 +1,14 @@
 // Calibration on real data: the observed daily record of Grand Junction,
 // Colorado (124 years), kept in tests/data.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <filesystem>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "files/files.h"
 #include "calibration/calibration.h"
 #include "derivation/derivation.h"
+#include "files/files.h"
 #include "generator/generator.h"
 #include "record/record.h"
 
@@ -19,8 +19,7 @@ const std::filesystem::path kRecord =
 
 TEST(Observed, GrandJunctionFitReproducesMonthlyTotalsAndWetDays) {
     ASSERT_TRUE(std::filesystem::exists(kRecord))
-        << "the observed record " << kRecord
-        << " is missing";
+        << "the observed record " << kRecord << " is missing";
     std::string text, reason;
     ASSERT_TRUE(readWholeFile(kRecord, text, reason)) << reason;
     DailyRecord record;

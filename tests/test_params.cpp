@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "params/params.h"
 #include "test_support.h"
@@ -62,7 +62,8 @@ TEST(Params, LongHeaderLeavesItsRemainderToBeReadAsNumbers) {
     EXPECT_EQ(p[0].pWet, 12.5f);
     const std::string bad = std::string(100, 'h') + "hh\n" + body();
     EXPECT_FALSE(parseMonthParams(bad, p, problem));
-    EXPECT_EQ(problem, "number 1 of 72 (January, month number) cannot be read: 'hh' is not a number");
+    EXPECT_EQ(problem,
+              "number 1 of 72 (January, month number) cannot be read: 'hh' is not a number");
 }
 
 TEST(Params, NumbersAsFloatExtractionReadsThem) {
@@ -71,9 +72,15 @@ TEST(Params, NumbersAsFloatExtractionReadsThem) {
         float value;
         std::size_t end;
     } good[] = {
-        {"1e-2", 0.01f, 4},        {"  +3.5x", 3.5f, 6},   {".5", 0.5f, 2},
-        {"5.", 5.0f, 2},           {"-0.25", -0.25f, 5},   {"1.2.3", 1.2f, 3},
-        {"12abc", 12.0f, 2},       {"2E3", 2000.0f, 3},    {"1e-400", 0.0f, 6},
+        {"1e-2", 0.01f, 4},
+        {"  +3.5x", 3.5f, 6},
+        {".5", 0.5f, 2},
+        {"5.", 5.0f, 2},
+        {"-0.25", -0.25f, 5},
+        {"1.2.3", 1.2f, 3},
+        {"12abc", 12.0f, 2},
+        {"2E3", 2000.0f, 3},
+        {"1e-400", 0.0f, 6},
         {"0.1", 0.1f, 3},
         // Converted in double first, then rounded: beyond float, below double.
         {"1e39", std::numeric_limits<float>::infinity(), 4},
@@ -90,13 +97,12 @@ TEST(Params, NumbersAsFloatExtractionReadsThem) {
         const char* text;
         NumberRead result;
     } bad[] = {
-        {"abc", NumberRead::notNumber}, {"-", NumberRead::notNumber},
-        {".", NumberRead::notNumber},   {"1e", NumberRead::notNumber},
-        {"1e+", NumberRead::notNumber}, {"e5", NumberRead::notNumber},
-        {"inf", NumberRead::notNumber}, {"nan", NumberRead::notNumber},
+        {"abc", NumberRead::notNumber},    {"-", NumberRead::notNumber},
+        {".", NumberRead::notNumber},      {"1e", NumberRead::notNumber},
+        {"1e+", NumberRead::notNumber},    {"e5", NumberRead::notNumber},
+        {"inf", NumberRead::notNumber},    {"nan", NumberRead::notNumber},
         {"0x10", NumberRead::ok},  // reads the 0, then stops at x
-        {"1e400", NumberRead::outOfRange},
-        {"   \n\t", NumberRead::end},
+        {"1e400", NumberRead::outOfRange}, {"   \n\t", NumberRead::end},
     };
     for (const auto& c : bad) {
         std::size_t pos = 0;
@@ -118,8 +124,10 @@ TEST(Params, ShortOrBrokenFilesNameTheFirstUnreadableNumber) {
     } cases[] = {
         {"71 numbers", full.substr(0, lastSpace),
          "number 72 of 72 (December, rainMax) is missing: the file ends after 71 numbers"},
-        {"empty file", "", "number 1 of 72 (January, month number) is missing: the file ends after 0 numbers"},
-        {"header only", "Header\n", "number 1 of 72 (January, month number) is missing: the file ends after 0 numbers"},
+        {"empty file", "",
+         "number 1 of 72 (January, month number) is missing: the file ends after 0 numbers"},
+        {"header only", "Header\n",
+         "number 1 of 72 (January, month number) is missing: the file ends after 0 numbers"},
         {"text in March", "Header\n" + body().replace(body().find("0.13"), 4, "n/a!"),
          "number 15 of 72 (March, pWet) cannot be read: 'n/a!' is not a number"},
         {"too large for a double", "Header\n1 2 3 1e999 5 6\n",

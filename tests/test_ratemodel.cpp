@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "random/random.h"
 #include "ratemodel/ratemodel.h"
@@ -31,14 +31,13 @@ TEST(RateModel, ExceedanceAndDensityMatchTheIntegralOverRates) {
     const struct {
         double mean, sd, a;
     } cases[] = {
-        {0.3, 0.1, 0.5},  {0.3, 0.1, 20.0}, {0.2, 0.15, 60.0},
-        {0.5, 0.4, 3.0},  {1.0, 0.05, 2.0}, {0.1, 0.2, 150.0},
+        {0.3, 0.1, 0.5}, {0.3, 0.1, 20.0}, {0.2, 0.15, 60.0},
+        {0.5, 0.4, 3.0}, {1.0, 0.05, 2.0}, {0.1, 0.2, 150.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mean " << c.mean << " sd " << c.sd << " a " << c.a);
         const double s = overRates(c.mean, c.sd, [&](double l) { return std::exp(-l * c.a); });
-        const double f =
-            overRates(c.mean, c.sd, [&](double l) { return l * std::exp(-l * c.a); });
+        const double f = overRates(c.mean, c.sd, [&](double l) { return l * std::exp(-l * c.a); });
         EXPECT_NEAR(exceedance(c.a, c.mean, c.sd) / s, 1.0, 1e-7);
         EXPECT_NEAR(std::exp(logAmountDensity(c.a, c.mean, c.sd)) / f, 1.0, 1e-7);
     }
@@ -93,8 +92,8 @@ TEST(RateModel, BoundedMeanMatchesTheGenerator) {
             const float e = expDraw(st, table);
             const float rate = nms(st, c.mean, c.sd);
             const float amount = e / rate;
-            const float bounded = static_cast<float>(c.rainMax) > amount ? amount
-                                                                         : static_cast<float>(c.rainMax);
+            const float bounded =
+                static_cast<float>(c.rainMax) > amount ? amount : static_cast<float>(c.rainMax);
             const double v = bounded > 0.0f ? bounded : 0.0;
             sum += v;
             sumSq += v * v;

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "record/record.h"
 
@@ -30,9 +30,9 @@ TEST(Record, CsvWithHeaderLeapDaysAndMissingValues) {
     EXPECT_EQ(r.missingValues, 3);
     EXPECT_EQ(r.absentDays, 66 - 7);  // 66 days from 31 Dec 1999 to 5 Mar 2000, 7 with a line
     EXPECT_EQ(r.at(0, 364), 2.25);
-    EXPECT_EQ(r.at(1, 58), 1.5);   // 28 February
+    EXPECT_EQ(r.at(1, 58), 1.5);           // 28 February
     EXPECT_TRUE(std::isnan(r.at(1, 59)));  // 1 March: missing, 29 February did not move in
-    EXPECT_EQ(r.at(1, 63), 0.0);   // 5 March
+    EXPECT_EQ(r.at(1, 63), 0.0);           // 5 March
     EXPECT_TRUE(std::isnan(r.at(1, 0)));
 }
 

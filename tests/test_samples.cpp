@@ -1,13 +1,13 @@
 // The sample parameter files in samples/: one per catalogue station and the
 // fallback, checked through the library as the program uses them.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <filesystem>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "files/files.h"
 #include "derivation/derivation.h"
+#include "files/files.h"
 #include "generator/generator.h"
 #include "params/params.h"
 #include "record/record.h"
@@ -89,8 +89,8 @@ TEST_P(Sample, MeanSeasonsAndQuotasAsTheStationNeeds) {
     for (const int length : {30, 1000}) {
         double candidates = 0.0;
         for (std::uint64_t seed = 1; seed <= 10; ++seed) {
-            const std::uint64_t c = seriesCandidates(p, scale, e.table, length, seed,
-                                                     200ULL * static_cast<std::uint64_t>(length) * 10);
+            const std::uint64_t c = seriesCandidates(
+                p, scale, e.table, length, seed, 200ULL * static_cast<std::uint64_t>(length) * 10);
             ASSERT_GT(c, 0u) << length << "-year series, seed " << seed << " not filled";
             candidates += static_cast<double>(c);
         }

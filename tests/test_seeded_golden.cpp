@@ -3,11 +3,11 @@
 // hand when they were first written; any change to the generator, the quota
 // test, the shuffle or the number formatting that alters a single byte fails
 // here. Set RAINSERIES_UPDATE_GOLDEN=1 to rewrite them after a deliberate change.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "main/run_state.h"
 #include "main/series_loop.h"
@@ -65,15 +65,14 @@ TEST_P(SeededGolden, WritesTheStoredBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FixedSeeds, SeededGolden,
-    testing::Values(SeededRun{"windhoek-quotas", 4, 40, 2, 1234567, 0},
-                    SeededRun{"tiny-amounts-no-check", 2, 30, 1, 42, 0}),
-    [](const testing::TestParamInfo<SeededRun>& p) {
-        std::string n = p.param.name;
-        for (char& c : n)
-            if (c == '-') c = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, SeededGolden,
+                         testing::Values(SeededRun{"windhoek-quotas", 4, 40, 2, 1234567, 0},
+                                         SeededRun{"tiny-amounts-no-check", 2, 30, 1, 42, 0}),
+                         [](const testing::TestParamInfo<SeededRun>& p) {
+                             std::string n = p.param.name;
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,8 +9,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "generator/generator.h"
 #include "main/run_state.h"
@@ -96,8 +96,9 @@ TEST(Summary, ProductsAreFormedInDoubleAndLongSharesRunIntoTheField) {
     std::ostringstream out;
     printSummary(out);
     EXPECT_NE(out.str().find("MAP = 100.7\n"), std::string::npos);
-    EXPECT_NE(out.str().find("     1     1     1     1     1     1     1     1     1     1\tobserved"),
-              std::string::npos);
+    EXPECT_NE(
+        out.str().find("     1     1     1     1     1     1     1     1     1     1\tobserved"),
+        std::string::npos);
     years = 1200;
     MAP = 0.0f;
     less100 = 1;
@@ -195,7 +196,8 @@ TEST(SeriesReader, NamesTheLineAndValueOfAMalformedFile) {
         {"text for a number", good + good + "0\tabc" + year.substr(1 + 4) + "\n",
          "line 3, value 2: 'abc' is not a finite number"},
         {"empty line", good + "\n" + good, "line 2: empty line"},
-        {"two tabs", "0\t\t" + year.substr(2 + 4) + "\n", "line 1, value 2: '' is not a finite number"},
+        {"two tabs", "0\t\t" + year.substr(2 + 4) + "\n",
+         "line 1, value 2: '' is not a finite number"},
         {"empty file", "", "no years in the file"},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "main/run_state.h"
 #include "stations/stations.h"
@@ -16,9 +16,12 @@ TEST(Stations, MenuStartsWithHeadersAndEndsWithEntry17) {
                          "1. GROOTFONTEIN: 18 years within 1976-1998\n",
                          0),
               0u);
-    EXPECT_NE(menu.find(" 7. L\xC3\x9C" "DERITZ: 8 years"), std::string::npos);
-    EXPECT_TRUE(menu.ends_with("16. SONOP 903: 2 years: 2002, 2003, no check of annual "
-                               "distribution\n17. GELLAP OST + KEETMANSHOOP\n"));
+    EXPECT_NE(menu.find(" 7. L\xC3\x9C"
+                        "DERITZ: 8 years"),
+              std::string::npos);
+    EXPECT_TRUE(
+        menu.ends_with("16. SONOP 903: 2 years: 2002, 2003, no check of annual "
+                       "distribution\n17. GELLAP OST + KEETMANSHOOP\n"));
 }
 
 TEST(Stations, SelectStationSetsCodeTableAndFactor) {
@@ -30,17 +33,12 @@ TEST(Stations, SelectStationSetsCodeTableAndFactor) {
         float raAfter;
     };
     const Case cases[] = {
-        {1, 1.0f, "680140", DGrootfontein, 1.3f},
-        {2, 1.0f, "680180", DNoCheck, 1.0f},
+        {1, 1.0f, "680140", DGrootfontein, 1.3f},  {2, 1.0f, "680180", DNoCheck, 1.0f},
         {3, 0.5f, "681040", DWalvisbay, 0.5f},  // no factor: ra stays as it was
-        {10, 1.0f, "PSEUDO", DSandveld, 0.927f},
-        {14, 1.0f, "ErichC", DErichsfeldeX, 1.0f},
-        {15, 1.0f, "ErichU", DErichsfeldeX, 1.0f},
-        {16, 1.0f, "Sonop9", DNoCheck, 1.0f},
-        {17, 1.0f, "GellKe", DGellapKeet, 1.0f},
-        {0, 1.0f, "Somewh", DNoCheck, 1.0f},
-        {-4, 1.0f, "Somewh", DNoCheck, 1.0f},
-        {18, 2.0f, "Somewh", DNoCheck, 2.0f},
+        {10, 1.0f, "PSEUDO", DSandveld, 0.927f},   {14, 1.0f, "ErichC", DErichsfeldeX, 1.0f},
+        {15, 1.0f, "ErichU", DErichsfeldeX, 1.0f}, {16, 1.0f, "Sonop9", DNoCheck, 1.0f},
+        {17, 1.0f, "GellKe", DGellapKeet, 1.0f},   {0, 1.0f, "Somewh", DNoCheck, 1.0f},
+        {-4, 1.0f, "Somewh", DNoCheck, 1.0f},      {18, 2.0f, "Somewh", DNoCheck, 2.0f},
     };
     for (const auto& c : cases) {
         resetRunState();

@@ -1,12 +1,12 @@
 // Helpers shared by the unit tests.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <unistd.h>
 
 #include "main/run_state.h"
 #include "stations/stations.h"
@@ -35,7 +35,7 @@ inline void writeFile(const std::filesystem::path& p, const std::string& text) {
 
 // A fresh, empty folder under the system's temporary folder, removed at the end.
 class TempDir {
-public:
+  public:
     TempDir() : path_(uniquePath()) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
@@ -43,7 +43,7 @@ public:
     ~TempDir() { std::filesystem::remove_all(path_); }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     static std::filesystem::path uniquePath() {
         static int n = 0;
         return std::filesystem::temp_directory_path() /

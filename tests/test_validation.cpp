@@ -240,7 +240,8 @@ bool listed(const CheckResult& r, const std::string& name) {
 
 TEST(RunCheck, OwnParametersPassOthersAreFlagged) {
     MonthParams months[12];
-    const float pWet[12] = {0.3f, 0.3f, 0.25f, 0.1f, 0.03f, 0.0f, 0.0f, 0.01f, 0.02f, 0.08f, 0.15f, 0.22f};
+    const float pWet[12] = {0.3f, 0.3f,  0.25f, 0.1f,  0.03f, 0.0f,
+                            0.0f, 0.01f, 0.02f, 0.08f, 0.15f, 0.22f};
     for (int m = 0; m < 12; ++m) months[m] = month(pWet[m], 0.12f, 0.05f, 90.0f);
     CheckInput in = generatedInput(months, 2500, 99);
     const CheckResult own = runCheck(in);

@@ -20,10 +20,10 @@ namespace {
 // streams do not mix on one terminal.
 struct Progress {
     std::chrono::steady_clock::time_point start;
-    int series = 0;        // number of series in the run
-    int years = 0;         // years per series
-    int done = 0;          // series whose summary has been printed
-    int accepted = 0;      // of the current series, as last reported
+    int series = 0;    // number of series in the run
+    int years = 0;     // years per series
+    int done = 0;      // series whose summary has been printed
+    int accepted = 0;  // of the current series, as last reported
     std::uint64_t candidates = 0;
     bool visible = false;
     std::streambuf* out = nullptr;  // standard output's own buffer
@@ -43,11 +43,10 @@ void drawProgress() {
     if (steady_clock::now() - progress.start < seconds(1)) return;
     if (progress.done >= progress.series) return;
     progress.out->pubsync();
-    const std::string line = "\rseries " + std::to_string(progress.done + 1) + " of " +
-                             std::to_string(progress.series) + ": " +
-                             std::to_string(progress.accepted) + " of " +
-                             std::to_string(progress.years) + " years accepted, " +
-                             std::to_string(progress.candidates) + " candidates tried\033[K";
+    const std::string line =
+        "\rseries " + std::to_string(progress.done + 1) + " of " + std::to_string(progress.series) +
+        ": " + std::to_string(progress.accepted) + " of " + std::to_string(progress.years) +
+        " years accepted, " + std::to_string(progress.candidates) + " candidates tried\033[K";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     progress.visible = true;
@@ -63,10 +62,10 @@ void onSeriesProgress(int accepted, std::uint64_t candidates) {
 // of it is written and counts the summaries (each ends in "\tobserved\n") to
 // know which series runs.
 class WatchedOutput : public std::streambuf {
-public:
+  public:
     explicit WatchedOutput(std::streambuf* out) : out_(out) {}
 
-protected:
+  protected:
     int_type overflow(int_type ch) override {
         if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
         const char c = traits_type::to_char_type(ch);
@@ -83,7 +82,7 @@ protected:
         return out_->pubsync();
     }
 
-private:
+  private:
     void watch(char c) {
         static constexpr std::string_view kEnd = "\tobserved\n";
         matched_ = c == kEnd[matched_] ? matched_ + 1 : (c == kEnd[0] ? 1 : 0);

@@ -11,8 +11,8 @@ struct BatchRun {
     int years = 0;                      // years per series, at least 1
     int series = 0;                     // number of series (files)
     std::optional<std::uint64_t> seed;  // the clock's seconds when not given
-    std::filesystem::path dir;          // folder of parameter and series files; empty: working folder
-    bool progress = false;              // show progress on standard error
+    std::filesystem::path dir;  // folder of parameter and series files; empty: working folder
+    bool progress = false;      // show progress on standard error
 };
 
 // Runs what the interactive program runs after its dialogue: applies the station

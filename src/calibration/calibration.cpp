@@ -216,8 +216,10 @@ AnnualStats annualStats(const DailyRecord& record) {
         bool complete = true;
         for (int k = 0; k < kDaysPerYear && complete; ++k) {
             const double v = record.at(y, k);
-            if (std::isnan(v)) complete = false;
-            else total += v;
+            if (std::isnan(v))
+                complete = false;
+            else
+                total += v;
         }
         if (!complete) continue;
         totals.push_back(total);
@@ -266,9 +268,9 @@ bool fitRecord(const DailyRecord& record, const FitOptions& options, RecordFit& 
     const std::size_t wetAll = all.wet.size();
     result.pooled = fitAmounts(std::move(all), options);
     if (!result.pooled.ok) {
-        problem = "too few wet days to fit: " + std::to_string(wetAll) +
-                  " days at or above " + general(options.threshold, 6) + " mm, at least " +
-                  std::to_string(kMinWetDays) + " needed";
+        problem = "too few wet days to fit: " + std::to_string(wetAll) + " days at or above " +
+                  general(options.threshold, 6) + " mm, at least " + std::to_string(kMinWetDays) +
+                  " needed";
         return false;
     }
     const double logPooledSt =
@@ -288,17 +290,16 @@ bool fitRecord(const DailyRecord& record, const FitOptions& options, RecordFit& 
                          static_cast<float>(mf.fit.rateSd), static_cast<float>(mf.fit.rainMax)};
             continue;
         }
-        const double share =
-            static_cast<double>(mf.fit.wetDays) / static_cast<double>(mf.fit.days);
+        const double share = static_cast<double>(mf.fit.wetDays) / static_cast<double>(mf.fit.days);
         mf.source = mf.fit.wetDays == 0 ? MonthSource::dry : MonthSource::pooled;
-        const double pWet = mf.fit.wetDays == 0 ? 0.0 : std::min(1.0, share / std::exp(logPooledSt));
+        const double pWet =
+            mf.fit.wetDays == 0 ? 0.0 : std::min(1.0, share / std::exp(logPooledSt));
         mf.params = {static_cast<float>(pWet), static_cast<float>(result.pooled.rateMean),
                      static_cast<float>(result.pooled.rateSd),
                      static_cast<float>(result.pooled.rainMax)};
         result.warnings.push_back(
             std::string(monthNames[m]) + " has " + std::to_string(mf.fit.wetDays) +
-            " wet days, too few to fit (at least " + std::to_string(kMinWetDays) +
-            " needed): " +
+            " wet days, too few to fit (at least " + std::to_string(kMinWetDays) + " needed): " +
             (mf.fit.wetDays == 0 ? "pWet 0 (always dry); rates of the pooled fit"
                                  : "rateMean, rateSd and rainMax of the fit to all months "
                                    "pooled, pWet from its own wet-day share"));
@@ -369,11 +370,12 @@ std::string fitReport(const DailyRecord& record, const RecordFit& fit, const Fit
             worstRatio = f.plainMeanRatio, ratioMonth = m;
     }
     if (lossMonth >= 0) {
-        out += "\nexpected monthly totals held at the observed ones; this lowers the "
-               "log-likelihood by at most " +
-               fixed(std::max(worstLoss, 0.0), 2) + " (" + monthNames[lossMonth] +
-               "); unconstrained, the expected total would be off by up to " +
-               fixed(100.0 * (worstRatio - 1.0), 1) + "% (" + monthNames[ratioMonth] + ")\n";
+        out +=
+            "\nexpected monthly totals held at the observed ones; this lowers the "
+            "log-likelihood by at most " +
+            fixed(std::max(worstLoss, 0.0), 2) + " (" + monthNames[lossMonth] +
+            "); unconstrained, the expected total would be off by up to " +
+            fixed(100.0 * (worstRatio - 1.0), 1) + "% (" + monthNames[ratioMonth] + ")\n";
     }
     return out;
 }
@@ -394,8 +396,8 @@ bool formatParamFile(const std::string& header, const double (&monthlyTotals)[12
     for (int m = 0; m < 12; ++m) {
         text += std::to_string(m + 1) + ' ';
         appendNumber(text, monthlyTotals[m], 1);
-        for (const float v : {params[m].pWet, params[m].rateMean, params[m].rateSd,
-                              params[m].rainMax}) {
+        for (const float v :
+             {params[m].pWet, params[m].rateMean, params[m].rateSd, params[m].rainMax}) {
             text += ' ';
             appendShortest(text, v);
         }

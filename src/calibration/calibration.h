@@ -35,8 +35,8 @@ struct AmountFit {
     long atBound = 0;       // wet days at the largest value (treated as reaching rainMax)
     double rateMean = 0.0;  // fitted rate distribution, per mm
     double rateSd = 0.0;
-    double rainMax = 0.0;   // largest observed amount, mm
-    double pWet = 0.0;      // wet-day share corrected for rain below the threshold
+    double rainMax = 0.0;  // largest observed amount, mm
+    double pWet = 0.0;     // wet-day share corrected for rain below the threshold
     double logLikelihood = 0.0;
     double plainLogLikelihood = 0.0;  // of the unconstrained maximum
     double plainMeanRatio = 0.0;      // expected / observed total at the unconstrained maximum
@@ -75,14 +75,14 @@ struct MonthFit {
 
 struct AnnualStats {
     int completeYears = 0;
-    double mean = 0.0;           // mean annual total of the complete years, mm
-    double cv = 0.0;             // their coefficient of variation (0 for fewer than 2 years)
-    int classCounts[11] = {};    // per 100-mm class; [10]: 1000 mm or more
+    double mean = 0.0;         // mean annual total of the complete years, mm
+    double cv = 0.0;           // their coefficient of variation (0 for fewer than 2 years)
+    int classCounts[11] = {};  // per 100-mm class; [10]: 1000 mm or more
 };
 
 struct RecordFit {
     MonthFit months[12];
-    AmountFit pooled;             // all months together (used by months without a fit)
+    AmountFit pooled;  // all months together (used by months without a fit)
     AnnualStats annual;
     std::vector<std::string> warnings;
 };

@@ -37,8 +37,8 @@ void fft(std::vector<Complex>& a, bool inverse) {
     if (roots.size() != n / 2) {
         roots.resize(n / 2);
         for (std::size_t k = 0; k < n / 2; ++k)
-            roots[k] = std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k) /
-                                           static_cast<double>(n));
+            roots[k] = std::polar(
+                1.0, -2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n));
     }
     for (std::size_t i = 1, j = 0; i < n; ++i) {
         std::size_t bit = n >> 1;
@@ -99,8 +99,8 @@ std::vector<double> dailyDistribution(const MonthParams& p, double scale, double
 bool solveRateMean(double amount, double t, double spread, double rainMax, double& mean) {
     const auto h = [&](double lm) {
         const double mu = std::exp(lm);
-        const double perWetDay = boundedMeanAmount(mu, spread * mu, rainMax) /
-                                 exceedance(t, mu, spread * mu);
+        const double perWetDay =
+            boundedMeanAmount(mu, spread * mu, rainMax) / exceedance(t, mu, spread * mu);
         return std::log(perWetDay / amount);
     };
     double a = std::log(1.0 / amount) - 1.0;
@@ -139,8 +139,7 @@ bool solveRateMean(double amount, double t, double spread, double rainMax, doubl
     return std::fabs(h(std::log(mean))) < 1e-8;
 }
 
-double simulatedShareObjective(const DeriveTarget& target, const ClassShares& shares,
-                               double cv) {
+double simulatedShareObjective(const DeriveTarget& target, const ClassShares& shares, double cv) {
     if (!target.hasTable) {
         const double r = std::log(cv / target.cv);
         return std::isfinite(r) ? r * r : kInf;
@@ -355,7 +354,7 @@ bool deriveParams(const DeriveTarget& target, DeriveResult& result, std::string&
         problem = "the scale factor and the wet-day threshold must be positive";
         return false;
     }
-    const double wanted = target.mean > 0.0   ? target.mean
+    const double wanted = target.mean > 0.0 ? target.mean
                           : target.hasTable ? tableMean(target.table)
                                             : normalsSum;
     result.level = wanted / normalsSum;
@@ -371,8 +370,7 @@ bool deriveParams(const DeriveTarget& target, DeriveResult& result, std::string&
     }
 
     const auto evaluate = [&](double spread, double capFactor, double wetFactor,
-                              MonthParams (&p)[12], double& mean, double& cv,
-                              ClassShares& shares) {
+                              MonthParams(&p)[12], double& mean, double& cv, ClassShares& shares) {
         if (!monthParamsFor(target, result.level, spread, capFactor, wetFactor, p)) return kInf;
         shares = annualDistribution(p, target.scale, mean, cv);
         return simulatedShareObjective(target, shares, cv);
@@ -533,8 +531,8 @@ std::string padLeft(const std::string& s, std::size_t width) {
 }  // namespace
 
 std::string deriveReport(const DeriveTarget& target, const DeriveResult& result,
-                         const SimulatedYears& simulated, long simulatedYears,
-                         std::uint64_t seed, const std::vector<int>& measuredLengths,
+                         const SimulatedYears& simulated, long simulatedYears, std::uint64_t seed,
+                         const std::vector<int>& measuredLengths,
                          const std::vector<double>& measured) {
     double normalsSum = 0.0;
     for (const MonthNormal& n : target.normals) normalsSum += n.total;
@@ -570,7 +568,8 @@ std::string deriveReport(const DeriveTarget& target, const DeriveResult& result,
     std::fill(noCheck, noCheck + 10, 1.0f);
     const double longRun = longRunCandidates(table ? table : noCheck, simulated.shares);
     out += "candidates per accepted year under the quotas: long run " +
-           (std::isfinite(longRun) ? fmt(longRun, 2) : std::string("unbounded (a class is never reached)"));
+           (std::isfinite(longRun) ? fmt(longRun, 2)
+                                   : std::string("unbounded (a class is never reached)"));
     for (std::size_t i = 0; i < measured.size() && i < measuredLengths.size(); ++i) {
         out += "; " + std::to_string(measuredLengths[i]) + "-year series " +
                (measured[i] > 0.0 ? fmt(measured[i], 2) : std::string("not filled"));

@@ -34,12 +34,12 @@ bool isNoCheckTable(const float* table);
 struct DeriveTarget {
     MonthNormal normals[12];
     bool hasTable = false;
-    float table[10] = {};     // target class shares (when hasTable)
-    double cv = 0.0;          // target coefficient of variation (when !hasTable)
-    double mean = 0.0;        // target mean annual total, mm (after scaling); 0: from the
-                              // table, or the normals' sum without a table
-    double scale = 1.0;       // the station's scale factor ra
-    double threshold = 1.0;   // the amount from which the normals count a day as wet, mm
+    float table[10] = {};    // target class shares (when hasTable)
+    double cv = 0.0;         // target coefficient of variation (when !hasTable)
+    double mean = 0.0;       // target mean annual total, mm (after scaling); 0: from the
+                             // table, or the normals' sum without a table
+    double scale = 1.0;      // the station's scale factor ra
+    double threshold = 1.0;  // the amount from which the normals count a day as wet, mm
 };
 
 // Probabilities of the ten 100-mm classes of annual totals and, at [10], of
@@ -93,11 +93,11 @@ bool deriveParams(const DeriveTarget& target, DeriveResult& result, std::string&
 
 // Unconditioned candidate years simulated through generateYear.
 struct SimulatedYears {
-    ClassShares shares;    // as the program classes the totals; [10]: rejected (>= 1000 mm)
-    double mean = 0.0;     // mean annual total, mm
-    double cv = 0.0;       // coefficient of variation
-    double monthlyMean[12] = {};   // mean monthly totals, mm
-    double monthlyWet[12] = {};    // mean wet days (amount >= wetThreshold)
+    ClassShares shares;           // as the program classes the totals; [10]: rejected (>= 1000 mm)
+    double mean = 0.0;            // mean annual total, mm
+    double cv = 0.0;              // coefficient of variation
+    double monthlyMean[12] = {};  // mean monthly totals, mm
+    double monthlyWet[12] = {};   // mean wet days (amount >= wetThreshold)
 };
 
 // Simulates `count` candidate years with a RandomStream seeded with `seed`,
@@ -127,6 +127,6 @@ double longRunCandidates(const float* table, const ClassShares& shares);
 // shares and, when given (non-empty), the measured averages `measured` of
 // series of the lengths `measuredLengths`.
 std::string deriveReport(const DeriveTarget& target, const DeriveResult& result,
-                         const SimulatedYears& simulated, long simulatedYears,
-                         std::uint64_t seed, const std::vector<int>& measuredLengths,
+                         const SimulatedYears& simulated, long simulatedYears, std::uint64_t seed,
+                         const std::vector<int>& measuredLengths,
                          const std::vector<double>& measured);

@@ -21,7 +21,7 @@ bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line);
 // interrupted write never leaves a partial file under the target's name and
 // leaves an earlier file of that name as it was.
 class AtomicFile {
-public:
+  public:
     AtomicFile() = default;
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -38,7 +38,7 @@ public:
     // succeeded; otherwise removes it. Returns false with the system's reason.
     bool commit(std::string& reason);
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     std::filesystem::path target_;
     std::filesystem::path temporary_;

@@ -41,7 +41,8 @@ bool answer(std::istream& in, const char* what, int& value) {
     std::cout.flush();
     std::string text;
     switch (readAnswer(in, value, text)) {
-        case AnswerRead::ok: return true;
+        case AnswerRead::ok:
+            return true;
         case AnswerRead::notNumber:
             reportError(std::string("answer for ") + what + ": '" + text +
                         "' is not a whole number");

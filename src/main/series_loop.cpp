@@ -19,8 +19,8 @@ namespace {
 // right-aligned in a field of at least `width` characters.
 void putGeneral(std::ostream& out, double v, int precision, int width = 0) {
     char buf[64];
-    const char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general,
-                                    precision).ptr;
+    const char* end =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision).ptr;
     for (auto n = end - buf; n < width; ++n) out.put(' ');
     out.write(buf, end - buf);
 }

@@ -74,7 +74,8 @@ SimplexResult simplexRun(const std::function<double(const std::vector<double>&)>
             }
         }
     }
-    const auto best = static_cast<std::size_t>(std::min_element(val.begin(), val.end()) - val.begin());
+    const auto best =
+        static_cast<std::size_t>(std::min_element(val.begin(), val.end()) - val.begin());
     return {pts[best], val[best], evals};
 }
 

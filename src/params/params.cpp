@@ -8,9 +8,9 @@
 #include "files/files.h"
 #include "main/report.h"
 
-const char* const monthNames[12] = {"January", "February", "March",     "April",
-                                    "May",     "June",     "July",      "August",
-                                    "September", "October", "November", "December"};
+const char* const monthNames[12] = {"January",   "February", "March",    "April",
+                                    "May",       "June",     "July",     "August",
+                                    "September", "October",  "November", "December"};
 const char* const paramFieldNames[6] = {"month number", "monthly total", "pWet",
                                         "rateMean",     "rateSd",        "rainMax"};
 
@@ -125,11 +125,20 @@ bool parseMonthParams(std::string_view text, MonthParams (&months)[12], std::str
         }
         MonthParams& m = months[k / 6];
         switch (k % 6) {
-            case 2: m.pWet = v; break;
-            case 3: m.rateMean = v; break;
-            case 4: m.rateSd = v; break;
-            case 5: m.rainMax = v; break;
-            default: break;  // month number and monthly total are read and ignored
+            case 2:
+                m.pWet = v;
+                break;
+            case 3:
+                m.rateMean = v;
+                break;
+            case 4:
+                m.rateSd = v;
+                break;
+            case 5:
+                m.rainMax = v;
+                break;
+            default:
+                break;  // month number and monthly total are read and ignored
         }
     }
     return true;

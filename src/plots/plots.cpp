@@ -9,7 +9,6 @@
 #include <limits>
 #include <vector>
 
-
 namespace {
 
 constexpr double kWidth = 960;
@@ -130,8 +129,13 @@ std::string svgDocument(const CheckInput& in, const CheckResult& r) {
     monthChart("Mean monthly rainfall", "mean monthly total (mm)", r.meanTotal);
     monthChart("Share of wet days (value above 0 mm)", "share of days", r.wetShare);
     {
-        Chart c{"Annual totals over the ten 100-mm classes", "annual total (mm)", "share of years",
-                {}, {}, {}, "station's class table"};
+        Chart c{"Annual totals over the ten 100-mm classes",
+                "annual total (mm)",
+                "share of years",
+                {},
+                {},
+                {},
+                "station's class table"};
         for (std::size_t k = 0; k < 10; ++k) {
             c.categories.push_back(std::to_string(100 * k) + "-" + std::to_string(100 * (k + 1)));
             c.bars.push_back(r.classShare[k]);
@@ -143,7 +147,12 @@ std::string svgDocument(const CheckInput& in, const CheckResult& r) {
     for (std::size_t kind = 0; kind < 2; ++kind) {
         Chart c{std::string(kind == 0 ? "Wet" : "Dry") +
                     " spell lengths (spells end at the end of a year)",
-                "spell length (days)", "share of spells", {}, {}, {}, "expected (model)"};
+                "spell length (days)",
+                "share of spells",
+                {},
+                {},
+                {},
+                "expected (model)"};
         for (std::size_t b = 0; b < kSpellBins; ++b) {
             c.categories.emplace_back(spellBinLabels[b]);
             c.bars.push_back(r.spellShare[kind][b]);
@@ -172,10 +181,9 @@ std::string svgDocument(const CheckInput& in, const CheckResult& r) {
              (in.fileNames.size() == 1 ? " series file" : " series files"),
          "start", 13);
     const std::string verdict =
-        r.offList.empty()
-            ? "all " + std::to_string(r.tests) + " tests and " + std::to_string(r.bounds) +
-                  " bounds pass"
-            : std::to_string(r.offList.size()) + " checks OFF (see the text report)";
+        r.offList.empty() ? "all " + std::to_string(r.tests) + " tests and " +
+                                std::to_string(r.bounds) + " bounds pass"
+                          : std::to_string(r.offList.size()) + " checks OFF (see the text report)";
     text(svg, 20, 100, "verdict: " + verdict, "start", 14,
          r.offList.empty() ? " fill=\"#1e7b34\" font-weight=\"bold\""
                            : " fill=\"#c0392b\" font-weight=\"bold\"");
@@ -193,12 +201,23 @@ std::string xmlEscape(std::string_view text) {
     out.reserve(s.size());
     for (const char ch : s) {
         switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += ch;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += ch;
         }
     }
     return out;
@@ -218,4 +237,3 @@ std::string reportHtml(const CheckInput& input, const CheckResult& result, std::
     html += "<pre>" + xmlEscape(text) + "</pre>\n</body>\n</html>\n";
     return html;
 }
-

@@ -19,4 +19,3 @@ std::string reportHtml(const CheckInput& input, const CheckResult& result, std::
 
 // Escapes &, <, >, " and ' for XML text and attribute values.
 std::string xmlEscape(std::string_view text);
-

@@ -36,9 +36,8 @@ bool parseDate(std::string_view s, Date& d) {
     const auto number = [&](std::size_t from, std::size_t len, int& out) {
         const char* b = s.data() + from;
         const auto [p, ec] = std::from_chars(b, b + len, out);
-        return ec == std::errc() && p == b + len && std::all_of(b, b + len, [](char c) {
-                   return c >= '0' && c <= '9';
-               });
+        return ec == std::errc() && p == b + len &&
+               std::all_of(b, b + len, [](char c) { return c >= '0' && c <= '9'; });
     };
     if (!number(0, 4, d.year) || !number(5, 2, d.month) || !number(8, 2, d.day)) return false;
     if (d.month < 1 || d.month > 12 || d.day < 1) return false;
@@ -196,4 +195,3 @@ bool looksLikeSeriesText(std::string_view text) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     return text.substr(0, end).find('\t') != std::string_view::npos;
 }
-

@@ -22,7 +22,9 @@ struct DailyRecord {
     bool fromCsv = false;
 
     std::size_t yearCount() const { return yearLabels.size(); }
-    double at(std::size_t year, int day) const { return values[year * 365 + static_cast<std::size_t>(day)]; }
+    double at(std::size_t year, int day) const {
+        return values[year * 365 + static_cast<std::size_t>(day)];
+    }
 };
 
 // A problem found while reading a record: the 1-based line (0 when the problem
@@ -48,4 +50,3 @@ bool parseSeriesRecord(std::string_view text, DailyRecord& record, RecordProblem
 
 // True when the text looks like the series format: its first line holds a tab.
 bool looksLikeSeriesText(std::string_view text);
-

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -22,13 +22,14 @@ namespace {
 
 // 10^k for k = -45 ... 50, each the double nearest to it.
 constexpr double kPow10[] = {
-    1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33,
-    1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20,
-    1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7,
-    1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-    1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25,
-    1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40,
-    1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50};
+    1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34,
+    1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22,
+    1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10,
+    1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,
+    1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,
+    1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,
+    1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,
+    1e39,  1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50};
 inline double pow10(int k) { return kPow10[k + 45]; }
 
 constexpr char kDigitPairs[] =
@@ -59,7 +60,8 @@ char* formatExact(char* out, float value) {
 }  // namespace
 
 // The digits are assembled in 64-bit words whose lowest byte goes first.
-static_assert(std::endian::native == std::endian::little, "series values need a little-endian machine");
+static_assert(std::endian::native == std::endian::little,
+              "series values need a little-endian machine");
 
 // The value is scaled by a power of ten into [1e5, 1e6) in double precision,
 // which is exact to a few parts in 1e16; the six digits are then the rounded
@@ -87,8 +89,8 @@ char* formatValue(char* out, float value) {
         ++d;
     }
     // The six digits as ASCII in the low six bytes of a word, first digit lowest.
-    const std::uint64_t digits = pairWord(n / 10000) | pairWord(n / 100 % 100) << 16 |
-                                 pairWord(n % 100) << 32;
+    const std::uint64_t digits =
+        pairWord(n / 10000) | pairWord(n / 100 % 100) << 16 | pairWord(n % 100) << 32;
     // Significant length: six less the trailing '0' digits (the first is never 0).
     const int len = 6 - (std::countl_zero(digits ^ 0x303030303030ULL) - 16) / 8;
 
@@ -198,8 +200,8 @@ bool parseSeriesText(std::string_view text, std::vector<float>& values, std::str
             const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
             if (field.empty() || ec != std::errc() || ptr != field.data() + field.size() ||
                 !std::isfinite(v)) {
-                problem = where + ", value " + std::to_string(count) + ": " +
-                          quoted(field, 24) + " is not a finite number";
+                problem = where + ", value " + std::to_string(count) + ": " + quoted(field, 24) +
+                          " is not a finite number";
                 return false;
             }
             values.push_back(v);

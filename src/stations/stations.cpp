@@ -33,7 +33,9 @@ const StationEntry stationCatalogue[17] = {
     {5, " 5. HOSEA KUTAKO: 13 years within 1976-2000\n", "681120", DHoseaKutako, 1.1f, kSet},
     {6, " 6. GOBABIS: 2 years: 1997, 1998, no check of annual distribution\n", "681160", DNoCheck,
      1.0f, kNone},
-    {7, " 7. L\xC3\x9C" "DERITZ: 8 years within 1977-1990, no check of annual distribution\n",
+    {7,
+     " 7. L\xC3\x9C"
+     "DERITZ: 8 years within 1977-1990, no check of annual distribution\n",
      "683000", DNoCheck, 1.0f, kNone},
     {8, " 8. KEETMANSHOOP: 17 years within 1976-1998\n", "683120", DKeetmanshoop, 1.2f, kSet},
     {9, " 9. GELLAP OST: all years 2001-2007\n", "Gellap", DGellapOst, 1.0f, kNone},

@@ -21,12 +21,12 @@ extern const float DErichsfeldeX[10];
 extern const float DGellapKeet[10];
 
 struct StationEntry {
-    int number;                // menu number, 1 ... 17; 0 for the fallback row
-    std::string_view menuLine; // printed as it stands, line feed included
-    const char* code;          // six characters
-    const float* table;        // target class table
-    float factor;              // scale factor, when hasFactor
-    bool hasFactor;            // false where the entry leaves `ra` alone
+    int number;                 // menu number, 1 ... 17; 0 for the fallback row
+    std::string_view menuLine;  // printed as it stands, line feed included
+    const char* code;           // six characters
+    const float* table;         // target class table
+    float factor;               // scale factor, when hasFactor
+    bool hasFactor;             // false where the entry leaves `ra` alone
 };
 
 // The seventeen menu rows in menu order.

@@ -1,4 +1,3 @@
-#include "files/files.h"
 #include "validation/validation.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <limits>
 #include <sstream>
 
+#include "files/files.h"
 #include "generator/generator.h"
 #include "series/series.h"
 #include "stations/stations.h"
@@ -19,8 +19,8 @@
 const char* const seasonNames[4] = {"Dec-Feb", "Mar-May", "Jun-Aug", "Sep-Nov"};
 
 const int spellBinLow[kSpellBins] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 31, 61};
-const char* const spellBinLabels[kSpellBins] = {"1",  "2",  "3",  "4",     "5",     "6",     "7",
-                                                "8",  "9",  "10", "11-15", "16-30", "31-60", "61+"};
+const char* const spellBinLabels[kSpellBins] = {"1", "2", "3",  "4",     "5",     "6",     "7",
+                                                "8", "9", "10", "11-15", "16-30", "31-60", "61+"};
 
 namespace {
 
@@ -43,16 +43,19 @@ std::array<int, kDaysPerYear> dayMonths() {
 
 using Vec4 = std::array<double, 4>;
 
-constexpr double kXgk[8] = {0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
-                            0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
-                            0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
-                            0.207784955007898467600689403773245, 0.0};
-constexpr double kWgk[8] = {0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
-                            0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
-                            0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
-                            0.204432940075298892414161999234649, 0.209482141084727828012999174891714};
+constexpr double kXgk[8] = {
+    0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
+    0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
+    0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
+    0.207784955007898467600689403773245, 0.0};
+constexpr double kWgk[8] = {
+    0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
+    0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
+    0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
+    0.204432940075298892414161999234649, 0.209482141084727828012999174891714};
 constexpr double kWg[4] = {0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
-                           0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
+                           0.381830050505118944950369775488975,
+                           0.417959183673469387755102040816327};
 
 using Integrand = std::function<Vec4(double)>;
 
@@ -199,11 +202,10 @@ double binomialTwoSidedP(long k, long n, double p) {
     if (!(p > 0.0)) return k == 0 ? 1.0 : 0.0;
     if (!(p < 1.0)) return k == n ? 1.0 : 0.0;
     const double q = 1.0 - p;
-    const double logPmf = std::lgamma(static_cast<double>(n) + 1.0) -
-                          std::lgamma(static_cast<double>(k) + 1.0) -
-                          std::lgamma(static_cast<double>(n - k) + 1.0) +
-                          static_cast<double>(k) * std::log(p) +
-                          static_cast<double>(n - k) * std::log1p(-p);
+    const double logPmf =
+        std::lgamma(static_cast<double>(n) + 1.0) - std::lgamma(static_cast<double>(k) + 1.0) -
+        std::lgamma(static_cast<double>(n - k) + 1.0) + static_cast<double>(k) * std::log(p) +
+        static_cast<double>(n - k) * std::log1p(-p);
     double term = std::exp(logPmf);
     double tail = 0.0;
     if (static_cast<double>(k) <= static_cast<double>(n) * p) {
@@ -297,11 +299,11 @@ const char* tableName(const float* table) {
         const char* name;
     };
     static const Named names[] = {
-        {DGrootfontein, "DGrootfontein"}, {DNoCheck, "DNoCheck"},
-        {DWalvisbay, "DWalvisbay"},       {DWindhoek, "DWindhoek"},
-        {DHoseaKutako, "DHoseaKutako"},   {DKeetmanshoop, "DKeetmanshoop"},
-        {DGellapOst, "DGellapOst"},       {DSandveld, "DSandveld"},
-        {DErichsfelde, "DErichsfelde"},   {DErichsfeldeS, "DErichsfeldeS"},
+        {DGrootfontein, "DGrootfontein"},     {DNoCheck, "DNoCheck"},
+        {DWalvisbay, "DWalvisbay"},           {DWindhoek, "DWindhoek"},
+        {DHoseaKutako, "DHoseaKutako"},       {DKeetmanshoop, "DKeetmanshoop"},
+        {DGellapOst, "DGellapOst"},           {DSandveld, "DSandveld"},
+        {DErichsfelde, "DErichsfelde"},       {DErichsfeldeS, "DErichsfeldeS"},
         {DStenboksvlakte, "DStenboksvlakte"}, {DErichsfeldeX, "DErichsfeldeX"},
         {DGellapKeet, "DGellapKeet"}};
     for (const Named& n : names)
@@ -313,8 +315,8 @@ const char* tableName(const float* table) {
 // which table[c] > count / years first fails.
 long classQuota(float share, long nYears) {
     long q = 0;
-    while (q < nYears &&
-           static_cast<double>(share) > static_cast<double>(q) / static_cast<double>(nYears))
+    while (q<nYears&& static_cast<double>(share)> static_cast<double>(q) /
+           static_cast<double>(nYears))
         ++q;
     return q;
 }
@@ -325,10 +327,10 @@ namespace {
 
 // Per-year quantities of a series, in one flat array, so that the series and the
 // reference years of the model are summed alike.
-constexpr std::size_t qWet(std::size_t m) { return m; }        // days above 0 in month m
-constexpr std::size_t qPos(std::size_t m) { return 12 + m; }   // sum of those days' values
-constexpr std::size_t qSum(std::size_t m) { return 24 + m; }   // month total
-constexpr std::size_t kQTotal = 36;                            // annual total
+constexpr std::size_t qWet(std::size_t m) { return m; }       // days above 0 in month m
+constexpr std::size_t qPos(std::size_t m) { return 12 + m; }  // sum of those days' values
+constexpr std::size_t qSum(std::size_t m) { return 24 + m; }  // month total
+constexpr std::size_t kQTotal = 36;                           // annual total
 // Days in spells of a kind (0 wet, 1 dry) that start in season s, and their number.
 constexpr std::size_t qLen(std::size_t kind, std::size_t s) { return 37 + 4 * kind + s; }
 constexpr std::size_t qCnt(std::size_t kind, std::size_t s) { return 45 + 4 * kind + s; }
@@ -503,8 +505,7 @@ Weighted weighted(const Reference& ref, const std::array<long, 10>& counts, std:
 // with no variance passes, any other value with none fails.
 double normalP(double observed, double expected, double var) {
     if (var > 0) return twoSidedNormalP((observed - expected) / std::sqrt(var));
-    return std::fabs(observed - expected) <= 1e-9 * std::max(1.0, std::fabs(expected)) ? 1.0
-                                                                                        : 0.0;
+    return std::fabs(observed - expected) <= 1e-9 * std::max(1.0, std::fabs(expected)) ? 1.0 : 0.0;
 }
 
 }  // namespace
@@ -568,7 +569,10 @@ CheckResult runCheck(const CheckInput& in) {
             const int c = annualClass(v.totalF);
             const int cLow = annualClass(v.totalF - 0.01f);
             const int cHigh = annualClass(v.totalF + 0.01f);
-            if (c >= 0) ++classCount[static_cast<std::size_t>(c)]; else ++outsideClasses;
+            if (c >= 0)
+                ++classCount[static_cast<std::size_t>(c)];
+            else
+                ++outsideClasses;
             if (cLow == cHigh) {
                 if (c >= 0) ++certain[static_cast<std::size_t>(c)];
             } else {
@@ -598,8 +602,8 @@ CheckResult runCheck(const CheckInput& in) {
         r.classCheck[c].generated = r.classShare[c];
         r.classCheck[c].expected = r.hasTable ? static_cast<double>(table[c]) : kNaN;
         if (!r.hasTable)
-            setUntested(r.classCheck[c], in.hasStation ? "no check of annual distribution"
-                                                       : "no station given");
+            setUntested(r.classCheck[c],
+                        in.hasStation ? "no check of annual distribution" : "no station given");
     }
 
     // ---- Annual totals under the model.
@@ -615,7 +619,8 @@ CheckResult runCheck(const CheckInput& in) {
         const double p = d.pPositive;
         const double r1 = p * d.m[1], r2 = p * d.m[2], r3 = p * d.m[3], r4 = p * d.m[4];
         const double k2 = r2 - r1 * r1;
-        const double k4 = r4 - 4 * r3 * r1 - 3 * r2 * r2 + 12 * r2 * r1 * r1 - 6 * r1 * r1 * r1 * r1;
+        const double k4 =
+            r4 - 4 * r3 * r1 - 3 * r2 * r2 + 12 * r2 * r1 * r1 - 6 * r1 * r1 * r1 * r1;
         expMean += monthLength[m] * r1;
         expVar += monthLength[m] * k2;
         expK4 += monthLength[m] * k4;
@@ -676,9 +681,9 @@ CheckResult runCheck(const CheckInput& in) {
         lg.generated = largest[m];
         lg.expected = d.bound;
         // The file shows 6 significant digits, so the bound allows a rounding up.
-        setBound(lg, std::isnan(d.bound) ||
-                         static_cast<double>(largest[m]) <=
-                             static_cast<double>(d.bound) * (1.0 + 1e-5) + 1e-30);
+        setBound(lg,
+                 std::isnan(d.bound) || static_cast<double>(largest[m]) <=
+                                            static_cast<double>(d.bound) * (1.0 + 1e-5) + 1e-30);
 
         if (!d.valid) {
             setUntested(share, "parameters not finite");
@@ -795,7 +800,8 @@ CheckResult runCheck(const CheckInput& in) {
                 expBin[b] = 0;
                 for (std::size_t c = 0; c < 10; ++c)
                     if (classCount[c] > 0 && ref.years[c] > 0)
-                        expBin[b] += static_cast<double>(classCount[c]) * ref.mean(c, qBin(kind, b));
+                        expBin[b] +=
+                            static_cast<double>(classCount[c]) * ref.mean(c, qBin(kind, b));
             }
         }
         double binTotal = 0, expBinTotal = 0;
@@ -857,13 +863,11 @@ CheckResult runCheck(const CheckInput& in) {
             const double atLeast =
                 maxAtLeast(spellAtLeastProbability(pDay, wet, static_cast<int>(s), observed), N);
             const double atMost =
-                1.0 - maxAtLeast(spellAtLeastProbability(pDay, wet, static_cast<int>(s),
-                                                         observed + 1),
-                                 N);
+                1.0 - maxAtLeast(
+                          spellAtLeastProbability(pDay, wet, static_cast<int>(s), observed + 1), N);
             setTest(st.longest, std::min(1.0, 2.0 * std::min(atLeast, atMost)));
         }
     }
-
 
     // ---- The report's level and the verdicts.
     std::vector<Statistic*> all;
@@ -888,8 +892,8 @@ CheckResult runCheck(const CheckInput& in) {
                                  std::to_string(100 * (c + 1)) + " mm");
     for (std::size_t kind = 0; kind < 2; ++kind)
         for (std::size_t s = 0; s < 4; ++s) {
-            const std::string what = std::string(kind == 0 ? "wet" : "dry") + " spells " +
-                                     seasonNames[s];
+            const std::string what =
+                std::string(kind == 0 ? "wet" : "dry") + " spells " + seasonNames[s];
             add(r.spells[kind][s].meanLength, what + " mean length");
             add(r.spells[kind][s].longest, what + " longest");
         }
@@ -917,14 +921,20 @@ CheckResult runCheck(const CheckInput& in) {
             int lo = 0, hi = kDaysPerYear + 1;
             while (lo < hi) {
                 const int mid = (lo + hi) / 2;
-                if (1.0 - pAtLeast(mid + 1) > each / 2) hi = mid; else lo = mid + 1;
+                if (1.0 - pAtLeast(mid + 1) > each / 2)
+                    hi = mid;
+                else
+                    lo = mid + 1;
             }
             st.longestLow = lo;
             lo = 0;
             hi = kDaysPerYear;
             while (lo < hi) {
                 const int mid = (lo + hi) / 2;
-                if (pAtLeast(mid + 1) <= each / 2) hi = mid; else lo = mid + 1;
+                if (pAtLeast(mid + 1) <= each / 2)
+                    hi = mid;
+                else
+                    lo = mid + 1;
             }
             st.longestHigh = lo;
         }
@@ -960,16 +970,19 @@ std::string fmtP(double p) {
 
 std::string verdictText(const Statistic& s) {
     switch (s.verdict) {
-        case Verdict::ok: return "ok";
-        case Verdict::off: return "OFF";
-        case Verdict::untested: return "- (" + s.why + ")";
+        case Verdict::ok:
+            return "ok";
+        case Verdict::off:
+            return "OFF";
+        case Verdict::untested:
+            return "- (" + s.why + ")";
     }
     return "";
 }
 
 // A table with right-aligned columns except the last, which is left as it is.
 class Table {
-public:
+  public:
     explicit Table(std::vector<std::string> header) { rows_.push_back(std::move(header)); }
     void row(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
     std::string text() const {
@@ -1001,7 +1014,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::vector<std::vector<std::string>> rows_;
 };
 
@@ -1023,8 +1036,8 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
     for (std::size_t f = 0; f < in.fileNames.size(); ++f)
         out += "  " + in.fileNames[f] + ": " + std::to_string(r.fileYears[f]) + " years\n";
     out += "tests: " + std::to_string(r.tests) +
-           " statistical tests, each two-sided at level 0.01/" + std::to_string(r.tests) +
-           " = " + fmtG(r.tests > 0 ? 0.01 / r.tests : 0.01, 3) +
+           " statistical tests, each two-sided at level 0.01/" + std::to_string(r.tests) + " = " +
+           fmtG(r.tests > 0 ? 0.01 / r.tests : 0.01, 3) +
            ", so that a series from these parameters passes all of them with a chance of 99% "
            "or more; " +
            std::to_string(r.bounds) + " bounds that the generator cannot exceed\n";
@@ -1038,8 +1051,8 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
                " reference years simulated with the generator; the spread of annual totals "
                "and the longest spells are not tested\n";
 
-    const auto monthTable = [&](const std::string& title,
-                                const std::array<Statistic, 12>& stats, int decimals) {
+    const auto monthTable = [&](const std::string& title, const std::array<Statistic, 12>& stats,
+                                int decimals) {
         out += "\n" + title + "\n";
         Table t({"month", "generated", "expected", "p", "verdict"});
         for (std::size_t m = 0; m < 12; ++m)
@@ -1095,8 +1108,9 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
         out += t.text();
     }
     {
-        out += "\nSpells (days; a spell belongs to the season of its first day and ends at the "
-               "end of a year)\n";
+        out +=
+            "\nSpells (days; a spell belongs to the season of its first day and ends at the "
+            "end of a year)\n";
         out += r.selected ? "mean length: " + byReference + "\n"
                           : "mean length: normal approximation, standard error from the years of "
                             "the series; longest: exact distribution of the longest of all "
@@ -1107,14 +1121,14 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
             for (std::size_t s = 0; s < 4; ++s) {
                 const SpellStats& st = r.spells[kind][s];
                 const bool tested = st.longest.isTest;
-                t.row({kind == 0 ? "wet" : "dry", seasonNames[s], std::to_string(st.spells),
-                       fmtF(st.meanLength.generated, 2), fmtF(st.meanLength.expected, 2),
-                       fmtP(st.meanLength.p),
-                       st.meanLength.verdict == Verdict::untested ? "-"
-                                                                  : verdictText(st.meanLength),
-                       fmtG(st.longest.generated, 6),
-                       tested ? fmtG(st.longestLow, 6) + "-" + fmtG(st.longestHigh, 6) : "-",
-                       fmtP(st.longest.p), verdictText(st.longest)});
+                t.row(
+                    {kind == 0 ? "wet" : "dry", seasonNames[s], std::to_string(st.spells),
+                     fmtF(st.meanLength.generated, 2), fmtF(st.meanLength.expected, 2),
+                     fmtP(st.meanLength.p),
+                     st.meanLength.verdict == Verdict::untested ? "-" : verdictText(st.meanLength),
+                     fmtG(st.longest.generated, 6),
+                     tested ? fmtG(st.longestLow, 6) + "-" + fmtG(st.longestHigh, 6) : "-",
+                     fmtP(st.longest.p), verdictText(st.longest)});
             }
         out += t.text();
         for (std::size_t kind = 0; kind < 2; ++kind)
@@ -1141,9 +1155,7 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
     return out;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool loadCheckInput(const std::string& paramsPath, const std::vector<std::string>& seriesPaths,
                     CheckInput& input, std::string& problem) {

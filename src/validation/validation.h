@@ -19,14 +19,14 @@
 // E exponential(1) and rate ~ Normal(rateMean, rateSd), and 0 when the rate is
 // below 0 (the amount would be negative).
 struct DayModel {
-    bool valid = false;    // false when a parameter is not finite: nothing is expected
+    bool valid = false;       // false when a parameter is not finite: nothing is expected
     bool hasMoments = false;  // false when no wet day can have a value above 0
-    double pWet = 0;       // share of stream integers that make a day wet
-    double pRatePos = 0;   // P(rate >= 0): share of wet days whose value is above 0
-    double pPositive = 0;  // pWet * pRatePos: probability that a day's value is above 0
+    double pWet = 0;          // share of stream integers that make a day wet
+    double pRatePos = 0;      // P(rate >= 0): share of wet days whose value is above 0
+    double pPositive = 0;     // pWet * pRatePos: probability that a day's value is above 0
     // m[k] = E[value^k | value > 0] for k = 1 ... 4 (m[0] = 1), when hasMoments.
     std::array<double, 5> m{1, 0, 0, 0, 0};
-    float bound = 0;       // largest possible value: scale * rainMax in float
+    float bound = 0;  // largest possible value: scale * rainMax in float
 };
 
 // E[min(E, c)^k] / c^k for E exponential(1), c >= 0 and k = 1 ... 4: the k-th
@@ -46,39 +46,39 @@ DayModel dayModel(const MonthParams& month, float scale);
 // Statistics of a series and their verdicts
 
 enum class Verdict {
-    ok,         // the statistic lies within its interval (or its bound)
-    off,        // it does not
-    untested,   // shown for information; `why` says why there is no test
+    ok,        // the statistic lies within its interval (or its bound)
+    off,       // it does not
+    untested,  // shown for information; `why` says why there is no test
 };
 
 // One statistic of the report: what the series shows, what the model expects,
 // and the outcome of its test.
 struct Statistic {
     double generated = 0;
-    double expected = 0;     // not a number when the model gives none
-    double p = -1;           // two-sided p-value of a statistical test; -1 for a bound or none
-    bool isTest = false;     // a statistical test (counted for the report's level)
-    bool isBound = false;    // a hard bound that the generator cannot exceed
+    double expected = 0;   // not a number when the model gives none
+    double p = -1;         // two-sided p-value of a statistical test; -1 for a bound or none
+    bool isTest = false;   // a statistical test (counted for the report's level)
+    bool isBound = false;  // a hard bound that the generator cannot exceed
     Verdict verdict = Verdict::untested;
-    std::string why;         // reason when untested
+    std::string why;  // reason when untested
 };
 
 // Spell statistics of one kind (wet or dry) in one season.
 struct SpellStats {
-    long spells = 0;                // spells that start in the season
-    Statistic meanLength;           // mean length in days
-    Statistic longest;              // longest spell in days
-    double longestLow = 0;          // 99% range of the longest (for the report's level)
+    long spells = 0;        // spells that start in the season
+    Statistic meanLength;   // mean length in days
+    Statistic longest;      // longest spell in days
+    double longestLow = 0;  // 99% range of the longest (for the report's level)
     double longestHigh = 0;
 };
 
 // Length bins of the spell-length distributions shown in the report.
 constexpr int kSpellBins = 14;
-extern const int spellBinLow[kSpellBins];   // first length of each bin
+extern const int spellBinLow[kSpellBins];  // first length of each bin
 extern const char* const spellBinLabels[kSpellBins];
 
 struct CheckInput {
-    std::string paramsName;                 // as given, for the report
+    std::string paramsName;  // as given, for the report
     MonthParams months[12];
     bool hasStation = false;
     int station = 0;                        // menu number given with --station
@@ -88,10 +88,10 @@ struct CheckInput {
 
 struct CheckResult {
     // Station and what follows from it.
-    std::string stationCode;     // empty without --station
-    std::string tableName;       // "" without a station, else the table's name
+    std::string stationCode;  // empty without --station
+    std::string tableName;    // "" without a station, else the table's name
     float scale = 1.0f;
-    bool hasTable = false;       // a class table with quotas (not "no check")
+    bool hasTable = false;  // a class table with quotas (not "no check")
     std::array<float, 10> table{};
     long years = 0;
     std::vector<long> fileYears;
@@ -102,7 +102,7 @@ struct CheckResult {
     std::array<long, 12> wetDays{}, days{};
     // Per year.
     Statistic annualMean, annualSd, annualCv, annualMin, annualMax;
-    double pAbove1000 = 0;       // model's P(annual total >= 1000 mm), normal approximation
+    double pAbove1000 = 0;  // model's P(annual total >= 1000 mm), normal approximation
     // Years selected by class (a class table, or pAbove1000 above 1e-4): the daily
     // statistics are then tested against reference years of the model with the
     // series' class counts, simulated with the generator (referenceYears candidates).
@@ -119,9 +119,9 @@ struct CheckResult {
     // generated and expected, [kind][bin].
     std::array<std::array<double, kSpellBins>, 2> spellShare{}, spellShareExpected{};
 
-    int tests = 0;               // statistical tests in the report
-    double level = 0.01;         // the report's level; each test is made at level / tests
-    int bounds = 0;              // hard bounds checked
+    int tests = 0;                     // statistical tests in the report
+    double level = 0.01;               // the report's level; each test is made at level / tests
+    int bounds = 0;                    // hard bounds checked
     std::vector<std::string> offList;  // names of the statistics that are off
 };
 

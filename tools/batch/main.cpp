@@ -1,9 +1,9 @@
 // rainseries-batch: the interactive program's generation without the dialogue,
 // for scripts and reproducible runs.
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "batch/batch.h"
 #include "common/command_line.h"
@@ -13,10 +13,11 @@ namespace {
 
 int toolMain(int argc, char** argv) {
     programName = "rainseries-batch";
-    CLI::App app{"Generates daily rainfall series as the interactive program rainseries does, "
-                 "without its dialogue. Prints the seed it used first, then the program's "
-                 "messages and summaries.",
-                 "rainseries-batch"};
+    CLI::App app{
+        "Generates daily rainfall series as the interactive program rainseries does, "
+        "without its dialogue. Prints the seed it used first, then the program's "
+        "messages and summaries.",
+        "rainseries-batch"};
     BatchRun run;
     std::uint64_t seed = 0;
     std::string dir;
@@ -28,11 +29,12 @@ int toolMain(int argc, char** argv) {
     app.add_option("--series", run.series, "number of series (files), 0 or more")
         ->required()
         ->check(CLI::NonNegativeNumber);
-    CLI::Option* seedOption = app.add_option(
-        "--seed", seed,
-        "seed of the random stream (default: the Unix time in seconds); a run with seed S "
-        "writes what the interactive program writes when it starts in second S")
-        ->check(CLI::NonNegativeNumber);
+    CLI::Option* seedOption =
+        app.add_option(
+               "--seed", seed,
+               "seed of the random stream (default: the Unix time in seconds); a run with seed S "
+               "writes what the interactive program writes when it starts in second S")
+            ->check(CLI::NonNegativeNumber);
     app.add_option("--dir", dir,
                    "folder of the parameter files (<code>.txt) and the series files "
                    "(default: the current folder)")

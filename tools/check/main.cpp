@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "files/files.h"
 #include "common/command_line.h"
+#include "files/files.h"
 #include "main/report.h"
 #include "plots/plots.h"
 #include "validation/validation.h"
@@ -14,21 +14,22 @@ namespace {
 
 int toolMain(int argc, char** argv) {
     programName = "rainseries-check";
-    CLI::App app{"Compares series files with the model of the parameter file that made them: "
-                 "monthly, annual and spell statistics with a verdict for each. Exit status 0 "
-                 "when every verdict passes, 1 when one is off, 2 on an error.",
-                 "rainseries-check"};
+    CLI::App app{
+        "Compares series files with the model of the parameter file that made them: "
+        "monthly, annual and spell statistics with a verdict for each. Exit status 0 "
+        "when every verdict passes, 1 when one is off, 2 on an error.",
+        "rainseries-check"};
     std::string params, report;
     int station = 0;
     std::vector<std::string> files;
-    app.add_option("--params", params, "the parameter file the series were made from")
-        ->required();
+    app.add_option("--params", params, "the parameter file the series were made from")->required();
     CLI::Option* stationOption = app.add_option(
         "--station", station,
         "menu number of the station: its scale factor and class table (without it: scale "
         "factor 1.0, no class table)");
-    app.add_option("--report", report, "also write the report as pictures to FILE.svg or "
-                                       "FILE.html (inline SVG)");
+    app.add_option("--report", report,
+                   "also write the report as pictures to FILE.svg or "
+                   "FILE.html (inline SVG)");
     app.add_option("series", files, "series files (<code>_<index>_rain.txt)")->required();
     if (const int status = parseCommandLine(app, argc, argv); status >= 0) return status;
 

@@ -1,10 +1,9 @@
 // Command-line handling shared by the rainseries tools.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
-
-#include <CLI/CLI.hpp>
 
 #include "main/report.h"
 

@@ -12,8 +12,8 @@
 
 #include "calibration/calibration.h"
 #include "common/command_line.h"
-#include "files/files.h"
 #include "derivation/derivation.h"
+#include "files/files.h"
 #include "main/report.h"
 #include "record/record.h"
 #include "stations/stations.h"
@@ -25,8 +25,8 @@ std::string where(const std::string& file, long line) {
 }
 
 // Checks the first line and writes the file; reports and returns false on failure.
-bool writeParams(const std::string& output, const std::string& header,
-                 const double (&totals)[12], const MonthParams (&params)[12]) {
+bool writeParams(const std::string& output, const std::string& header, const double (&totals)[12],
+                 const MonthParams (&params)[12]) {
     std::string text, problem;
     if (!formatParamFile(header, totals, params, text, problem)) {
         reportError(output + ": " + problem);
@@ -50,7 +50,8 @@ int runObserved(const std::string& input, const std::string& output, const FitOp
     DailyRecord record;
     RecordProblem problem;
     const bool series = format == "series" || (format == "auto" && looksLikeSeriesText(text));
-    if (!(series ? parseSeriesRecord(text, record, problem) : parseCsvRecord(text, record, problem))) {
+    if (!(series ? parseSeriesRecord(text, record, problem)
+                 : parseCsvRecord(text, record, problem))) {
         reportError(where(input, problem.line) + ": " + problem.reason);
         return 1;
     }
@@ -60,7 +61,8 @@ int runObserved(const std::string& input, const std::string& output, const FitOp
         reportError(input + ": " + why);
         return 1;
     }
-    for (const std::string& w : fit.warnings) reportWarning(std::string(input).append(": ").append(w));
+    for (const std::string& w : fit.warnings)
+        reportWarning(std::string(input).append(": ").append(w));
     const std::string name = std::filesystem::path(input).filename().string();
     std::cout << fitReport(record, fit, options, name);
     if (title.empty()) {
@@ -137,8 +139,9 @@ int runTarget(const TargetOptions& o) {
     if (o.scale > 0.0) target.scale = o.scale;
     if (table != nullptr && isNoCheckTable(table)) table = nullptr;
     if (table == nullptr && !(o.cv > 0.0)) {
-        reportError("no class table to aim at (the station checks no annual distribution, or "
-                    "neither --station nor --table was given): give --cv");
+        reportError(
+            "no class table to aim at (the station checks no annual distribution, or "
+            "neither --station nor --table was given): give --cv");
         return 1;
     }
     target.hasTable = table != nullptr;
@@ -190,8 +193,9 @@ namespace {
 
 int toolMain(int argc, char** argv) {
     programName = "rainseries-fit";
-    CLI::App app{"rainseries-fit: monthly parameter files for rainseries, from observed daily "
-                 "rainfall or from monthly normals and a target class table"};
+    CLI::App app{
+        "rainseries-fit: monthly parameter files for rainseries, from observed daily "
+        "rainfall or from monthly normals and a target class table"};
     app.require_subcommand(1);
 
     std::string input, output, format = "auto", title;
@@ -199,8 +203,9 @@ int toolMain(int argc, char** argv) {
     bool plain = false;
     CLI::App* observed = app.add_subcommand(
         "observed", "fit the daily model to an observed record by maximum likelihood");
-    observed->add_option("record", input,
-                         "observed daily rainfall: CSV of date,value lines or a series file")
+    observed
+        ->add_option("record", input,
+                     "observed daily rainfall: CSV of date,value lines or a series file")
         ->required();
     observed->add_option("-o,--output", output, "parameter file to write")->required();
     observed->add_option("--threshold", fitOptions.threshold, "wet-day threshold, mm")
@@ -217,24 +222,28 @@ int toolMain(int argc, char** argv) {
     TargetOptions t;
     CLI::App* target = app.add_subcommand(
         "target", "derive parameters from monthly normals and a target class table");
-    target->add_option("normals", t.normals,
-                        "normals file: twelve lines 'month total wetDays' ('#' comments)")
+    target
+        ->add_option("normals", t.normals,
+                     "normals file: twelve lines 'month total wetDays' ('#' comments)")
         ->required();
     target->add_option("-o,--output", t.output, "parameter file to write")->required();
-    target->add_option("--station", t.station,
-                       "catalogue entry whose class table and scale factor to use (1-17; 0: "
-                       "the fallback)")
+    target
+        ->add_option("--station", t.station,
+                     "catalogue entry whose class table and scale factor to use (1-17; 0: "
+                     "the fallback)")
         ->check(CLI::Range(0, 17));
     target->add_option("--table", t.table, "ten class shares, comma-separated (<100 ... <1000)");
-    target->add_option("--cv", t.cv,
-                       "coefficient of variation of annual totals to aim at, for a station "
-                       "that checks no annual distribution")
+    target
+        ->add_option("--cv", t.cv,
+                     "coefficient of variation of annual totals to aim at, for a station "
+                     "that checks no annual distribution")
         ->check(CLI::PositiveNumber);
     target->add_option("--scale", t.scale, "scale factor ra (default: the station's, else 1)")
         ->check(CLI::PositiveNumber);
-    target->add_option("--mean", t.mean,
-                       "mean annual total to aim at, mm (default: the table's, else the "
-                       "normals' sum)")
+    target
+        ->add_option("--mean", t.mean,
+                     "mean annual total to aim at, mm (default: the table's, else the "
+                     "normals' sum)")
         ->check(CLI::PositiveNumber);
     target->add_option("--threshold", t.threshold, "wet-day threshold of the normals, mm")
         ->capture_default_str()
