@@ -22,7 +22,7 @@ struct Progress {
     std::chrono::steady_clock::time_point start;
     int series = 0;    // number of series in the run
     int years = 0;     // years per series
-    int done = 0;      // series whose summary has been printed
+    int current = 0;   // index of the series being generated
     int accepted = 0;  // of the current series, as last reported
     std::uint64_t candidates = 0;
     bool visible = false;
@@ -41,26 +41,26 @@ void eraseProgress() {
 void drawProgress() {
     using namespace std::chrono;
     if (steady_clock::now() - progress.start < seconds(1)) return;
-    if (progress.done >= progress.series) return;
     progress.out->pubsync();
-    const std::string line =
-        "\rseries " + std::to_string(progress.done + 1) + " of " + std::to_string(progress.series) +
-        ": " + std::to_string(progress.accepted) + " of " + std::to_string(progress.years) +
-        " years accepted, " + std::to_string(progress.candidates) + " candidates tried\033[K";
+    const std::string line = "\rseries " + std::to_string(progress.current + 1) + " of " +
+                             std::to_string(progress.series) + ": " +
+                             std::to_string(progress.accepted) + " of " +
+                             std::to_string(progress.years) + " years accepted, " +
+                             std::to_string(progress.candidates) + " candidates tried\033[K";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     progress.visible = true;
 }
 
-void onSeriesProgress(int accepted, std::uint64_t candidates) {
+void onSeriesProgress(int series, int accepted, std::uint64_t candidates) {
+    progress.current = series;
     progress.accepted = accepted;
     progress.candidates = candidates;
     drawProgress();
 }
 
-// Passes standard output through unchanged; erases the progress line before any
-// of it is written and counts the summaries (each ends in "\tobserved\n") to
-// know which series runs.
+// Passes standard output through unchanged, erasing the progress line before
+// any of it is written.
 class WatchedOutput : public std::streambuf {
   public:
     explicit WatchedOutput(std::streambuf* out) : out_(out) {}
@@ -73,9 +73,7 @@ class WatchedOutput : public std::streambuf {
     }
     std::streamsize xsputn(const char* s, std::streamsize n) override {
         eraseProgress();
-        const std::streamsize written = out_->sputn(s, n);
-        for (std::streamsize i = 0; i < written; ++i) watch(s[i]);
-        return written;
+        return out_->sputn(s, n);
     }
     int sync() override {
         eraseProgress();
@@ -83,20 +81,7 @@ class WatchedOutput : public std::streambuf {
     }
 
   private:
-    void watch(char c) {
-        static constexpr std::string_view kEnd = "\tobserved\n";
-        matched_ = c == kEnd[matched_] ? matched_ + 1 : (c == kEnd[0] ? 1 : 0);
-        if (matched_ == kEnd.size()) {
-            matched_ = 0;
-            ++progress.done;
-            progress.accepted = 0;
-            progress.candidates = 0;
-            drawProgress();
-        }
-    }
-
     std::streambuf* out_;
-    std::size_t matched_ = 0;
 };
 
 }  // namespace

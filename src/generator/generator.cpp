@@ -4,12 +4,9 @@
 
 #include "main/run_state.h"
 
-namespace {
 bool classOpen(const float* table, int c) {
-    return static_cast<double>(table[c]) >
-           static_cast<double>(*classCounters[c]) / static_cast<double>(years);
+    return quotaHasRoom(table[c], *classCounters[c], years);
 }
-}  // namespace
 
 bool check_distribution(float total, const float* table) {
     const int c = annualClass(total);

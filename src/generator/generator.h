@@ -96,6 +96,17 @@ inline int annualClass(float total) {
     return static_cast<int>(q);
 }
 
+// The quota rule: a class whose table share is `share` and which holds `count`
+// of a series' `nYears` years still takes a year when share > count / nYears,
+// the quotient formed in double.
+inline bool quotaHasRoom(float share, long count, long nYears) {
+    return static_cast<double>(share) > static_cast<double>(count) / static_cast<double>(nYears);
+}
+
+// Whether class c still takes years under `table`, the run's class counters and
+// `years`.
+bool classOpen(const float* table, int c);
+
 // Quota test for one candidate year against a target class table: accepts the
 // year when its class c exists and table[c] > count[c] / years (the quotient in
 // double), and then counts it. Returns true on acceptance; on rejection nothing

@@ -15,7 +15,7 @@
 #include "main/run_state.h"
 #include "params/params.h"
 
-void (*seriesProgress)(int accepted, std::uint64_t candidates) = nullptr;
+void (*seriesProgress)(int series, int accepted, std::uint64_t candidates) = nullptr;
 std::uint64_t seriesCandidates = 0;
 
 namespace {
@@ -240,8 +240,7 @@ namespace {
 std::string openClasses(const float* table) {
     std::string list;
     for (int c = 0; c < 10; ++c) {
-        if (static_cast<double>(table[c]) >
-            static_cast<double>(*classCounters[c]) / static_cast<double>(years)) {
+        if (classOpen(table, c)) {
             if (!list.empty()) list += ", ";
             list += std::to_string(100 * c) + "-" + std::to_string(100 * (c + 1)) + " mm";
         }
@@ -293,7 +292,7 @@ SeriesOutcome generateRain(const char* code, int nYears, int index, float* daily
             return SeriesOutcome::stalled;
         }
         if (seriesProgress != nullptr && (candidates & 0xffff) == 0)
-            seriesProgress(accepted, candidates);
+            seriesProgress(index, accepted, candidates);
     } while (accepted != nYears);
     seriesCandidates = candidates;
 

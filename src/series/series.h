@@ -25,9 +25,9 @@ enum class SeriesOutcome {
 // Candidate years tried so far in the current (or last) series of generateRain.
 extern std::uint64_t seriesCandidates;
 
-// Called, when set, every 65536 candidate years with the years accepted so far
-// and the candidates tried in the current series.
-extern void (*seriesProgress)(int accepted, std::uint64_t candidates);
+// Called, when set, every 65536 candidate years with the index of the current
+// series, the years accepted so far and the candidates tried in it.
+extern void (*seriesProgress)(int series, int accepted, std::uint64_t candidates);
 
 // Shuffles `order` in place: for each position p from 1 upwards, draws one
 // stream integer r and swaps the entries at p and r mod (p + 1).

@@ -315,9 +315,7 @@ const char* tableName(const float* table) {
 // which table[c] > count / years first fails.
 long classQuota(float share, long nYears) {
     long q = 0;
-    while (q<nYears&& static_cast<double>(share)> static_cast<double>(q) /
-           static_cast<double>(nYears))
-        ++q;
+    while (q < nYears && quotaHasRoom(share, q, nYears)) ++q;
     return q;
 }
 
