@@ -161,20 +161,11 @@ bool parseCsvRecord(std::string_view text, DailyRecord& record, RecordProblem& p
 bool parseSeriesRecord(std::string_view text, DailyRecord& record, RecordProblem& problem) {
     record = DailyRecord{};
     std::vector<float> values;
-    std::string why;
+    SeriesTextProblem why;
     if (!parseSeriesText(text, values, why)) {
-        // parseSeriesText names the line as "line N: ..." or "line N, value V: ...".
-        problem = {0, why};
-        if (why.rfind("line ", 0) == 0) {
-            std::size_t p = 5;
-            long n = 0;
-            while (p < why.size() && why[p] >= '0' && why[p] <= '9') n = n * 10 + (why[p++] - '0');
-            if (n > 0 && p < why.size()) {
-                std::string rest = why.substr(p);
-                if (rest.rfind(": ", 0) == 0 || rest.rfind(", ", 0) == 0) rest.erase(0, 2);
-                problem = {n, rest};
-            }
-        }
+        problem = {why.line, why.value > 0
+                                 ? "value " + std::to_string(why.value) + ": " + why.reason
+                                 : why.reason};
         return false;
     }
     const std::size_t years = values.size() / 365;

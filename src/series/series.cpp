@@ -174,16 +174,18 @@ bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
     return out.commit(reason);
 }
 
-bool parseSeriesText(std::string_view text, std::vector<float>& values, std::string& problem) {
+bool parseSeriesText(std::string_view text, std::vector<float>& values,
+                     SeriesTextProblem& problem) {
     values.clear();
+    problem = {};
     std::size_t pos = 0;
     long line = 0;
     std::string_view l;
     while (nextLine(text, pos, l)) {
         ++line;
-        const std::string where = "line " + std::to_string(line);
+        problem.line = line;
         if (l.empty()) {
-            problem = where + ": empty line";
+            problem.reason = "empty line";
             return false;
         }
         std::size_t count = 0;
@@ -193,15 +195,15 @@ bool parseSeriesText(std::string_view text, std::vector<float>& values, std::str
             const std::string_view field = l.substr(p, tab - p);
             ++count;
             if (count > static_cast<std::size_t>(kDaysPerYear)) {
-                problem = where + ": more than " + std::to_string(kDaysPerYear) + " values";
+                problem.reason = "more than " + std::to_string(kDaysPerYear) + " values";
                 return false;
             }
             float v = 0.0f;
             const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
             if (field.empty() || ec != std::errc() || ptr != field.data() + field.size() ||
                 !std::isfinite(v)) {
-                problem = where + ", value " + std::to_string(count) + ": " + quoted(field, 24) +
-                          " is not a finite number";
+                problem.value = static_cast<int>(count);
+                problem.reason = quoted(field, 24) + " is not a finite number";
                 return false;
             }
             values.push_back(v);
@@ -209,16 +211,31 @@ bool parseSeriesText(std::string_view text, std::vector<float>& values, std::str
             p = tab + 1;
         }
         if (count != static_cast<std::size_t>(kDaysPerYear)) {
-            problem = where + ": " + std::to_string(count) + " values, expected " +
-                      std::to_string(kDaysPerYear);
+            problem.reason =
+                std::to_string(count) + " values, expected " + std::to_string(kDaysPerYear);
             return false;
         }
     }
     if (line == 0) {
-        problem = "no years in the file";
+        problem.reason = "no years in the file";
         return false;
     }
+    problem = {};
     return true;
+}
+
+std::string SeriesTextProblem::text() const {
+    if (line == 0) return reason;
+    std::string where = "line " + std::to_string(line);
+    if (value > 0) where += ", value " + std::to_string(value);
+    return where + ": " + reason;
+}
+
+bool parseSeriesText(std::string_view text, std::vector<float>& values, std::string& problem) {
+    SeriesTextProblem p;
+    if (parseSeriesText(text, values, p)) return true;
+    problem = p.text();
+    return false;
 }
 
 bool readSeriesFile(const std::filesystem::path& path, std::vector<float>& values,

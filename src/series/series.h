@@ -67,6 +67,20 @@ bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
 // then unspecified.
 bool parseSeriesText(std::string_view text, std::vector<float>& values, std::string& problem);
 
+// Where and why series text cannot be read: the line (1-based; 0 when the text
+// holds no line at all), the value on it (1-based; 0 when the line as a whole is
+// wrong) and the reason.
+struct SeriesTextProblem {
+    long line = 0;
+    int value = 0;
+    std::string reason;
+    // "line N: reason", "line N, value V: reason", or the reason alone.
+    std::string text() const;
+};
+
+// As above, with the problem's parts kept apart.
+bool parseSeriesText(std::string_view text, std::vector<float>& values, SeriesTextProblem& problem);
+
 // Reads a series file as parseSeriesText does; `problem` also covers a file that
 // cannot be opened or read, and starts with the file name.
 bool readSeriesFile(const std::filesystem::path& path, std::vector<float>& values,
