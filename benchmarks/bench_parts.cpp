@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "floor_loop.h"
-#include "generator/generator.h"
-#include "params/params.h"
-#include "random/random.h"
-#include "series/series.h"
-#include "stations/stations.h"
+#include "rainseries/generation/year_model.h"
+#include "rainseries/generation/parameter_file.h"
+#include "rainseries/generation/random.h"
+#include "rainseries/generation/series_file.h"
+#include "rainseries/generation/stations.h"
+
+using namespace rainseries;
 
 namespace {
 

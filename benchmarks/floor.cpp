@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "floor_loop.h"
-#include "main/run_state.h"
-#include "main/series_loop.h"
-#include "params/params.h"
-#include "series/series.h"
-#include "stations/stations.h"
+#include "rainseries/generation/run_state.h"
+#include "rainseries/generation/run.h"
+#include "rainseries/generation/parameter_file.h"
+#include "rainseries/generation/series_file.h"
+#include "rainseries/generation/stations.h"
+
+using namespace rainseries;
 
 namespace {
 

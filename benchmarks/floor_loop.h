@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "generator/generator.h"
-#include "random/random.h"
+#include "rainseries/generation/year_model.h"
+#include "rainseries/generation/random.h"
+
+using namespace rainseries;
 
 // Runs the floor loop for `candidates` years; returns a sum that the caller
 // must use so that nothing is optimised away.

@@ -27,12 +27,13 @@
 #include <string_view>
 #include <vector>
 
-#include "generator/generator.h"
-#include "main/dialogue.h"
-#include "params/params.h"
-#include "series/series.h"
+#include "rainseries/generation/year_model.h"
+#include "rainseries/generation/dialogue.h"
+#include "rainseries/generation/parameter_file.h"
+#include "rainseries/generation/series_file.h"
 
 namespace fuzzchecks {
+using namespace rainseries;
 
 namespace detail {
 

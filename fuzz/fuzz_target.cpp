@@ -11,6 +11,8 @@
 
 #include "checks.h"
 
+using namespace rainseries;
+
 #ifndef FUZZ_TARGET
 #error "FUZZ_TARGET must name one of fuzzchecks::kTargets"
 #endif

@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "calibration/calibration.h"
-#include "files/files.h"
-#include "generator/generator.h"
-#include "params/params.h"
-#include "random/random.h"
-#include "record/record.h"
-#include "series/series.h"
-#include "test_support.h"
+#include "rainseries/fitting/record_fit.h"
+#include "rainseries/core/files.h"
+#include "rainseries/generation/year_model.h"
+#include "rainseries/generation/parameter_file.h"
+#include "rainseries/generation/random.h"
+#include "rainseries/fitting/record.h"
+#include "rainseries/generation/series_file.h"
+#include "support/test_support.h"
+
+using namespace rainseries;
 
 namespace {
 

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <string>
 
-#include "derivation/derivation.h"
-#include "generator/generator.h"
-#include "main/run_state.h"
-#include "stations/stations.h"
-#include "test_support.h"
+#include "rainseries/fitting/target_fit.h"
+#include "rainseries/generation/year_model.h"
+#include "rainseries/generation/run_state.h"
+#include "rainseries/generation/stations.h"
+#include "support/test_support.h"
+
+using namespace rainseries;
 
 namespace {
 

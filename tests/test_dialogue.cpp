@@ -3,7 +3,9 @@
 #include <sstream>
 #include <string>
 
-#include "main/dialogue.h"
+#include "rainseries/generation/dialogue.h"
+
+using namespace rainseries;
 
 namespace {
 

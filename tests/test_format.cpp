@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "fuzz/checks.h"
-#include "series/series.h"
+#include "rainseries/generation/series_file.h"
+
+using namespace rainseries;
 
 namespace {
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "fuzz/checks.h"
-#include "test_support.h"
+#include "support/test_support.h"
+
+using namespace rainseries;
 
 namespace fuzzchecks {
 // Names a target in test output.

@@ -6,10 +6,12 @@
 #include <limits>
 #include <vector>
 
-#include "generator/generator.h"
-#include "main/run_state.h"
-#include "stations/stations.h"
-#include "test_support.h"
+#include "rainseries/generation/year_model.h"
+#include "rainseries/generation/run_state.h"
+#include "rainseries/generation/stations.h"
+#include "support/test_support.h"
+
+using namespace rainseries;
 
 namespace {
 

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <string>
 
-#include "calibration/calibration.h"
-#include "derivation/derivation.h"
-#include "files/files.h"
-#include "generator/generator.h"
-#include "record/record.h"
+#include "rainseries/fitting/record_fit.h"
+#include "rainseries/fitting/target_fit.h"
+#include "rainseries/core/files.h"
+#include "rainseries/generation/year_model.h"
+#include "rainseries/fitting/record.h"
+
+using namespace rainseries;
 
 namespace {
 

@@ -4,8 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "params/params.h"
-#include "test_support.h"
+#include "rainseries/generation/parameter_file.h"
+#include "support/test_support.h"
+
+using namespace rainseries;
 
 namespace {
 

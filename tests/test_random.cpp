@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "random/random.h"
+#include "rainseries/generation/random.h"
+
+using namespace rainseries;
 
 namespace {
 

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "random/random.h"
-#include "ratemodel/ratemodel.h"
+#include "rainseries/generation/random.h"
+#include "rainseries/fitting/rate_model.h"
+
+using namespace rainseries;
 
 namespace {
 

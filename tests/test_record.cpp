@@ -3,7 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "record/record.h"
+#include "rainseries/fitting/record.h"
+
+using namespace rainseries;
 
 namespace {
 

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <string>
 
-#include "derivation/derivation.h"
-#include "files/files.h"
-#include "generator/generator.h"
-#include "params/params.h"
-#include "record/record.h"
-#include "stations/stations.h"
+#include "rainseries/fitting/target_fit.h"
+#include "rainseries/core/files.h"
+#include "rainseries/generation/year_model.h"
+#include "rainseries/generation/parameter_file.h"
+#include "rainseries/fitting/record.h"
+#include "rainseries/generation/stations.h"
+
+using namespace rainseries;
 
 namespace {
 

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "main/run_state.h"
-#include "main/series_loop.h"
-#include "stations/stations.h"
-#include "test_support.h"
+#include "rainseries/generation/run_state.h"
+#include "rainseries/generation/run.h"
+#include "rainseries/generation/stations.h"
+#include "support/test_support.h"
+
+using namespace rainseries;
 
 namespace {
 

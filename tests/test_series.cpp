@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "generator/generator.h"
-#include "main/run_state.h"
-#include "main/series_loop.h"
-#include "series/series.h"
-#include "stations/stations.h"
-#include "test_support.h"
+#include "rainseries/generation/year_model.h"
+#include "rainseries/generation/run_state.h"
+#include "rainseries/generation/run.h"
+#include "rainseries/generation/series_file.h"
+#include "rainseries/generation/stations.h"
+#include "support/test_support.h"
+
+using namespace rainseries;
 
 namespace {
 

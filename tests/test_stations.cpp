@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "main/run_state.h"
-#include "stations/stations.h"
-#include "test_support.h"
+#include "rainseries/generation/run_state.h"
+#include "rainseries/generation/stations.h"
+#include "support/test_support.h"
+
+using namespace rainseries;
 
 namespace {
 

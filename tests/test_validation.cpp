@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "generator/generator.h"
-#include "plots/plots.h"
-#include "random/random.h"
-#include "validation/validation.h"
+#include "rainseries/generation/year_model.h"
+#include "rainseries/checking/report_pictures.h"
+#include "rainseries/generation/random.h"
+#include "rainseries/checking/check.h"
+
+using namespace rainseries;
 
 namespace {
 

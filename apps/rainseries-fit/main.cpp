@@ -1,0 +1,274 @@
+// rainseries-fit: makes monthly parameter files for rainseries, from an observed
+// daily record (subcommand `observed`) or from monthly normals and a target
+// class table (subcommand `target`). The work is done by the library
+// (src/record, src/calibration, src/derivation); this file reads the options,
+// reports errors and writes the file.
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rainseries/fitting/record_fit.h"
+#include "common/command_line.h"
+#include "rainseries/fitting/target_fit.h"
+#include "rainseries/core/files.h"
+#include "rainseries/core/text.h"
+#include "rainseries/fitting/record.h"
+#include "rainseries/generation/stations.h"
+
+using namespace rainseries;
+
+namespace {
+
+std::string where(const std::string& file, long line) {
+    return line > 0 ? file + ":" + std::to_string(line) : file;
+}
+
+// Checks the first line and writes the file; reports and returns false on failure.
+bool writeParams(const std::string& output, const std::string& header, const double (&totals)[12],
+                 const MonthParams (&params)[12]) {
+    std::string text, problem;
+    if (!formatParamFile(header, totals, params, text, problem)) {
+        reportError(output + ": " + problem);
+        return false;
+    }
+    if (!writeFileAtomically(output, text, problem)) {
+        reportError(output + ": cannot write: " + problem);
+        return false;
+    }
+    std::cout << "parameter file written: " << output << "\n";
+    return true;
+}
+
+int runObserved(const std::string& input, const std::string& output, const FitOptions& options,
+                const std::string& format, std::string title) {
+    std::string text, reason;
+    if (!readWholeFile(input, text, reason)) {
+        reportError(input + ": cannot read: " + reason);
+        return 1;
+    }
+    DailyRecord record;
+    RecordProblem problem;
+    const bool series = format == "series" || (format == "auto" && looksLikeSeriesText(text));
+    if (!(series ? parseSeriesRecord(text, record, problem)
+                 : parseCsvRecord(text, record, problem))) {
+        reportError(where(input, problem.line) + ": " + problem.reason);
+        return 1;
+    }
+    RecordFit fit;
+    std::string why;
+    if (!fitRecord(record, options, fit, why)) {
+        reportError(input + ": " + why);
+        return 1;
+    }
+    for (const std::string& w : fit.warnings)
+        reportWarning(std::string(input).append(": ").append(w));
+    const std::string name = std::filesystem::path(input).filename().string();
+    std::cout << fitReport(record, fit, options, name);
+    if (title.empty()) {
+        std::ostringstream t;
+        t << "Fitted by rainseries-fit from " << shortenMiddle(name, 40);
+        if (record.fromCsv) t << " " << record.firstDate << ".." << record.lastDate;
+        t << ", wet >= " << options.threshold << " mm";
+        title = t.str();
+    }
+    double totals[12];
+    MonthParams params[12];
+    for (int m = 0; m < 12; ++m) {
+        totals[m] = fit.months[m].meanTotal;
+        params[m] = fit.months[m].params;
+    }
+    return writeParams(output, title, totals, params) ? 0 : 1;
+}
+
+struct TargetOptions {
+    std::string normals, output, table, title;
+    int station = -1;
+    double cv = 0.0, scale = 0.0, mean = 0.0, threshold = 1.0;
+    long years = 100000;
+    std::uint64_t seed = 1;
+    bool measure = true;
+};
+
+int runTarget(const TargetOptions& o) {
+    std::string text, reason;
+    if (!readWholeFile(o.normals, text, reason)) {
+        reportError(o.normals + ": cannot read: " + reason);
+        return 1;
+    }
+    DeriveTarget target;
+    long line = 0;
+    if (!parseNormals(text, target.normals, line, reason)) {
+        reportError(where(o.normals, line) + ": " + reason);
+        return 1;
+    }
+    const float* table = nullptr;
+    float parsed[10];
+    if (!o.table.empty()) {
+        std::vector<std::string> parts;
+        std::stringstream ss(o.table);
+        for (std::string part; std::getline(ss, part, ',');) parts.push_back(part);
+        if (parts.size() != 10) {
+            reportError("--table: ten comma-separated class shares expected, got " +
+                        std::to_string(parts.size()));
+            return 1;
+        }
+        for (int c = 0; c < 10; ++c) {
+            std::size_t used = 0;
+            float v = 0.0f;
+            try {
+                v = std::stof(parts[static_cast<std::size_t>(c)], &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used == 0 || used != parts[static_cast<std::size_t>(c)].size()) {
+                reportError("--table: share " + std::to_string(c + 1) + " ('" +
+                            parts[static_cast<std::size_t>(c)] + "') is not a number");
+                return 1;
+            }
+            parsed[c] = v;
+        }
+        table = parsed;
+    }
+    target.scale = 1.0;
+    if (o.station >= 0) {
+        const StationEntry& e = stationEntry(o.station);
+        if (table == nullptr) table = e.table;
+        if (e.hasFactor) target.scale = static_cast<double>(e.factor);
+    }
+    if (o.scale > 0.0) target.scale = o.scale;
+    if (table != nullptr && isNoCheckTable(table)) table = nullptr;
+    if (table == nullptr && !(o.cv > 0.0)) {
+        reportError(
+            "no class table to aim at (the station checks no annual distribution, or "
+            "neither --station nor --table was given): give --cv");
+        return 1;
+    }
+    target.hasTable = table != nullptr;
+    if (table != nullptr) std::copy(table, table + 10, target.table);
+    target.cv = o.cv;
+    target.mean = o.mean;
+    target.threshold = o.threshold;
+
+    DeriveResult result;
+    if (!deriveParams(target, result, reason)) {
+        reportError(o.normals + ": " + reason);
+        return 1;
+    }
+    const auto scale = static_cast<float>(target.scale);
+    const SimulatedYears sim = simulateYears(result.params, scale, o.years, o.seed);
+    std::vector<int> lengths;
+    std::vector<double> measured;
+    float noCheck[10];
+    std::fill(noCheck, noCheck + 10, 1.0f);
+    const float* quota = target.hasTable ? target.table : noCheck;
+    const double longRun = longRunCandidates(quota, sim.shares);
+    if (o.measure && longRun <= 1000.0) {
+        for (const int length : {30, 1000}) {
+            double sum = 0.0;
+            bool filled = true;
+            for (std::uint64_t s = 1; s <= 10 && filled; ++s) {
+                const std::uint64_t n = seriesCandidates(result.params, scale, quota, length,
+                                                         o.seed + s, 10'000'000ULL);
+                filled = n > 0;
+                sum += static_cast<double>(n);
+            }
+            lengths.push_back(length);
+            measured.push_back(filled ? sum / 10.0 / length : 0.0);
+        }
+    }
+    std::cout << deriveReport(target, result, sim, o.years, o.seed, lengths, measured);
+    std::string title = o.title;
+    if (title.empty()) {
+        title = "Derived by rainseries-fit from monthly normals (" +
+                shortenMiddle(std::filesystem::path(o.normals).filename().string(), 30) +
+                ") and a class table; not observed data";
+    }
+    return writeParams(o.output, title, result.monthlyTotals, result.params) ? 0 : 1;
+}
+
+}  // namespace
+
+namespace {
+
+int toolMain(int argc, char** argv) {
+    programName = "rainseries-fit";
+    CLI::App app{
+        "rainseries-fit: monthly parameter files for rainseries, from observed daily "
+        "rainfall or from monthly normals and a target class table"};
+    app.require_subcommand(1);
+
+    std::string input, output, format = "auto", title;
+    FitOptions fitOptions;
+    bool plain = false;
+    CLI::App* observed = app.add_subcommand(
+        "observed", "fit the daily model to an observed record by maximum likelihood");
+    observed
+        ->add_option("record", input,
+                     "observed daily rainfall: CSV of date,value lines or a series file")
+        ->required();
+    observed->add_option("-o,--output", output, "parameter file to write")->required();
+    observed->add_option("--threshold", fitOptions.threshold, "wet-day threshold, mm")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    observed->add_option("--format", format, "input format")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"auto", "csv", "series"}));
+    observed->add_flag("--plain-ml", plain,
+                       "unconstrained maximum likelihood (do not hold the expected monthly "
+                       "total at the observed one)");
+    observed->add_option("--title", title, "first line of the parameter file");
+
+    TargetOptions t;
+    CLI::App* target = app.add_subcommand(
+        "target", "derive parameters from monthly normals and a target class table");
+    target
+        ->add_option("normals", t.normals,
+                     "normals file: twelve lines 'month total wetDays' ('#' comments)")
+        ->required();
+    target->add_option("-o,--output", t.output, "parameter file to write")->required();
+    target
+        ->add_option("--station", t.station,
+                     "catalogue entry whose class table and scale factor to use (1-17; 0: "
+                     "the fallback)")
+        ->check(CLI::Range(0, 17));
+    target->add_option("--table", t.table, "ten class shares, comma-separated (<100 ... <1000)");
+    target
+        ->add_option("--cv", t.cv,
+                     "coefficient of variation of annual totals to aim at, for a station "
+                     "that checks no annual distribution")
+        ->check(CLI::PositiveNumber);
+    target->add_option("--scale", t.scale, "scale factor ra (default: the station's, else 1)")
+        ->check(CLI::PositiveNumber);
+    target
+        ->add_option("--mean", t.mean,
+                     "mean annual total to aim at, mm (default: the table's, else the "
+                     "normals' sum)")
+        ->check(CLI::PositiveNumber);
+    target->add_option("--threshold", t.threshold, "wet-day threshold of the normals, mm")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    target->add_option("--years", t.years, "unconditioned years to simulate for the report")
+        ->capture_default_str()
+        ->check(CLI::Range(100000L, 100000000L));
+    target->add_option("--seed", t.seed, "seed of the simulation")->capture_default_str();
+    target->add_flag("!--no-measure", t.measure,
+                     "skip measuring candidates per accepted year of 30- and 1000-year series");
+    target->add_option("--title", t.title, "first line of the parameter file");
+
+    if (const int status = parseCommandLine(app, argc, argv); status >= 0) return status;
+    if (observed->parsed()) {
+        fitOptions.keepMean = !plain;
+        return runObserved(input, output, fitOptions, format, title);
+    }
+    t.title = t.title.empty() ? title : t.title;
+    return runTarget(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return guardedMain([&] { return toolMain(argc, argv); });
+}

@@ -1,0 +1,25 @@
+// Pictures of the validation report: a self-contained SVG document (or an HTML
+// page that holds it inline) with the monthly means, the wet-day shares, the
+// annual classes and the spell-length distributions, generated against expected.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "rainseries/checking/check.h"
+
+namespace rainseries {
+
+// Returns the whole report as an SVG document: a title block and five charts
+// with axis labels and units. Uses no external resources. Never fails.
+std::string reportSvg(const CheckInput& input, const CheckResult& result);
+
+// Returns an HTML page with the text report `text` in a <pre> block followed by
+// the SVG inline. Never fails.
+std::string reportHtml(const CheckInput& input, const CheckResult& result, std::string_view text);
+
+// Escapes &, <, >, " and ' for XML text and attribute values.
+std::string xmlEscape(std::string_view text);
+
+}  // namespace rainseries

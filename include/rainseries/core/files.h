@@ -1,0 +1,55 @@
+// Whole-file reading, and files that appear under their name only when complete.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace rainseries {
+
+// Reads the whole file at `path` into `text`. Returns false with the system's
+// reason in `reason` when the file cannot be opened or read (a folder cannot be
+// read); `text` is then unspecified.
+bool readWholeFile(const std::filesystem::path& path, std::string& text, std::string& reason);
+
+// Takes the next line of `text` at `pos`. Returns false when `pos` is at the
+// end of the text; otherwise sets `line` to the line without its line feed (and
+// without a carriage return before it) and moves `pos` past the line feed.
+bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line);
+
+// An output file written under a temporary name in the target's folder and
+// renamed over the target only when every write succeeded, so a failed or
+// interrupted write never leaves a partial file under the target's name and
+// leaves an earlier file of that name as it was.
+class AtomicFile {
+  public:
+    AtomicFile() = default;
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    // Removes the temporary file when the file was not committed.
+    ~AtomicFile();
+
+    // Creates the temporary file for `target`. Returns false with the system's
+    // reason when it cannot be created.
+    bool open(const std::filesystem::path& target, std::string& reason);
+    // Writes `n` bytes unbuffered. Returns false on failure, which commit() then
+    // reports; later writes are skipped.
+    bool write(const char* data, std::size_t n);
+    // Closes the temporary file and renames it over the target when every write
+    // succeeded; otherwise removes it. Returns false with the system's reason.
+    bool commit(std::string& reason);
+
+  private:
+    std::FILE* file_ = nullptr;
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int error_ = 0;  // errno of the first failed write
+};
+
+// Writes `text` to `path` through an AtomicFile. Returns false with the
+// system's reason when it cannot be written; no partial file is left.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view text,
+                         std::string& reason);
+
+}  // namespace rainseries

@@ -1,0 +1,106 @@
+// Random variates of rainseries.
+//
+// All randomness of a run comes from one stream of 15-bit integers (0 ... 32767).
+// The stream is xoshiro256** whose four state words are filled by splitmix64
+// started from the seed; one stream integer is the top 15 bits of one 64-bit
+// output. The variates below are templates over the stream type so that tests
+// can drive them from a scripted list of integers while the real stream stays a
+// plain inlined call.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace rainseries {
+
+// splitmix64: the generator used to expand a seed into xoshiro256** state.
+struct SplitMix64 {
+    std::uint64_t x;
+    // Returns the next 64-bit output; never fails.
+    std::uint64_t next() {
+        std::uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+};
+
+// xoshiro256**, reduced to 15-bit integers by next15().
+struct RandomStream {
+    std::uint64_t s[4] = {0, 0, 0, 0};
+
+    static std::uint64_t rotl(std::uint64_t v, int k) { return (v << k) | (v >> (64 - k)); }
+
+    // Fills the state from splitmix64 started at `seed`.
+    void seed(std::uint64_t seedValue) {
+        SplitMix64 sm{seedValue};
+        for (auto& w : s) w = sm.next();
+    }
+    // Returns the next 64-bit output of xoshiro256**.
+    std::uint64_t next64() {
+        const std::uint64_t result = rotl(s[1] * 5, 7) * 9;
+        const std::uint64_t t = s[1] << 17;
+        s[2] ^= s[0];
+        s[3] ^= s[1];
+        s[1] ^= s[2];
+        s[0] ^= s[3];
+        s[2] ^= t;
+        s[3] = rotl(s[3], 45);
+        return result;
+    }
+    // Returns one stream integer, 0 ... 32767: the top 15 bits of one output.
+    std::uint32_t next15() { return static_cast<std::uint32_t>(next64() >> 49); }
+};
+
+// A stream that replays a fixed list of integers, for tests. Once the list is
+// used up it returns 0 and sets `overrun`, so a test can tell that the code drew
+// more integers than scripted.
+struct ScriptedStream {
+    std::vector<std::uint32_t> values;
+    std::size_t pos = 0;
+    bool overrun = false;
+
+    std::uint32_t next15() {
+        if (pos < values.size()) return values[pos++];
+        overrun = true;
+        return 0;
+    }
+    // Number of integers drawn so far.
+    std::size_t drawn() const { return pos; }
+};
+
+// Table of exponential draws: entry r is -(float)ln(r / 32768), +inf for r = 0.
+// Built once, on first use.
+const float* expTable();
+
+// Uniform draw on [0, 1): r / 32768 for one stream integer r.
+template <class Stream>
+inline double z01(Stream& st) {
+    return static_cast<double>(st.next15()) * (1.0 / 32768.0);
+}
+
+// Exponential draw E = -ln(z01()), the logarithm rounded to float before the
+// negation. Consumes one stream integer; +inf for the integer 0.
+template <class Stream>
+inline float expDraw(Stream& st, const float* table) {
+    return table[st.next15()];
+}
+
+// Normal draw with the given mean and standard deviation by the polar method.
+// Consumes two stream integers per attempt (x first, then y) and retries while
+// s = x^2 + y^2 is above 1 or exactly 0. Only y enters the result, which is
+// rounded to float.
+template <class Stream>
+inline float nms(Stream& st, double mean, double sd) {
+    double x, y, s;
+    do {
+        x = 2.0 * z01(st) - 1.0;
+        y = 2.0 * z01(st) - 1.0;
+        s = x * x + y * y;
+    } while (s > 1.0 || s == 0.0);
+    return static_cast<float>(((y * sd) * std::sqrt((std::log(s) * -2.0) / s)) + mean);
+}
+
+}  // namespace rainseries

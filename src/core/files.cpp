@@ -1,0 +1,95 @@
+#include "rainseries/core/files.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace rainseries {
+
+bool readWholeFile(const std::filesystem::path& path, std::string& text, std::string& reason) {
+    text.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    const int savedErrno = errno;
+    std::fclose(f);
+    if (failed) reason = std::strerror(savedErrno);
+    return !failed;
+}
+
+bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
+    if (pos >= text.size()) return false;
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = end + 1;
+    return true;
+}
+
+AtomicFile::~AtomicFile() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        std::remove(temporary_.c_str());
+    }
+}
+
+bool AtomicFile::open(const std::filesystem::path& target, std::string& reason) {
+    static unsigned counter = 0;
+    const auto now = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    target_ = target;
+    error_ = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix(1, '.');
+        suffix.append(std::to_string((now + counter++) % 1000000007ULL)).append(".tmp");
+        temporary_ = target;
+        temporary_ += suffix;
+        file_ = std::fopen(temporary_.c_str(), "wbx");
+        if (file_ != nullptr) {
+            std::setvbuf(file_, nullptr, _IONBF, 0);
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    reason = std::strerror(errno);
+    return false;
+}
+
+bool AtomicFile::write(const char* data, std::size_t n) {
+    if (error_ != 0) return false;
+    if (std::fwrite(data, 1, n, file_) != n) {
+        error_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::commit(std::string& reason) {
+    int error = error_;
+    if (std::fclose(file_) != 0 && error == 0) error = errno;
+    file_ = nullptr;
+    if (error == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+    if (error != 0) {
+        reason = std::strerror(error);
+        std::remove(temporary_.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view text,
+                         std::string& reason) {
+    AtomicFile out;
+    if (!out.open(path, reason)) return false;
+    out.write(text.data(), text.size());
+    return out.commit(reason);
+}
+
+}  // namespace rainseries

@@ -1,0 +1,81 @@
+#include "rainseries/generation/dialogue.h"
+
+#include <charconv>
+#include <ctime>
+#include <iostream>
+
+#include "rainseries/core/text.h"
+#include "rainseries/generation/run_state.h"
+#include "rainseries/generation/run.h"
+#include "rainseries/generation/stations.h"
+
+namespace rainseries {
+
+AnswerRead readAnswer(std::istream& in, int& value, std::string& text) {
+    text.clear();
+    std::istream::sentry skipSpace(in);  // skips leading white space
+    if (!skipSpace) return AnswerRead::endOfInput;
+    std::streambuf* sb = in.rdbuf();
+    const auto peek = [&] { return sb->sgetc(); };
+    constexpr auto eof = std::char_traits<char>::eof();
+    if (peek() == '+' || peek() == '-') text += static_cast<char>(sb->sbumpc());
+    while (peek() != eof && peek() >= '0' && peek() <= '9') text += static_cast<char>(sb->sbumpc());
+    const bool hasDigits = !text.empty() && text.back() >= '0' && text.back() <= '9';
+    if (!hasDigits) {
+        // Show what stands there, up to the next white space.
+        for (int n = 0; n < 24 && peek() != eof && !std::isspace(peek()); ++n)
+            text += static_cast<char>(sb->sbumpc());
+        if (text.empty() && peek() == eof) return AnswerRead::endOfInput;
+        return AnswerRead::notNumber;
+    }
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    int v = 0;
+    const auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), v);
+    if (ec != std::errc() || ptr != text.data() + text.size()) return AnswerRead::outOfRange;
+    value = v;
+    return AnswerRead::ok;
+}
+
+namespace {
+
+// Reads one answer; on failure reports it and returns false.
+bool answer(std::istream& in, const char* what, int& value) {
+    std::cout.flush();
+    std::string text;
+    switch (readAnswer(in, value, text)) {
+        case AnswerRead::ok:
+            return true;
+        case AnswerRead::notNumber:
+            reportError(std::string("answer for ") + what + ": '" + text +
+                        "' is not a whole number");
+            return false;
+        case AnswerRead::outOfRange:
+            reportError(std::string("answer for ") + what + ": " + text +
+                        " is outside the range of a whole number (int)");
+            return false;
+        case AnswerRead::endOfInput:
+            reportError(std::string("answer for ") + what + ": input ended before it was given");
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+int rainseriesMain(std::istream& in) {
+    std::cout << menuText();
+    if (!answer(in, "the station number", stationID)) return 2;
+    std::cout << "Enter number of years in each time series (should be at least 30):\n";
+    if (!answer(in, "the number of years", years)) return 2;
+    if (years < 1) {
+        reportError("the number of years must be at least 1, not " + std::to_string(years));
+        return 2;
+    }
+    selectStation(stationID);
+    std::cout << "Enter number of time series (=files) you want to have:\n";
+    if (!answer(in, "the number of series", copies)) return 2;
+    stream.seed(static_cast<std::uint64_t>(std::time(nullptr)));
+    return runSeriesLoop();
+}
+
+}  // namespace rainseries
