@@ -34,7 +34,7 @@ expect 2 '^rainseries-fit: error: .*threshold' "$fit" observed in.csv -o out.txt
 
 # A CSV with a bad line: file, line and reason; no output file.
 printf 'date,value\n2001-01-01,1.5\n2001-01-02,lots\n' >bad.csv
-expect 1 '^rainseries-fit: error: bad.csv:3: .lots. is not a rainfall value' \
+expect 2 '^rainseries-fit: error: bad.csv:3: .lots. is not a rainfall value' \
     "$fit" observed bad.csv -o bad-params.txt
 [ ! -e bad-params.txt ] || fail "an output file was left after a failed fit"
 
@@ -44,7 +44,7 @@ echo "old contents" >kept.txt
 expect 1 '^rainseries-fit: error: short.csv: no observed day in March' \
     "$fit" observed short.csv -o kept.txt
 [ "$(cat kept.txt)" = "old contents" ] || fail "a failed fit changed the existing output file"
-expect 1 '^rainseries-fit: error: missing.csv: cannot read' "$fit" observed missing.csv -o x.txt
+expect 2 '^rainseries-fit: error: missing.csv: cannot read' "$fit" observed missing.csv -o x.txt
 [ -z "$(ls ./*.tmp 2>/dev/null)" ] || fail "temporary files left behind: $(ls ./*.tmp)"
 
 # The real record: the report prints the observed annual class shares.
@@ -96,15 +96,15 @@ grep -q "simulated (100000 unconditioned years" report.txt || fail "no simulated
 grep -q "candidates per accepted year under the quotas: long run" report.txt ||
     fail "no candidates per accepted year"
 [ "$(wc -l <Gellap.txt)" -eq 13 ] || fail "the derived file has not 13 lines"
-expect 1 '^rainseries-fit: error: no class table.*--cv' "$fit" target normals.txt -o R.txt --station 2
+expect 2 '^rainseries-fit: error: no class table.*--cv' "$fit" target normals.txt -o R.txt --station 2
 [ ! -e R.txt ] || fail "an output file was left after a failed derivation"
 printf '1 30 5\n2 40 6\n' >few.txt
-expect 1 '^rainseries-fit: error: few.txt: only 2 of twelve month rows' \
+expect 2 '^rainseries-fit: error: few.txt: only 2 of twelve month rows' \
     "$fit" target few.txt -o F.txt --station 9
 printf '1 30 5\n2 forty 6\n' >word.txt
-expect 1 '^rainseries-fit: error: word.txt:2: expected three numbers' \
+expect 2 '^rainseries-fit: error: word.txt:2: expected three numbers' \
     "$fit" target word.txt -o F.txt --station 9
-expect 1 '^rainseries-fit: error: --table: ten comma-separated' \
+expect 2 '^rainseries-fit: error: --table: ten comma-separated' \
     "$fit" target normals.txt -o F.txt --table 0.5,0.5
 [ ! -e F.txt ] || fail "an output file was left after a failed derivation"
 

@@ -180,7 +180,7 @@ TEST(Calibration, WrittenFileReadsBackThroughTheProgramsReader) {
     TempDir dir;
     ASSERT_TRUE(writeFileAtomically(dir.path() / "ABCDEF.txt", text, problem)) << problem;
     MonthParams fromFile[12];
-    ASSERT_EQ(readMonthParams("ABCDEF", fromFile, dir.path()), ParamStatus::ok);
+    ASSERT_EQ(readMonthParams(dir.path() / "ABCDEF.txt", fromFile, problem), ParamStatus::ok);
     EXPECT_EQ(fromFile[3].rateSd, params[3].rateSd);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),

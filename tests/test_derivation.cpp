@@ -5,7 +5,6 @@
 
 #include "rainseries/fitting/target_fit.h"
 #include "rainseries/generation/year_model.h"
-#include "rainseries/generation/run_state.h"
 #include "rainseries/generation/stations.h"
 #include "support/test_support.h"
 
@@ -47,23 +46,13 @@ TEST(Derivation, NormalsFileAndItsErrors) {
     }
 }
 
-TEST(Derivation, TableMeansAsTheFactsSheetGivesThem) {
-    EXPECT_NEAR(tableMean(DGrootfontein), 568.0, 0.5);
-    EXPECT_NEAR(tableMean(DWalvisbay), 128.0, 0.5);
-    EXPECT_NEAR(tableMean(DWindhoek), 378.0, 0.5);
-    EXPECT_NEAR(tableMean(DGellapKeet), 179.0, 0.5);
-    EXPECT_NEAR(tableMean(DErichsfeldeX), 350.0, 1e-9);
-    EXPECT_TRUE(isNoCheckTable(DNoCheck));
-    EXPECT_FALSE(isNoCheckTable(DWindhoek));
-}
-
 DeriveTarget windhoekTarget() {
     DeriveTarget t;
     long line = 0;
     std::string reason;
     EXPECT_TRUE(parseNormals(kWindhoekNormals, t.normals, line, reason));
     t.hasTable = true;
-    std::copy(DWindhoek, DWindhoek + 10, t.table);
+    t.table = catalogueStation(4).classes;
     t.scale = 1.2;
     t.threshold = 1.0;
     return t;
@@ -119,11 +108,11 @@ TEST(Derivation, DerivedParametersFollowTheTable) {
     // Every class of the table is reached, none far below its share.
     EXPECT_LT(longRunCandidates(t.table, r.predicted), 3.0);
     for (int c = 0; c < 10; ++c)
-        EXPECT_NEAR(r.predicted[static_cast<std::size_t>(c)], t.table[c], 0.06);
+        EXPECT_NEAR(r.predicted[static_cast<std::size_t>(c)], t.table.shares[static_cast<std::size_t>(c)], 0.06);
 
     // Failures: shares that do not add up, and a month whose rain is all below the threshold.
     DeriveTarget bad = t;
-    bad.table[3] = 0.9f;
+    bad.table.shares[3] = 0.9f;
     EXPECT_FALSE(deriveParams(bad, r, problem));
     EXPECT_NE(problem.find("add up to"), std::string::npos) << problem;
     bad = t;
@@ -132,24 +121,18 @@ TEST(Derivation, DerivedParametersFollowTheTable) {
     EXPECT_NE(problem.find("not above the wet-day threshold"), std::string::npos) << problem;
 }
 
-TEST(Derivation, SeriesCandidatesCountAndRestoreTheRunState) {
-    resetRunState();
-    years = 7;
-    less300 = 3;
+TEST(Derivation, SeriesCandidatesCountUntilTheSeriesFills) {
     MonthParams p[12];
     for (auto& m : p) m = {0.2f, 0.5f, 0.0f, 20.0f};  // about 150 mm a year, never 1000
-    EXPECT_EQ(seriesCandidates(p, 1.0f, DNoCheck, 30, 1, 1000), 30u);
+    EXPECT_EQ(seriesCandidates(p, 1.0f, ClassTable::noCheck(), 30, 1, 1000), 30u);
     // ErichsfeldeX takes only 300-400 mm, which these parameters never reach.
-    EXPECT_EQ(seriesCandidates(p, 1.0f, DErichsfeldeX, 30, 1, 500), 0u);
-    EXPECT_EQ(years, 7);
-    EXPECT_EQ(less300, 3);
-    EXPECT_EQ(less100 + less200 + less400, 0);
+    const ClassTable& only300 = catalogueStation(14).classes;
+    EXPECT_EQ(seriesCandidates(p, 1.0f, only300, 30, 1, 500), 0u);
     const ClassShares shares = {0, 0.5, 0.5, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_TRUE(std::isinf(longRunCandidates(DErichsfeldeX, shares)));
+    EXPECT_TRUE(std::isinf(longRunCandidates(only300, shares)));
     // The slowest class sets the pace: 0.04 wanted, 0.02 offered.
-    EXPECT_NEAR(longRunCandidates(DKeetmanshoop, {0.2, 0.42, 0.24, 0.12, 0.02, 0, 0, 0, 0, 0, 0}),
+    EXPECT_NEAR(longRunCandidates(catalogueStation(8).classes, {0.2, 0.42, 0.24, 0.12, 0.02, 0, 0, 0, 0, 0, 0}),
                 2.0, 1e-6);
-    resetRunState();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "rainseries/generation/year_model.h"
-#include "rainseries/generation/run_state.h"
+#include "rainseries/generation/quotas.h"
 #include "rainseries/generation/stations.h"
 #include "support/test_support.h"
 
@@ -177,39 +177,30 @@ TEST(Year, CutoffConsumesTheSameStreamAndKeepsEveryYearBelowIt) {
     EXPECT_GT(above, 100);
 }
 
-class Quota : public testing::Test {
-  protected:
-    void SetUp() override {
-        resetRunState();
-        years = 30;
-    }
-    // Offers `total` until it is rejected; returns how many were accepted.
-    static int fill(float total, const float* table) {
-        int n = 0;
-        while (check_distribution(total, table)) ++n;
-        return n;
-    }
-};
+// Offers `total` to `quotas` until it is rejected; returns how many were accepted.
+int fillWith(QuotaCounter& quotas, float total) {
+    int n = 0;
+    while (quotas.offer(total)) ++n;
+    return n;
+}
 
-TEST_F(Quota, ClassTakesYearsUntilItsShareIsReached) {
+TEST(Quota, ClassTakesYearsUntilItsShareIsReached) {
     const struct {
         float share;
         int taken;
     } cases[] = {{0.29f, 9}, {0.2f, 7}, {0.43f, 13}, {0.0f, 0}, {0.08f, 3}};
     for (const auto& c : cases) {
-        resetRunState();
-        years = 30;
-        const float table[10] = {0, 0, c.share, 0, 0, 0, 0, 0, 0, 0};
-        EXPECT_EQ(fill(250.0f, table), c.taken) << c.share;
-        EXPECT_EQ(less300, c.taken);
+        QuotaCounter quotas(ClassTable{{0, 0, c.share, 0, 0, 0, 0, 0, 0, 0}}, 30);
+        EXPECT_EQ(fillWith(quotas, 250.0f), c.taken) << c.share;
+        EXPECT_EQ(quotas.counts()[2], c.taken);
+        EXPECT_EQ(classQuota(c.share, 30), c.taken);
     }
     // A share of 1 takes every year that a series of 30 years offers.
-    resetRunState();
-    years = 30;
-    EXPECT_EQ(fill(350.0f, DErichsfeldeX), 30);
+    QuotaCounter full(catalogueStation(14).classes, 30);
+    EXPECT_EQ(fillWith(full, 350.0f), 30);
 }
 
-TEST_F(Quota, ClassBoundaries) {
+TEST(Quota, ClassBoundaries) {
     const struct {
         float total;
         int cls;
@@ -228,26 +219,34 @@ TEST_F(Quota, ClassBoundaries) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(annualClass(c.total), c.cls) << c.total;
-        resetRunState();
-        years = 30;
-        EXPECT_EQ(check_distribution(c.total, DNoCheck), c.cls >= 0) << c.total;
+        QuotaCounter quotas(ClassTable::noCheck(), 30);
+        EXPECT_EQ(quotas.offer(c.total), c.cls >= 0) << c.total;
+        int counted = 0;
+        for (const int n : quotas.counts()) counted += n;
+        EXPECT_EQ(counted, c.cls >= 0 ? 1 : 0) << c.total;
         if (c.cls >= 0) {
-            EXPECT_EQ(*classCounters[c.cls], 1) << c.total;
+            EXPECT_EQ(quotas.counts()[static_cast<std::size_t>(c.cls)], 1) << c.total;
         }
     }
 }
 
-TEST_F(Quota, CutoffIsTheFirstTotalAboveTheHighestOpenClass) {
+TEST(Quota, CutoffIsTheFirstTotalAboveTheHighestOpenClass) {
     for (int h = 0; h < 10; ++h) {
         const float t = classCutoff(h);
         EXPECT_TRUE(annualClass(t) > h || annualClass(t) < 0) << h;
         EXPECT_EQ(annualClass(std::nextafter(t, 0.0f)), h) << h;
     }
     EXPECT_EQ(classCutoff(-1), 0.0f);
-    EXPECT_EQ(highestOpenClass(DGellapOst), 3);
-    less400 = 3;  // 3/30 >= 0.08: class 3 full
-    EXPECT_EQ(highestOpenClass(DGellapOst), 2);
-    EXPECT_EQ(highestOpenClass(DNoCheck), 9);
+    QuotaCounter gellap(catalogueStation(9).classes, 30);
+    EXPECT_EQ(gellap.highestOpenClass(), 3);
+    EXPECT_EQ(gellap.cutoff(), classCutoff(3));
+    EXPECT_EQ(fillWith(gellap, 350.0f), 3);  // 3/30 >= 0.08: class 3 full
+    EXPECT_EQ(gellap.highestOpenClass(), 2);
+    EXPECT_EQ(gellap.openClassesText(), "0-100 mm, 100-200 mm, 200-300 mm");
+    EXPECT_EQ(QuotaCounter(ClassTable::noCheck(), 30).highestOpenClass(), 9);
+    QuotaCounter none(ClassTable{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, 30);
+    EXPECT_EQ(none.highestOpenClass(), -1);
+    EXPECT_EQ(none.openClassesText(), "none");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -148,23 +151,17 @@ TEST(Params, ShortOrBrokenFilesNameTheFirstUnreadableNumber) {
 TEST(Params, ReadMonthParamsReportsMissingAndMalformedFiles) {
     TempDir dir;
     MonthParams p[12];
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(readMonthParams("Absent", p, dir.path()), ParamStatus::notOpened);
+    std::string problem;
+    EXPECT_EQ(readMonthParams(dir.path() / "Absent.txt", p, problem), ParamStatus::notOpened);
+    EXPECT_EQ(problem, std::strerror(ENOENT));
     std::filesystem::create_directory(dir.path() / "Folder.txt");
-    EXPECT_EQ(readMonthParams("Folder", p, dir.path()), ParamStatus::notOpened);
+    EXPECT_EQ(readMonthParams(dir.path() / "Folder.txt", p, problem), ParamStatus::notOpened);
     writeFile(dir.path() / "Short1.txt", "Header\n1 2 3\n");
-    EXPECT_EQ(readMonthParams("Short1", p, dir.path()), ParamStatus::malformed);
+    EXPECT_EQ(readMonthParams(dir.path() / "Short1.txt", p, problem), ParamStatus::malformed);
+    EXPECT_EQ(problem, "parameter file '" + (dir.path() / "Short1.txt").string() +
+                           "': number 4 of 72 (January, rateMean) is missing: the file ends after 3 numbers");
     writeFile(dir.path() / "Good01.txt", "Header\n" + body());
-    EXPECT_EQ(readMonthParams("Good01", p, dir.path()), ParamStatus::ok);
-    const std::string out = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out,
-              "File 'Absent.txt' not found. No file opened!\n"
-              "File 'Folder.txt' not found. No file opened!\n");
-    EXPECT_NE(err.find("rainseries: error: parameter file '"), std::string::npos);
-    EXPECT_NE(err.find("Short1.txt': number 4 of 72 (January, rateMean) is missing"),
-              std::string::npos);
+    EXPECT_EQ(readMonthParams(dir.path() / "Good01.txt", p, problem), ParamStatus::ok);
     expectBody(p);
 }
 

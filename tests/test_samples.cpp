@@ -24,8 +24,8 @@ const std::filesystem::path kSamples = std::filesystem::path(RAINSERIES_SOURCE_D
 // (Rundu: 565 mm, NMS; Gobabis and Sonop: 380 mm, between Windhoek's 378 and
 // Sandveld's 396 mm on the same highland; Lüderitz: a small coastal total;
 // the fallback: 350 mm, the middle of the inland range).
-double wantedMean(const StationEntry& e) {
-    if (!isNoCheckTable(e.table)) return tableMean(e.table);
+double wantedMean(const Station& e) {
+    if (!e.classes.checksNothing()) return e.classes.mean();
     const std::string code = e.code;
     if (code == "680180") return 565.0;
     if (code == "681160" || code == "Sonop9") return 380.0;
@@ -36,9 +36,9 @@ double wantedMean(const StationEntry& e) {
 class Sample : public ::testing::TestWithParam<int> {};
 
 TEST_P(Sample, MeanSeasonsAndQuotasAsTheStationNeeds) {
-    const StationEntry& e = stationEntry(GetParam());
-    SCOPED_TRACE(std::string("station ") + e.code);
-    const std::filesystem::path path = kSamples / (std::string(e.code) + ".txt");
+    const Station& e = catalogueStation(GetParam());
+    SCOPED_TRACE("station " + e.code);
+    const std::filesystem::path path = kSamples / (e.code + ".txt");
     std::string text, reason;
     ASSERT_TRUE(readWholeFile(path, text, reason)) << path << ": " << reason;
     const std::string header = text.substr(0, text.find('\n'));
@@ -48,7 +48,7 @@ TEST_P(Sample, MeanSeasonsAndQuotasAsTheStationNeeds) {
     EXPECT_NE(header.find("public monthly normals"), std::string::npos) << header;
     MonthParams p[12];
     ASSERT_TRUE(parseMonthParams(text, p, reason)) << reason;
-    const float scale = e.hasFactor ? e.factor : 1.0f;
+    const float scale = e.scale;
 
     // Unconditioned candidate years, the scale factor applied as the program does.
     const long n = 100000;
@@ -80,19 +80,19 @@ TEST_P(Sample, MeanSeasonsAndQuotasAsTheStationNeeds) {
 
     // Every class with a share is reachable, and series fill with at most 200
     // candidates per accepted year on average over ten seeds.
-    if (!isNoCheckTable(e.table)) {
+    if (!e.classes.checksNothing()) {
         for (int c = 0; c < 10; ++c) {
-            if (e.table[c] > 0.0f) {
+            if (e.classes.shares[static_cast<std::size_t>(c)] > 0.0f) {
                 EXPECT_GT(sim.shares[static_cast<std::size_t>(c)], 0.0) << "class " << c;
             }
         }
-        EXPECT_LE(longRunCandidates(e.table, sim.shares), 200.0);
+        EXPECT_LE(longRunCandidates(e.classes, sim.shares), 200.0);
     }
     for (const int length : {30, 1000}) {
         double candidates = 0.0;
         for (std::uint64_t seed = 1; seed <= 10; ++seed) {
             const std::uint64_t c = seriesCandidates(
-                p, scale, e.table, length, seed, 200ULL * static_cast<std::uint64_t>(length) * 10);
+                p, scale, e.classes, length, seed, 200ULL * static_cast<std::uint64_t>(length) * 10);
             ASSERT_GT(c, 0u) << length << "-year series, seed " << seed << " not filled";
             candidates += static_cast<double>(c);
         }
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Stations, Sample,
                          ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                            17, 0),
                          [](const ::testing::TestParamInfo<int>& station) {
-                             return std::string(stationEntry(station.param).code);
+                             return catalogueStation(station.param).code;
                          });
 
 }  // namespace

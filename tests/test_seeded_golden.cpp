@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
-#include "rainseries/generation/run_state.h"
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/stations.h"
 #include "support/test_support.h"
@@ -34,19 +34,20 @@ class SeededGolden : public testing::TestWithParam<SeededRun> {};
 TEST_P(SeededGolden, WritesTheStoredBytes) {
     const SeededRun& run = GetParam();
     TempDir dir;
-    const char* code = stationEntry(run.station).code;
-    std::filesystem::copy_file(kGolden / (std::string(code) + ".txt"),
-                               dir.path() / (std::string(code) + ".txt"));
-    resetRunState();
-    stationID = run.station;
-    years = run.years;
-    copies = run.copies;
-    selectStation(run.station);
-    stream.seed(run.seed);
-    testing::internal::CaptureStdout();
-    const int status = runSeriesLoop(dir.path());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string code = catalogueStation(run.station).code;
+    std::filesystem::copy_file(kGolden / (code + ".txt"), dir.path() / (code + ".txt"));
+    RunRequest request;
+    request.station = catalogueStation(run.station);
+    request.years = run.years;
+    request.series = run.copies;
+    request.seed = run.seed;
+    request.dir = dir.path();
+    std::ostringstream printed;
+    CollectingDiagnostics diagnostics;
+    const int status = runSeries(request, printed, diagnostics);
+    const std::string out = printed.str();
     EXPECT_EQ(status, run.status);
+    EXPECT_TRUE(diagnostics.messages.empty());
 
     const std::filesystem::path expected = kGolden / "expected" / run.name;
     if (std::getenv("RAINSERIES_UPDATE_GOLDEN") != nullptr) {
@@ -54,14 +55,14 @@ TEST_P(SeededGolden, WritesTheStoredBytes) {
         std::filesystem::create_directories(expected);
         writeFile(expected / "stdout", out);
         for (int i = 0; i < run.copies; ++i) {
-            const std::string name = std::string(code) + "_" + std::to_string(i) + "_rain.txt";
+            const std::string name = code + "_" + std::to_string(i) + "_rain.txt";
             std::filesystem::copy_file(dir.path() / name, expected / name);
         }
         GTEST_SKIP() << "expected files rewritten in " << expected;
     }
     EXPECT_EQ(out, readFile(expected / "stdout"));
     for (int i = 0; i < run.copies; ++i) {
-        const std::string name = std::string(code) + "_" + std::to_string(i) + "_rain.txt";
+        const std::string name = code + "_" + std::to_string(i) + "_rain.txt";
         ASSERT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
         EXPECT_TRUE(readFile(dir.path() / name) == readFile(expected / name)) << name;
     }

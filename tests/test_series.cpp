@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,10 +9,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rainseries/generation/year_model.h"
-#include "rainseries/generation/run_state.h"
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/series_file.h"
 #include "rainseries/generation/stations.h"
@@ -76,13 +77,8 @@ TEST(SeriesFile, FailureLeavesNoFileBehind) {
 }
 
 TEST(Summary, PrintsTheExampleBlock) {
-    resetRunState();
-    years = 30;
-    MAP = 4116.9f;
-    less100 = 9, less200 = 13, less300 = 7, less400 = 1;
-    pDStation = DGellapOst;
     std::ostringstream out;
-    printSummary(out);
+    writeSummary(out, 30, {9, 13, 7, 1, 0, 0, 0, 0, 0, 0}, catalogueStation(9).classes, 4116.9f);
     EXPECT_EQ(out.str(),
               "\nclass probabilities\n"
               "  <100| <200| <300| <400| <500| <600| <700| <800| <900|<1000| MAP = 137.2\n"
@@ -91,28 +87,20 @@ TEST(Summary, PrintsTheExampleBlock) {
 }
 
 TEST(Summary, ProductsAreFormedInDoubleAndLongSharesRunIntoTheField) {
-    resetRunState();
-    years = 30;
-    MAP = 3022.499755859375f;
-    pDStation = DNoCheck;
     std::ostringstream out;
-    printSummary(out);
+    writeSummary(out, 30, {}, ClassTable::noCheck(), 3022.499755859375f);
     EXPECT_NE(out.str().find("MAP = 100.7\n"), std::string::npos);
     EXPECT_NE(
         out.str().find("     1     1     1     1     1     1     1     1     1     1\tobserved"),
         std::string::npos);
-    years = 1200;
-    MAP = 0.0f;
-    less100 = 1;
-    less200 = 1199;
     out.str("");
-    printSummary(out);
+    writeSummary(out, 1200, {1, 1199, 0, 0, 0, 0, 0, 0, 0, 0}, ClassTable::noCheck(), 0.0f);
     EXPECT_NE(out.str().find("MAP = 0\n0.00083     1     0"), std::string::npos) << out.str();
 }
 
-// A series through the library, with a real stream: its file and its counters
+// A series through the library, with a real stream: its file and its counts
 // must agree with the quota rule.
-TEST(GenerateRain, WritesTheAcceptedYearsAndCountsThem) {
+TEST(RunSeries, WritesTheAcceptedYearsAndCountsThem) {
     TempDir dir;
     std::string text = "Test station\n";
     for (int m = 1; m <= 12; ++m) {
@@ -120,23 +108,25 @@ TEST(GenerateRain, WritesTheAcceptedYearsAndCountsThem) {
         text += std::to_string(m) + " 0 " + (summer ? "0.25" : "0.03") + " 0.1 0.03 120\n";
     }
     writeFile(dir.path() / "681100.txt", text);
-    resetRunState();
-    selectStation(4);
-    years = 30;
-    seriesYears.resize(30);
-    std::iota(seriesYears.begin(), seriesYears.end(), 0);
-    stream.seed(123);
-    std::vector<float> daily(std::size_t{30} * 365);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(generateRain(pStation, 30, 2, daily.data(), dir.path()), SeriesOutcome::written);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "--------------------\nOutput is in file'681100_2_rain.txt'.\n"
-              "--------------------\nannual precipitation summary\n\n");
+    RunRequest request;
+    request.station = catalogueStation(4);
+    request.years = 30;
+    request.series = 1;
+    request.firstIndex = 2;
+    request.seed = 123;
+    request.dir = dir.path();
+    std::ostringstream out;
+    CollectingDiagnostics diagnostics;
+    EXPECT_EQ(runSeries(request, out, diagnostics), 0);
+    EXPECT_TRUE(out.str().starts_with(
+        "--------------------\nOutput is in file'681100_2_rain.txt'.\n"
+        "--------------------\nannual precipitation summary\n\n"));
     const std::string file = readFile(dir.path() / "681100_2_rain.txt");
     std::istringstream lines(file);
     std::string line;
-    int n = 0, counts[10] = {};
-    double mapSum = 0.0;
+    int n = 0;
+    std::array<int, 10> counts{};
+    float mapSum = 0.0f;
     while (std::getline(lines, line)) {
         ++n;
         ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), 364);
@@ -144,21 +134,57 @@ TEST(GenerateRain, WritesTheAcceptedYearsAndCountsThem) {
         float total = 0.0f, v;
         while (values >> v) total += v;
         mapSum += total;
-        ++counts[annualClass(total)];
+        ++counts[static_cast<std::size_t>(annualClass(total))];
     }
     EXPECT_EQ(n, 30);
     EXPECT_TRUE(file.ends_with("\n") && file.find('\r') == std::string::npos);
-    for (int c = 0; c < 10; ++c) {
-        EXPECT_EQ(counts[c], *classCounters[c]) << c;
+    const ClassTable& table = catalogueStation(4).classes;
+    for (std::size_t c = 0; c < 10; ++c) {
         // Never more than the quota allows: q - 1 years stay below the share.
         if (counts[c] > 0) {
-            EXPECT_GT(DWindhoek[c], (counts[c] - 1) / 30.0) << c;
+            EXPECT_GT(table.shares[c], (counts[c] - 1) / 30.0) << c;
         }
     }
-    EXPECT_NEAR(MAP, mapSum, 1.0);
-    std::vector<int> sorted = seriesYears;
-    std::sort(sorted.begin(), sorted.end());
-    for (int i = 0; i < 30; ++i) EXPECT_EQ(sorted[static_cast<std::size_t>(i)], i);
+    // The summary shows the same counts.
+    std::ostringstream summary;
+    writeSummary(summary, 30, counts, table, mapSum);
+    const std::string printed = out.str();
+    const std::string generatedLine = summary.str().substr(summary.str().find("MAP") );
+    EXPECT_NE(printed.find(generatedLine.substr(generatedLine.find('\n') + 1)), std::string::npos);
+}
+
+TEST(RunSeries, TwoRunsInTwoThreadsWriteWhatTheyWriteOneAfterTheOther) {
+    const auto run = [](const std::filesystem::path& folder, std::uint64_t seed,
+                        std::string& printed) {
+        std::filesystem::copy_file(RAINSERIES_SOURCE_DIR "/samples/681100.txt",
+                                   folder / "681100.txt");
+        RunRequest request;
+        request.station = catalogueStation(4);
+        request.years = 200;
+        request.series = 3;
+        request.seed = seed;
+        request.dir = folder;
+        std::ostringstream out;
+        CollectingDiagnostics diagnostics;
+        EXPECT_EQ(runSeries(request, out, diagnostics), 0);
+        printed = out.str();
+    };
+    TempDir a, b, c, d;
+    std::string outA, outB, outC, outD;
+    run(a.path(), 11, outA);
+    run(b.path(), 12, outB);
+    std::thread first([&] { run(c.path(), 11, outC); });
+    std::thread second([&] { run(d.path(), 12, outD); });
+    first.join();
+    second.join();
+    EXPECT_EQ(outA, outC);
+    EXPECT_EQ(outB, outD);
+    EXPECT_NE(outA, outB);
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "681100_" + std::to_string(i) + "_rain.txt";
+        EXPECT_TRUE(readFile(a.path() / name) == readFile(c.path() / name)) << name;
+        EXPECT_TRUE(readFile(b.path() / name) == readFile(d.path() / name)) << name;
+    }
 }
 
 }  // namespace

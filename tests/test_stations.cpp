@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
-#include "rainseries/generation/run_state.h"
 #include "rainseries/generation/stations.h"
 #include "support/test_support.h"
 
@@ -26,35 +24,49 @@ TEST(Stations, MenuStartsWithHeadersAndEndsWithEntry17) {
                        "distribution\n17. GELLAP OST + KEETMANSHOOP\n"));
 }
 
-TEST(Stations, SelectStationSetsCodeTableAndFactor) {
+TEST(Stations, CatalogueEntriesCarryCodeTableAndScale) {
     struct Case {
         int number;
-        float raBefore;
         const char* code;
-        const float* table;
-        float raAfter;
+        float firstShare;  // share of the 0-100 mm class
+        float fourthShare; // share of the 300-400 mm class
+        float scale;
+        bool checksNothing;
     };
     const Case cases[] = {
-        {1, 1.0f, "680140", DGrootfontein, 1.3f},  {2, 1.0f, "680180", DNoCheck, 1.0f},
-        {3, 0.5f, "681040", DWalvisbay, 0.5f},  // no factor: ra stays as it was
-        {10, 1.0f, "PSEUDO", DSandveld, 0.927f},   {14, 1.0f, "ErichC", DErichsfeldeX, 1.0f},
-        {15, 1.0f, "ErichU", DErichsfeldeX, 1.0f}, {16, 1.0f, "Sonop9", DNoCheck, 1.0f},
-        {17, 1.0f, "GellKe", DGellapKeet, 1.0f},   {0, 1.0f, "Somewh", DNoCheck, 1.0f},
-        {-4, 1.0f, "Somewh", DNoCheck, 1.0f},      {18, 2.0f, "Somewh", DNoCheck, 2.0f},
+        {1, "680140", 0.0f, 0.18f, 1.3f, false},   {2, "680180", 1.0f, 1.0f, 1.0f, true},
+        {3, "681040", 0.51f, 0.04f, 1.0f, false},  {10, "PSEUDO", 0.0f, 0.49f, 0.927f, false},
+        {14, "ErichC", 0.0f, 1.0f, 1.0f, false},   {15, "ErichU", 0.0f, 1.0f, 1.0f, false},
+        {16, "Sonop9", 1.0f, 1.0f, 1.0f, true},    {17, "GellKe", 0.22f, 0.13f, 1.0f, false},
+        {0, "Somewh", 1.0f, 1.0f, 1.0f, true},     {-4, "Somewh", 1.0f, 1.0f, 1.0f, true},
+        {18, "Somewh", 1.0f, 1.0f, 1.0f, true},
     };
     for (const auto& c : cases) {
-        resetRunState();
-        ra = c.raBefore;
-        selectStation(c.number);
-        EXPECT_STREQ(pStation, c.code) << c.number;
-        EXPECT_EQ(pDStation, c.table) << c.number;
-        EXPECT_EQ(ra, c.raAfter) << c.number;
+        const Station& s = catalogueStation(c.number);
+        EXPECT_EQ(s.code, c.code) << c.number;
+        EXPECT_EQ(s.classes.shares[0], c.firstShare) << c.number;
+        EXPECT_EQ(s.classes.shares[3], c.fourthShare) << c.number;
+        EXPECT_EQ(s.scale, c.scale) << c.number;
+        EXPECT_EQ(s.classes.checksNothing(), c.checksNothing) << c.number;
     }
 }
 
-TEST(Stations, EveryCodeHasSixCharacters) {
-    for (const auto& e : stationCatalogue) EXPECT_EQ(std::strlen(e.code), 6u) << e.number;
-    EXPECT_EQ(std::strlen(fallbackStation.code), 6u);
+TEST(Stations, EveryCodeHasSixCharactersAndEveryStationAName) {
+    for (const Station& s : stationCatalogue()) {
+        EXPECT_EQ(s.code.size(), 6u) << s.number;
+        EXPECT_FALSE(s.name.empty()) << s.number;
+    }
+    EXPECT_EQ(fallbackStation().code.size(), 6u);
+}
+
+TEST(ClassTable, MeanWeighsClassMidpointsByShare) {
+    EXPECT_NEAR(catalogueStation(1).classes.mean(), 568.0, 0.5);
+    EXPECT_NEAR(catalogueStation(3).classes.mean(), 128.0, 0.5);
+    EXPECT_NEAR(catalogueStation(4).classes.mean(), 378.0, 0.5);
+    EXPECT_NEAR(catalogueStation(17).classes.mean(), 179.0, 0.5);
+    EXPECT_NEAR(catalogueStation(14).classes.mean(), 350.0, 1e-9);
+    EXPECT_TRUE(ClassTable::noCheck().checksNothing());
+    EXPECT_FALSE(catalogueStation(4).classes.checksNothing());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rainseries/generation/year_model.h"
+#include "rainseries/generation/quotas.h"
 #include "rainseries/checking/report_pictures.h"
 #include "rainseries/generation/random.h"
 #include "rainseries/checking/check.h"

@@ -1,40 +1,73 @@
-// Command-line handling shared by the rainseries tools.
+// What the rainseries tools share: their error type, option parsing and the
+// guarded main that turns every failure into a message and an exit status.
+//
+// Exit statuses of every tool: 0 success, 1 the work ran and failed (or found a
+// fault), 2 the request cannot be used (a bad option or value, an input file
+// that cannot be read or parsed).
 #pragma once
 
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
+#include <string>
 
-#include "rainseries/core/text.h"
+#include "rainseries/core/diagnostics.h"
 
-using namespace rainseries;
+namespace rainseries::tools {
 
-// Parses the command line into `app`'s options. Returns -1 when the tool should
-// go on; otherwise the exit status to end with: 0 after --help (usage printed on
-// standard output), 2 after a bad or missing option or value (reported on
-// standard error as "<tool>: error: ..." naming the option).
-inline int parseCommandLine(CLI::App& app, int argc, char** argv) {
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUnusable = 2;
+
+// A tool's failure: the message (without the program's name) and the exit
+// status it ends with.
+class ToolError : public std::runtime_error {
+  public:
+    ToolError(const std::string& message, int status)
+        : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
+
+  private:
+    int status_;
+};
+
+// The request cannot be used: exit status 2.
+inline ToolError usageError(const std::string& message) { return {message, kExitUnusable}; }
+// The work ran and failed: exit status 1.
+inline ToolError workError(const std::string& message) { return {message, kExitFailed}; }
+
+// Parses the command line into `app`'s options. Returns false when the tool
+// should end with status 0 (after --help, usage printed on standard output);
+// throws a usage error naming the option after a bad or missing option or value.
+inline bool parseCommandLine(CLI::App& app, int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return app.exit(e, std::cout, std::cerr);
+        app.exit(e, std::cout, std::cerr);
+        return false;
     } catch (const CLI::ParseError& e) {
-        reportError(std::string(e.what()) + " (see --help)");
-        return 2;
+        throw usageError(std::string(e.what()) + " (see --help)");
     }
-    return -1;
+    return true;
 }
 
-// Runs a tool's `body` and returns its exit status; an exception that escapes it
-// (memory exhausted, say) is reported as an error and ends with status 1.
+// Runs a tool's `body(diagnostics)` and returns its exit status. A ToolError
+// that escapes it is reported with its status; any other exception (memory
+// exhausted, say) is reported as an error with status 1.
 template <class Body>
-int guardedMain(Body&& body) noexcept {
+int guardedMain(const char* program, Body&& body) noexcept {
+    StreamDiagnostics diagnostics(program, std::cout, std::cerr);
     try {
-        return body();
+        return body(diagnostics);
+    } catch (const ToolError& e) {
+        diagnostics.error(e.what());
+        return e.status();
     } catch (const std::exception& e) {
-        reportError(e.what());
+        diagnostics.error(e.what());
     } catch (...) {
-        reportError("unexpected failure");
+        diagnostics.error("unexpected failure");
     }
-    return 1;
+    return kExitFailed;
 }
+
+}  // namespace rainseries::tools

@@ -2,33 +2,35 @@
 // for scripts and reproducible runs.
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
-#include "rainseries/generation/batch.h"
 #include "common/command_line.h"
-#include "rainseries/core/text.h"
+#include "common/progress_line.h"
+#include "rainseries/generation/run.h"
+#include "rainseries/generation/stations.h"
 
-using namespace rainseries;
-
+namespace rainseries::tools {
 namespace {
 
-int toolMain(int argc, char** argv) {
-    programName = "rainseries-batch";
+int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     CLI::App app{
         "Generates daily rainfall series as the interactive program rainseries does, "
         "without its dialogue. Prints the seed it used first, then the program's "
         "messages and summaries.",
         "rainseries-batch"};
-    BatchRun run;
+    RunRequest request;
+    int station = 0;
     std::uint64_t seed = 0;
     std::string dir;
-    app.add_option("--station", run.station,
+    app.add_option("--station", station,
                    "menu number of the station (numbers without an entry select the fallback "
                    "station Somewh)")
         ->required();
-    app.add_option("--years", run.years, "years in each series (at least 1)")->required();
-    app.add_option("--series", run.series, "number of series (files), 0 or more")
+    app.add_option("--years", request.years, "years in each series (at least 1)")->required();
+    app.add_option("--series", request.series, "number of series (files), 0 or more")
         ->required()
         ->check(CLI::NonNegativeNumber);
     CLI::Option* seedOption =
@@ -41,16 +43,31 @@ int toolMain(int argc, char** argv) {
                    "folder of the parameter files (<code>.txt) and the series files "
                    "(default: the current folder)")
         ->check(CLI::ExistingDirectory);
-    if (const int status = parseCommandLine(app, argc, argv); status >= 0) return status;
+    if (!parseCommandLine(app, argc, argv)) return 0;
 
-    if (seedOption->count() > 0) run.seed = seed;
-    run.dir = dir;
-    run.progress = ::isatty(2) == 1;
-    return runBatch(run);
+    if (request.years < 1)
+        throw usageError("--years: the number of years must be at least 1, not " +
+                         std::to_string(request.years));
+    request.station = catalogueStation(station);
+    request.seed = seedOption->count() > 0 ? seed : static_cast<std::uint64_t>(std::time(nullptr));
+    request.dir = dir;
+    std::cout << "seed " << request.seed << '\n';
+
+    if (::isatty(2) != 1) return runSeries(request, std::cout, diagnostics);
+    ProgressLine progress(std::cerr, request.series, request.years);
+    ProgressGuardedOutput guarded(std::cout.rdbuf(), progress);
+    std::ostream out(&guarded);
+    StreamDiagnostics guardedDiagnostics("rainseries-batch", out, std::cerr);
+    const int status = runSeries(request, out, guardedDiagnostics, &progress);
+    out.flush();
+    return status;
 }
 
 }  // namespace
+}  // namespace rainseries::tools
 
 int main(int argc, char** argv) {
-    return guardedMain([&] { return toolMain(argc, argv); });
+    return rainseries::tools::guardedMain("rainseries-batch", [&](rainseries::Diagnostics& d) {
+        return rainseries::tools::batchMain(argc, argv, d);
+    });
 }

@@ -6,16 +6,13 @@
 
 #include "common/command_line.h"
 #include "rainseries/core/files.h"
-#include "rainseries/core/text.h"
 #include "rainseries/checking/report_pictures.h"
 #include "rainseries/checking/check.h"
 
-using namespace rainseries;
-
+namespace rainseries::tools {
 namespace {
 
-int toolMain(int argc, char** argv) {
-    programName = "rainseries-check";
+int checkMain(int argc, char** argv) {
     CLI::App app{
         "Compares series files with the model of the parameter file that made them: "
         "monthly, annual and spell statistics with a verdict for each. Exit status 0 "
@@ -33,39 +30,35 @@ int toolMain(int argc, char** argv) {
                    "also write the report as pictures to FILE.svg or "
                    "FILE.html (inline SVG)");
     app.add_option("series", files, "series files (<code>_<index>_rain.txt)")->required();
-    if (const int status = parseCommandLine(app, argc, argv); status >= 0) return status;
+    if (!parseCommandLine(app, argc, argv)) return 0;
 
     const bool html = report.size() >= 5 && report.compare(report.size() - 5, 5, ".html") == 0;
     const bool svg = report.size() >= 4 && report.compare(report.size() - 4, 4, ".svg") == 0;
-    if (!report.empty() && !html && !svg) {
-        reportError("--report: '" + report + "' must end in .svg or .html");
-        return 2;
-    }
+    if (!report.empty() && !html && !svg)
+        throw usageError("--report: '" + report + "' must end in .svg or .html");
 
     CheckInput input;
     input.hasStation = stationOption->count() > 0;
     input.station = station;
     std::string problem;
-    if (!loadCheckInput(params, files, input, problem)) {
-        reportError(problem);
-        return 2;
-    }
+    if (!loadCheckInput(params, files, input, problem)) throw usageError(problem);
     const CheckResult result = runCheck(input);
     const std::string text = checkReportText(input, result);
     if (!report.empty()) {
         const std::string pictures =
             html ? reportHtml(input, result, text) : reportSvg(input, result);
-        if (!writeFileAtomically(report, pictures, problem)) {
-            reportError("report '" + report + "' not written: " + problem);
-            return 2;
-        }
+        if (!writeFileAtomically(report, pictures, problem))
+            throw workError("report '" + report + "' not written: " + problem);
     }
     std::cout << text;
     return result.offList.empty() ? 0 : 1;
 }
 
 }  // namespace
+}  // namespace rainseries::tools
 
 int main(int argc, char** argv) {
-    return guardedMain([&] { return toolMain(argc, argv); });
+    return rainseries::tools::guardedMain("rainseries-check", [&](rainseries::Diagnostics&) {
+        return rainseries::tools::checkMain(argc, argv);
+    });
 }

@@ -14,57 +14,42 @@
 #include "common/command_line.h"
 #include "rainseries/fitting/target_fit.h"
 #include "rainseries/core/files.h"
-#include "rainseries/core/text.h"
 #include "rainseries/fitting/record.h"
 #include "rainseries/generation/stations.h"
 
-using namespace rainseries;
-
+namespace rainseries::tools {
 namespace {
 
 std::string where(const std::string& file, long line) {
     return line > 0 ? file + ":" + std::to_string(line) : file;
 }
 
-// Checks the first line and writes the file; reports and returns false on failure.
-bool writeParams(const std::string& output, const std::string& header, const double (&totals)[12],
+// Checks the first line and writes the file; throws a work error on failure.
+void writeParams(const std::string& output, const std::string& header, const double (&totals)[12],
                  const MonthParams (&params)[12]) {
     std::string text, problem;
-    if (!formatParamFile(header, totals, params, text, problem)) {
-        reportError(output + ": " + problem);
-        return false;
-    }
-    if (!writeFileAtomically(output, text, problem)) {
-        reportError(output + ": cannot write: " + problem);
-        return false;
-    }
+    if (!formatParamFile(header, totals, params, text, problem))
+        throw workError(output + ": " + problem);
+    if (!writeFileAtomically(output, text, problem))
+        throw workError(output + ": cannot write: " + problem);
     std::cout << "parameter file written: " << output << "\n";
-    return true;
 }
 
 int runObserved(const std::string& input, const std::string& output, const FitOptions& options,
-                const std::string& format, std::string title) {
+                const std::string& format, std::string title, Diagnostics& diagnostics) {
     std::string text, reason;
-    if (!readWholeFile(input, text, reason)) {
-        reportError(input + ": cannot read: " + reason);
-        return 1;
-    }
+    if (!readWholeFile(input, text, reason)) throw usageError(input + ": cannot read: " + reason);
     DailyRecord record;
     RecordProblem problem;
     const bool series = format == "series" || (format == "auto" && looksLikeSeriesText(text));
     if (!(series ? parseSeriesRecord(text, record, problem)
-                 : parseCsvRecord(text, record, problem))) {
-        reportError(where(input, problem.line) + ": " + problem.reason);
-        return 1;
-    }
+                 : parseCsvRecord(text, record, problem)))
+        throw usageError(where(input, problem.line) + ": " + problem.reason);
     RecordFit fit;
     std::string why;
-    if (!fitRecord(record, options, fit, why)) {
-        reportError(input + ": " + why);
-        return 1;
-    }
+    if (!fitRecord(record, options, fit, why)) throw workError(input + ": " + why);
     for (const std::string& w : fit.warnings)
-        reportWarning(std::string(input).append(": ").append(w));
+        diagnostics.warning(std::string(input).append(": ").append(w));
     const std::string name = std::filesystem::path(input).filename().string();
     std::cout << fitReport(record, fit, options, name);
     if (title.empty()) {
@@ -80,7 +65,8 @@ int runObserved(const std::string& input, const std::string& output, const FitOp
         totals[m] = fit.months[m].meanTotal;
         params[m] = fit.months[m].params;
     }
-    return writeParams(output, title, totals, params) ? 0 : 1;
+    writeParams(output, title, totals, params);
+    return 0;
 }
 
 struct TargetOptions {
@@ -94,27 +80,21 @@ struct TargetOptions {
 
 int runTarget(const TargetOptions& o) {
     std::string text, reason;
-    if (!readWholeFile(o.normals, text, reason)) {
-        reportError(o.normals + ": cannot read: " + reason);
-        return 1;
-    }
+    if (!readWholeFile(o.normals, text, reason))
+        throw usageError(o.normals + ": cannot read: " + reason);
     DeriveTarget target;
     long line = 0;
-    if (!parseNormals(text, target.normals, line, reason)) {
-        reportError(where(o.normals, line) + ": " + reason);
-        return 1;
-    }
-    const float* table = nullptr;
-    float parsed[10];
+    if (!parseNormals(text, target.normals, line, reason))
+        throw usageError(where(o.normals, line) + ": " + reason);
+    const ClassTable* table = nullptr;
+    ClassTable parsed;
     if (!o.table.empty()) {
         std::vector<std::string> parts;
         std::stringstream ss(o.table);
         for (std::string part; std::getline(ss, part, ',');) parts.push_back(part);
-        if (parts.size() != 10) {
-            reportError("--table: ten comma-separated class shares expected, got " +
-                        std::to_string(parts.size()));
-            return 1;
-        }
+        if (parts.size() != 10)
+            throw usageError("--table: ten comma-separated class shares expected, got " +
+                             std::to_string(parts.size()));
         for (int c = 0; c < 10; ++c) {
             std::size_t used = 0;
             float v = 0.0f;
@@ -123,47 +103,38 @@ int runTarget(const TargetOptions& o) {
             } catch (const std::exception&) {
                 used = 0;
             }
-            if (used == 0 || used != parts[static_cast<std::size_t>(c)].size()) {
-                reportError("--table: share " + std::to_string(c + 1) + " ('" +
-                            parts[static_cast<std::size_t>(c)] + "') is not a number");
-                return 1;
-            }
-            parsed[c] = v;
+            if (used == 0 || used != parts[static_cast<std::size_t>(c)].size())
+                throw usageError("--table: share " + std::to_string(c + 1) + " ('" +
+                                 parts[static_cast<std::size_t>(c)] + "') is not a number");
+            parsed.shares[static_cast<std::size_t>(c)] = v;
         }
-        table = parsed;
+        table = &parsed;
     }
     target.scale = 1.0;
     if (o.station >= 0) {
-        const StationEntry& e = stationEntry(o.station);
-        if (table == nullptr) table = e.table;
-        if (e.hasFactor) target.scale = static_cast<double>(e.factor);
+        const Station& station = catalogueStation(o.station);
+        if (table == nullptr) table = &station.classes;
+        target.scale = static_cast<double>(station.scale);
     }
     if (o.scale > 0.0) target.scale = o.scale;
-    if (table != nullptr && isNoCheckTable(table)) table = nullptr;
-    if (table == nullptr && !(o.cv > 0.0)) {
-        reportError(
+    if (table != nullptr && table->checksNothing()) table = nullptr;
+    if (table == nullptr && !(o.cv > 0.0))
+        throw usageError(
             "no class table to aim at (the station checks no annual distribution, or "
             "neither --station nor --table was given): give --cv");
-        return 1;
-    }
     target.hasTable = table != nullptr;
-    if (table != nullptr) std::copy(table, table + 10, target.table);
+    if (table != nullptr) target.table = *table;
     target.cv = o.cv;
     target.mean = o.mean;
     target.threshold = o.threshold;
 
     DeriveResult result;
-    if (!deriveParams(target, result, reason)) {
-        reportError(o.normals + ": " + reason);
-        return 1;
-    }
+    if (!deriveParams(target, result, reason)) throw workError(o.normals + ": " + reason);
     const auto scale = static_cast<float>(target.scale);
     const SimulatedYears sim = simulateYears(result.params, scale, o.years, o.seed);
     std::vector<int> lengths;
     std::vector<double> measured;
-    float noCheck[10];
-    std::fill(noCheck, noCheck + 10, 1.0f);
-    const float* quota = target.hasTable ? target.table : noCheck;
+    const ClassTable quota = target.hasTable ? target.table : ClassTable::noCheck();
     const double longRun = longRunCandidates(quota, sim.shares);
     if (o.measure && longRun <= 1000.0) {
         for (const int length : {30, 1000}) {
@@ -186,15 +157,11 @@ int runTarget(const TargetOptions& o) {
                 shortenMiddle(std::filesystem::path(o.normals).filename().string(), 30) +
                 ") and a class table; not observed data";
     }
-    return writeParams(o.output, title, result.monthlyTotals, result.params) ? 0 : 1;
+    writeParams(o.output, title, result.monthlyTotals, result.params);
+    return 0;
 }
 
-}  // namespace
-
-namespace {
-
-int toolMain(int argc, char** argv) {
-    programName = "rainseries-fit";
+int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
     CLI::App app{
         "rainseries-fit: monthly parameter files for rainseries, from observed daily "
         "rainfall or from monthly normals and a target class table"};
@@ -258,17 +225,20 @@ int toolMain(int argc, char** argv) {
                      "skip measuring candidates per accepted year of 30- and 1000-year series");
     target->add_option("--title", t.title, "first line of the parameter file");
 
-    if (const int status = parseCommandLine(app, argc, argv); status >= 0) return status;
+    if (!parseCommandLine(app, argc, argv)) return 0;
     if (observed->parsed()) {
         fitOptions.keepMean = !plain;
-        return runObserved(input, output, fitOptions, format, title);
+        return runObserved(input, output, fitOptions, format, title, diagnostics);
     }
     t.title = t.title.empty() ? title : t.title;
     return runTarget(t);
 }
 
 }  // namespace
+}  // namespace rainseries::tools
 
 int main(int argc, char** argv) {
-    return guardedMain([&] { return toolMain(argc, argv); });
+    return rainseries::tools::guardedMain("rainseries-fit", [&](rainseries::Diagnostics& d) {
+        return rainseries::tools::fitMain(argc, argv, d);
+    });
 }

@@ -1,8 +1,10 @@
 // rainseries: synthetic daily rainfall series for one weather station at a time.
 #include <iostream>
 
+#include "rainseries/core/diagnostics.h"
 #include "rainseries/generation/dialogue.h"
 
-using namespace rainseries;
-
-int main() { return rainseriesMain(std::cin); }
+int main() {
+    rainseries::StreamDiagnostics diagnostics("rainseries", std::cout, std::cerr);
+    return rainseries::runDialogue(std::cin, std::cout, diagnostics);
+}

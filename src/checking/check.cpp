@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "rainseries/core/files.h"
+#include "rainseries/generation/quotas.h"
 #include "rainseries/generation/year_model.h"
 #include "rainseries/generation/series_file.h"
 #include "rainseries/generation/stations.h"
@@ -29,16 +30,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInvSqrt2Pi = 0.398942280401432677939946059934;
 
-int seasonOfMonth(int m) { return ((m + 1) % 12) / 3; }
 
-// Month of each day of the year.
-std::array<int, kDaysPerYear> dayMonths() {
-    std::array<int, kDaysPerYear> months{};
-    int k = 0;
-    for (int m = 0; m < 12; ++m)
-        for (int d = 0; d < monthLength[m]; ++d) months[static_cast<std::size_t>(k++)] = m;
-    return months;
-}
 
 // ---------------------------------------------------------------------------
 // Adaptive Gauss-Kronrod quadrature of four functions at once.
@@ -232,7 +224,7 @@ double spellAtLeastProbability(const std::vector<double>& pPositive, bool wet, i
                                int length) {
     if (length <= 0) return 1.0;
     if (length > kDaysPerYear) return 0.0;
-    static const std::array<int, kDaysPerYear> months = dayMonths();
+    const auto& months = kMonthOfDay;
     const auto L = static_cast<std::size_t>(length);
     // state[r]: probability that the current spell has r days (r < length) and
     // no counted spell was seen; outside: a spell of length or more days that
@@ -295,31 +287,6 @@ void setBound(Statistic& s, bool ok) {
     s.verdict = ok ? Verdict::ok : Verdict::off;
 }
 
-const char* tableName(const float* table) {
-    struct Named {
-        const float* table;
-        const char* name;
-    };
-    static const Named names[] = {
-        {DGrootfontein, "DGrootfontein"},     {DNoCheck, "DNoCheck"},
-        {DWalvisbay, "DWalvisbay"},           {DWindhoek, "DWindhoek"},
-        {DHoseaKutako, "DHoseaKutako"},       {DKeetmanshoop, "DKeetmanshoop"},
-        {DGellapOst, "DGellapOst"},           {DSandveld, "DSandveld"},
-        {DErichsfelde, "DErichsfelde"},       {DErichsfeldeS, "DErichsfeldeS"},
-        {DStenboksvlakte, "DStenboksvlakte"}, {DErichsfeldeX, "DErichsfeldeX"},
-        {DGellapKeet, "DGellapKeet"}};
-    for (const Named& n : names)
-        if (n.table == table) return n.name;
-    return "?";
-}
-
-// Largest count that class c takes in a series of `nYears` years: the count at
-// which table[c] > count / years first fails.
-long classQuota(float share, long nYears) {
-    long q = 0;
-    while (q < nYears && quotaHasRoom(share, q, nYears)) ++q;
-    return q;
-}
 
 }  // namespace
 
@@ -347,7 +314,7 @@ struct YearValues {
 };
 
 void yearValues(const float* row, YearValues& v) {
-    static const std::array<int, kDaysPerYear> months = dayMonths();
+    const auto& months = kMonthOfDay;
     v = YearValues{};
     v.largest.fill(-std::numeric_limits<float>::infinity());
     int runLength = 0;
@@ -512,19 +479,17 @@ double normalP(double observed, double expected, double var) {
 
 CheckResult runCheck(const CheckInput& in) {
     CheckResult r;
-    const float* table = DNoCheck;
     if (in.hasStation) {
-        const StationEntry& entry = stationEntry(in.station);
-        r.stationCode = entry.code;
-        r.scale = entry.hasFactor ? entry.factor : 1.0f;
-        table = entry.table;
-        r.tableName = tableName(table);
-        r.hasTable = table != DNoCheck;
-        std::copy(table, table + 10, r.table.begin());
+        const Station& station = catalogueStation(in.station);
+        r.stationCode = station.code;
+        r.scale = station.scale;
+        r.tableName = station.name + "'s class table";
+        r.hasTable = !station.classes.checksNothing();
+        r.table = station.classes.shares;
     }
     for (std::size_t m = 0; m < 12; ++m) r.model[m] = dayModel(in.months[m], r.scale);
 
-    static const std::array<int, kDaysPerYear> months = dayMonths();
+    const auto& months = kMonthOfDay;
     std::vector<double> pDay(kDaysPerYear);
     bool modelValid = true;
     for (std::size_t k = 0; k < pDay.size(); ++k) {
@@ -585,7 +550,7 @@ CheckResult runCheck(const CheckInput& in) {
             std::array<long, 10> quota{};
             long quotaSum = 0;
             for (std::size_t c = 0; c < 10; ++c) {
-                quota[c] = classQuota(table[c], nYears);
+                quota[c] = classQuota(r.table[c], nYears);
                 quotaSum += quota[c];
             }
             for (std::size_t c = 0; c < 10; ++c) {
@@ -600,7 +565,7 @@ CheckResult runCheck(const CheckInput& in) {
     for (std::size_t c = 0; c < 10; ++c) {
         r.classShare[c] = static_cast<double>(classCount[c]) / n;
         r.classCheck[c].generated = r.classShare[c];
-        r.classCheck[c].expected = r.hasTable ? static_cast<double>(table[c]) : kNaN;
+        r.classCheck[c].expected = r.hasTable ? static_cast<double>(r.table[c]) : kNaN;
         if (!r.hasTable)
             setUntested(r.classCheck[c],
                         in.hasStation ? "no check of annual distribution" : "no station given");
@@ -1025,7 +990,7 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
     out += "parameters: " + in.paramsName + "\n";
     if (in.hasStation) {
         out += "station: " + std::to_string(in.station) + " (" + r.stationCode +
-               "), scale factor " + fmtG(r.scale, 6) + ", class table " + r.tableName +
+               "), scale factor " + fmtG(r.scale, 6) + ", " + r.tableName +
                (r.hasTable ? "" : " (no check of annual distribution)") + "\n";
     } else {
         out += "station: none given; scale factor 1.0 assumed, no class table\n";

@@ -175,7 +175,7 @@ std::string svgDocument(const CheckInput& in, const CheckResult& r) {
     text(svg, 20, 56, "parameters: " + in.paramsName, "start", 13);
     const std::string station =
         in.hasStation ? "station " + std::to_string(in.station) + " (" + r.stationCode +
-                            "), scale factor " + fmtG(r.scale, 6) + ", class table " + r.tableName
+                            "), scale factor " + fmtG(r.scale, 6) + ", " + r.tableName
                       : "no station given: scale factor 1.0, no class table";
     text(svg, 20, 76,
          station + "; " + std::to_string(r.years) + " years in " +

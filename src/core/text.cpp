@@ -1,18 +1,9 @@
 #include "rainseries/core/text.h"
 
-#include <iostream>
+#include <charconv>
+#include <cmath>
 
 namespace rainseries {
-
-const char* programName = "rainseries";
-
-namespace {
-void report(std::string_view kind, std::string_view message) {
-    std::cout.flush();
-    std::cerr << programName << ": " << kind << ": " << message << '\n';
-    std::cerr.flush();
-}
-}  // namespace
 
 std::string quoted(std::string_view text, std::size_t limit) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -31,7 +22,32 @@ std::string quoted(std::string_view text, std::size_t limit) {
     return out + "'";
 }
 
-void reportError(std::string_view message) { report("error", message); }
-void reportWarning(std::string_view message) { report("warning", message); }
+void appendGeneral(std::string& out, double v, int digits, int width) {
+    char buf[64];
+    const char* end =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits).ptr;
+    for (auto n = end - buf; n < width; ++n) out += ' ';
+    out.append(buf, static_cast<std::size_t>(end - buf));
+}
+
+std::string formatGeneral(double v, int digits) {
+    if (std::isnan(v)) return "-";
+    std::string out;
+    appendGeneral(out, v, digits);
+    return out;
+}
+
+std::string formatFixed(double v, int decimals) {
+    if (std::isnan(v)) return "-";
+    if (v == 0.0) v = 0.0;  // no "-0"
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return {buf, res.ptr};
+}
+
+std::string classLabel(int c, bool withUnit) {
+    std::string label = std::to_string(100 * c) + "-" + std::to_string(100 * (c + 1));
+    return withUnit ? label + " mm" : label;
+}
 
 }  // namespace rainseries

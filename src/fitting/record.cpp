@@ -11,6 +11,7 @@
 
 #include "rainseries/core/files.h"
 #include "rainseries/generation/year_model.h"
+#include "rainseries/generation/quotas.h"
 #include "rainseries/generation/series_file.h"
 
 namespace rainseries {
@@ -21,12 +22,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-// First day index (0 ... 364) of each month on the 365-day calendar.
-int monthStart(int m) {
-    int k = 0;
-    for (int i = 0; i < m; ++i) k += monthLength[i];
-    return k;
-}
 
 struct Date {
     int year, month, day;  // month 1 ... 12

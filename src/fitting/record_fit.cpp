@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "rainseries/generation/year_model.h"
+#include "rainseries/generation/quotas.h"
 #include "rainseries/fitting/nelder_mead.h"
 #include "rainseries/fitting/rate_model.h"
 

@@ -9,7 +9,8 @@
 
 #include "rainseries/core/files.h"
 #include "rainseries/generation/year_model.h"
-#include "rainseries/generation/run_state.h"
+#include "rainseries/generation/quotas.h"
+#include "rainseries/generation/series_generator.h"
 #include "rainseries/fitting/nelder_mead.h"
 #include "rainseries/generation/random.h"
 #include "rainseries/fitting/rate_model.h"
@@ -148,7 +149,7 @@ double simulatedShareObjective(const DeriveTarget& target, const ClassShares& sh
     }
     double divergence = 0.0, worst = 0.0;
     for (int c = 0; c < 10; ++c) {
-        const double t = target.table[c];
+        const double t = target.table.shares[static_cast<std::size_t>(c)];
         if (!(t > 0.0)) continue;
         const double p = std::max(shares[static_cast<std::size_t>(c)], 1e-300);
         divergence += t * std::log(t / p);
@@ -213,19 +214,6 @@ bool parseNormals(const std::string& text, MonthNormal (&normals)[12], long& lin
         return false;
     }
     return true;
-}
-
-double tableMean(const float* table) {
-    double sum = 0.0, weight = 0.0;
-    for (int c = 0; c < 10; ++c) {
-        sum += (100.0 * c + 50.0) * static_cast<double>(table[c]);
-        weight += static_cast<double>(table[c]);
-    }
-    return weight > 0.0 ? sum / weight : 0.0;
-}
-
-bool isNoCheckTable(const float* table) {
-    return std::all_of(table, table + 10, [](float v) { return v == 1.0f; });
 }
 
 bool monthParamsFor(const DeriveTarget& target, double level, double spread, double capFactor,
@@ -337,7 +325,7 @@ bool deriveParams(const DeriveTarget& target, DeriveResult& result, std::string&
     }
     if (target.hasTable) {
         double shareSum = 0.0;
-        for (const float v : target.table) {
+        for (const float v : target.table.shares) {
             if (!(v >= 0.0f && v <= 1.0f)) {
                 problem = "class shares must lie between 0 and 1";
                 return false;
@@ -357,7 +345,7 @@ bool deriveParams(const DeriveTarget& target, DeriveResult& result, std::string&
         return false;
     }
     const double wanted = target.mean > 0.0 ? target.mean
-                          : target.hasTable ? tableMean(target.table)
+                          : target.hasTable ? target.table.mean()
                                             : normalsSum;
     result.level = wanted / normalsSum;
     for (int m = 0; m < 12; ++m) {
@@ -476,37 +464,22 @@ SimulatedYears simulateYears(const MonthParams (&params)[12], float scale, long 
     return s;
 }
 
-std::uint64_t seriesCandidates(const MonthParams (&params)[12], float scale, const float* table,
-                               int length, std::uint64_t seed, std::uint64_t limit) {
-    const int savedYears = years;
-    int savedCounts[10];
-    for (int c = 0; c < 10; ++c) savedCounts[c] = *classCounters[c];
-    years = length;
-    for (int* counter : classCounters) *counter = 0;
+std::uint64_t seriesCandidates(const MonthParams (&params)[12], float scale,
+                               const ClassTable& table, int length, std::uint64_t seed,
+                               std::uint64_t limit) {
+    QuotaCounter quotas(table, length);
     RandomStream st;
     st.seed(seed);
-    std::vector<float> row(kDaysPerYear);
-    std::uint64_t candidates = 0;
-    int accepted = 0;
-    float cutoff = classCutoff(highestOpenClass(table));
-    while (accepted < length && candidates < limit) {
-        const float total = generateYear(params, scale, row.data(), st, cutoff);
-        ++candidates;
-        if (check_distribution(total, table)) {
-            ++accepted;
-            cutoff = classCutoff(highestOpenClass(table));
-        }
-    }
-    years = savedYears;
-    for (int c = 0; c < 10; ++c) *classCounters[c] = savedCounts[c];
-    return accepted == length ? candidates : 0;
+    std::vector<float> rows(static_cast<std::size_t>(length) * kDaysPerYear);
+    const FillResult fill = acceptYears(params, scale, quotas, rows.data(), st, limit);
+    return fill.stalled ? 0 : fill.candidates;
 }
 
-double longRunCandidates(const float* table, const ClassShares& shares) {
-    if (isNoCheckTable(table)) return shares[10] < 1.0 ? 1.0 / (1.0 - shares[10]) : kInf;
+double longRunCandidates(const ClassTable& table, const ClassShares& shares) {
+    if (table.checksNothing()) return shares[10] < 1.0 ? 1.0 / (1.0 - shares[10]) : kInf;
     double worst = 0.0;
     for (std::size_t c = 0; c < 10; ++c) {
-        const double t = table[c];
+        const double t = table.shares[c];
         if (!(t > 0.0)) continue;
         if (shares[c] > 0.0) {
             worst = std::max(worst, t / shares[c]);
@@ -554,7 +527,7 @@ std::string deriveReport(const DeriveTarget& target, const DeriveResult& result,
         label.resize(10, ' ');
         const std::string tgt =
             c == 10 ? std::string("-")
-                    : (target.hasTable ? fmt(static_cast<double>(target.table[c]), 3)
+                    : (target.hasTable ? fmt(static_cast<double>(target.table.shares[static_cast<std::size_t>(c)]), 3)
                                        : std::string("any"));
         out += label + padLeft(tgt, 8) +
                padLeft(fmt(result.predicted[static_cast<std::size_t>(c)], 4), 10) +
@@ -565,10 +538,8 @@ std::string deriveReport(const DeriveTarget& target, const DeriveResult& result,
     out += "coefficient of variation: " +
            (target.hasTable ? std::string() : "target " + fmt(target.cv, 3) + ", ") + "computed " +
            fmt(result.predictedCv, 3) + ", simulated " + fmt(simulated.cv, 3) + "\n";
-    const float* table = target.hasTable ? target.table : nullptr;
-    float noCheck[10];
-    std::fill(noCheck, noCheck + 10, 1.0f);
-    const double longRun = longRunCandidates(table ? table : noCheck, simulated.shares);
+    const double longRun = longRunCandidates(
+        target.hasTable ? target.table : ClassTable::noCheck(), simulated.shares);
     out += "candidates per accepted year under the quotas: long run " +
            (std::isfinite(longRun) ? fmt(longRun, 2)
                                    : std::string("unbounded (a class is never reached)"));

@@ -2,10 +2,9 @@
 
 #include <charconv>
 #include <ctime>
-#include <iostream>
+#include <istream>
+#include <ostream>
 
-#include "rainseries/core/text.h"
-#include "rainseries/generation/run_state.h"
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/stations.h"
 
@@ -39,22 +38,24 @@ AnswerRead readAnswer(std::istream& in, int& value, std::string& text) {
 namespace {
 
 // Reads one answer; on failure reports it and returns false.
-bool answer(std::istream& in, const char* what, int& value) {
-    std::cout.flush();
+bool answer(std::istream& in, std::ostream& out, Diagnostics& diagnostics, const char* what,
+            int& value) {
+    out.flush();
     std::string text;
     switch (readAnswer(in, value, text)) {
         case AnswerRead::ok:
             return true;
         case AnswerRead::notNumber:
-            reportError(std::string("answer for ") + what + ": '" + text +
-                        "' is not a whole number");
+            diagnostics.error(std::string("answer for ") + what + ": '" + text +
+                              "' is not a whole number");
             return false;
         case AnswerRead::outOfRange:
-            reportError(std::string("answer for ") + what + ": " + text +
-                        " is outside the range of a whole number (int)");
+            diagnostics.error(std::string("answer for ") + what + ": " + text +
+                              " is outside the range of a whole number (int)");
             return false;
         case AnswerRead::endOfInput:
-            reportError(std::string("answer for ") + what + ": input ended before it was given");
+            diagnostics.error(std::string("answer for ") + what +
+                              ": input ended before it was given");
             return false;
     }
     return false;
@@ -62,20 +63,23 @@ bool answer(std::istream& in, const char* what, int& value) {
 
 }  // namespace
 
-int rainseriesMain(std::istream& in) {
-    std::cout << menuText();
-    if (!answer(in, "the station number", stationID)) return 2;
-    std::cout << "Enter number of years in each time series (should be at least 30):\n";
-    if (!answer(in, "the number of years", years)) return 2;
-    if (years < 1) {
-        reportError("the number of years must be at least 1, not " + std::to_string(years));
+int runDialogue(std::istream& in, std::ostream& out, Diagnostics& diagnostics) {
+    out << menuText();
+    int stationNumber = 0;
+    RunRequest request;
+    if (!answer(in, out, diagnostics, "the station number", stationNumber)) return 2;
+    out << "Enter number of years in each time series (should be at least 30):\n";
+    if (!answer(in, out, diagnostics, "the number of years", request.years)) return 2;
+    if (request.years < 1) {
+        diagnostics.error("the number of years must be at least 1, not " +
+                          std::to_string(request.years));
         return 2;
     }
-    selectStation(stationID);
-    std::cout << "Enter number of time series (=files) you want to have:\n";
-    if (!answer(in, "the number of series", copies)) return 2;
-    stream.seed(static_cast<std::uint64_t>(std::time(nullptr)));
-    return runSeriesLoop();
+    request.station = catalogueStation(stationNumber);
+    out << "Enter number of time series (=files) you want to have:\n";
+    if (!answer(in, out, diagnostics, "the number of series", request.series)) return 2;
+    request.seed = static_cast<std::uint64_t>(std::time(nullptr));
+    return runSeries(request, out, diagnostics);
 }
 
 }  // namespace rainseries

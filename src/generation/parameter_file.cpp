@@ -1,8 +1,6 @@
 #include "rainseries/generation/parameter_file.h"
 
 #include <charconv>
-#include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "rainseries/core/files.h"
@@ -10,9 +8,6 @@
 
 namespace rainseries {
 
-const char* const monthNames[12] = {"January",   "February", "March",    "April",
-                                    "May",       "June",     "July",     "August",
-                                    "September", "October",  "November", "December"};
 const char* const paramFieldNames[6] = {"month number", "monthly total", "pWet",
                                         "rateMean",     "rateSd",        "rainMax"};
 
@@ -146,20 +141,13 @@ bool parseMonthParams(std::string_view text, MonthParams (&months)[12], std::str
     return true;
 }
 
-ParamStatus readMonthParams(const char* code, MonthParams (&months)[12],
-                            const std::filesystem::path& dir) {
-    const std::string name = std::string(code) + ".txt";
-    const std::filesystem::path path = dir.empty() ? std::filesystem::path(name) : dir / name;
+ParamStatus readMonthParams(const std::filesystem::path& path, MonthParams (&months)[12],
+                            std::string& problem) {
     std::string text;
-    std::string reason;
     // A folder of that name cannot be read: it counts as not opened.
-    if (!readWholeFile(path, text, reason)) {
-        std::cout << "File '" << name << "' not found. No file opened!\n";
-        return ParamStatus::notOpened;
-    }
-    std::string problem;
+    if (!readWholeFile(path, text, problem)) return ParamStatus::notOpened;
     if (!parseMonthParams(text, months, problem)) {
-        reportError("parameter file '" + path.string() + "': " + problem);
+        problem = "parameter file '" + path.string() + "': " + problem;
         return ParamStatus::malformed;
     }
     return ParamStatus::ok;

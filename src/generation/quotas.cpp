@@ -1,27 +1,16 @@
-#include "rainseries/generation/year_model.h"
+#include "rainseries/generation/quotas.h"
 
 #include <cmath>
+#include <limits>
 
-#include "rainseries/generation/run_state.h"
+#include "rainseries/core/text.h"
 
 namespace rainseries {
 
-bool classOpen(const float* table, int c) {
-    return quotaHasRoom(table[c], *classCounters[c], years);
-}
-
-bool check_distribution(float total, const float* table) {
-    const int c = annualClass(total);
-    if (c < 0 || !classOpen(table, c)) return false;
-    ++*classCounters[c];
-    return true;
-}
-
-int highestOpenClass(const float* table) {
-    for (int c = 9; c >= 0; --c) {
-        if (classOpen(table, c)) return c;
-    }
-    return -1;
+long classQuota(float share, long nYears) {
+    long q = 0;
+    while (q < nYears && quotaHasRoom(share, q, nYears)) ++q;
+    return q;
 }
 
 float classCutoff(int highestOpen) {
@@ -36,6 +25,24 @@ float classCutoff(int highestOpen) {
     while (!above(t)) t = std::nextafter(t, std::numeric_limits<float>::infinity());
     while (t > 0.0f && above(std::nextafter(t, 0.0f))) t = std::nextafter(t, 0.0f);
     return t;
+}
+
+int QuotaCounter::highestOpenClass() const {
+    for (int c = 9; c >= 0; --c) {
+        if (hasRoom(c)) return c;
+    }
+    return -1;
+}
+
+std::string QuotaCounter::openClassesText() const {
+    std::string list;
+    for (int c = 0; c < 10; ++c) {
+        if (hasRoom(c)) {
+            if (!list.empty()) list += ", ";
+            list += classLabel(c);
+        }
+    }
+    return list.empty() ? "none" : list;
 }
 
 }  // namespace rainseries

@@ -1,71 +1,113 @@
 #include "rainseries/generation/run.h"
 
-#include <charconv>
-#include <iostream>
-#include <limits>
-#include <memory>
-#include <new>
-#include <numeric>
 #include <string>
 
-#include "rainseries/generation/year_model.h"
 #include "rainseries/core/text.h"
-#include "rainseries/generation/run_state.h"
+#include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/series_file.h"
 
 namespace rainseries {
 
+void writeSummary(std::ostream& out, int years, const std::array<int, 10>& counts,
+                  const ClassTable& table, float totalSum) {
+    const auto f = static_cast<float>(1.0 / years);
+    const double fd = f;
+    std::string text =
+        "\nclass probabilities\n"
+        "  <100| <200| <300| <400| <500| <600| <700| <800| <900|<1000| MAP = ";
+    appendGeneral(text, static_cast<double>(totalSum) * fd, 4);
+    text += '\n';
+    out << text << std::flush;
+    text.clear();
+    for (const int count : counts) appendGeneral(text, static_cast<double>(count) * fd, 2, 6);
+    text += "\tgenerated\n";
+    out << text << std::flush;
+    text.clear();
+    for (const float share : table.shares) appendGeneral(text, static_cast<double>(share), 2, 6);
+    text += "\tobserved\n";
+    out << text << std::flush;
+}
+
 namespace {
 
-// Appends `v` in general notation with `precision` significant digits,
-// right-aligned in a field of at least `width` characters.
-void putGeneral(std::ostream& out, double v, int precision, int width = 0) {
-    char buf[64];
-    const char* end =
-        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision).ptr;
-    for (auto n = end - buf; n < width; ++n) out.put(' ');
-    out.write(buf, end - buf);
+enum class SeriesOutcome { written, skipped, failed, stalled };
+
+// One series: its outcome, and the float sum of its accepted totals.
+SeriesOutcome runOne(const RunRequest& request, int index, SeriesGenerator& generator,
+                     QuotaCounter& quotas, float& totalSum, std::ostream& out,
+                     Diagnostics& diagnostics, ProgressObserver* observer) {
+    const Station& station = request.station;
+    const std::string paramsName = station.code + ".txt";
+    const std::filesystem::path paramsPath =
+        !request.paramsPath.empty() ? request.paramsPath
+        : request.dir.empty()       ? std::filesystem::path(paramsName)
+                                    : request.dir / paramsName;
+    MonthParams months[12];
+    std::string problem;
+    switch (readMonthParams(paramsPath, months, problem)) {
+        case ParamStatus::ok:
+            break;
+        case ParamStatus::notOpened:
+            out << "File '" << paramsName << "' not found. No file opened!\n";
+            return SeriesOutcome::skipped;
+        case ParamStatus::malformed:
+            diagnostics.error(problem);
+            return SeriesOutcome::skipped;
+    }
+
+    const std::string name = seriesFileName(station.code, index);
+    out << "--------------------\nOutput is in file'" << name << "'.\n";
+    out << "--------------------\nannual precipitation summary\n\n";
+
+    quotas.reset();
+    const FillResult fill = generator.fill(months, station.scale, quotas, observer, index);
+    if (fill.stalled) {
+        diagnostics.error("station " + station.code + ": series " + std::to_string(index) +
+                          " given up after " + std::to_string(fill.candidates) +
+                          " candidate years, the last " + std::to_string(fill.rejectedInARow) +
+                          " all rejected: the parameters do not reach the classes still open (" +
+                          quotas.openClassesText() + "); no series file written");
+        return SeriesOutcome::stalled;
+    }
+    totalSum = fill.totalSum;
+    generator.shuffle();
+
+    const std::filesystem::path path = request.dir.empty() ? std::filesystem::path(name) : request.dir / name;
+    std::string reason;
+    SeriesOutcome outcome = SeriesOutcome::written;
+    if (!writeSeriesFile(path, generator.rows(), generator.order(), reason)) {
+        diagnostics.error("series file '" + path.string() + "' not written: " + reason);
+        outcome = SeriesOutcome::failed;
+    }
+    return outcome;
 }
 
 }  // namespace
 
-void printSummary(std::ostream& out) {
-    const auto f = static_cast<float>(1.0 / years);
-    const double fd = f;
-    out << "\nclass probabilities\n"
-        << "  <100| <200| <300| <400| <500| <600| <700| <800| <900|<1000| MAP = ";
-    putGeneral(out, static_cast<double>(MAP) * fd, 4);
-    out << '\n' << std::flush;
-    for (int* counter : classCounters) putGeneral(out, static_cast<double>(*counter) * fd, 2, 6);
-    out << "\tgenerated\n" << std::flush;
-    for (int c = 0; c < 10; ++c) putGeneral(out, static_cast<double>(pDStation[c]), 2, 6);
-    out << "\tobserved\n" << std::flush;
-}
-
-int runSeriesLoop(const std::filesystem::path& dir) {
+int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnostics,
+              ProgressObserver* observer) {
     // Without a series to make, the matrix is not needed: a run asked for no
     // series cannot fail for want of memory.
-    if (copies <= 0) return 0;
-    const auto cells = static_cast<unsigned long long>(years) * kDaysPerYear;
-    std::unique_ptr<float[]> dailyRain;
-    if (cells <= std::numeric_limits<std::size_t>::max() / sizeof(float))
-        dailyRain.reset(new (std::nothrow) float[static_cast<std::size_t>(cells)]);
-    if (!dailyRain) {
-        reportError("cannot reserve the daily matrix for " + std::to_string(years) + " years (" +
-                    std::to_string(cells) + " values, " + std::to_string(cells * sizeof(float)) +
-                    " bytes)");
+    if (request.series <= 0) return 0;
+    SeriesGenerator generator(request.years, request.seed);
+    if (!generator.reserveMatrix()) {
+        const auto cells = static_cast<unsigned long long>(request.years) * kDaysPerYear;
+        diagnostics.error("cannot reserve the daily matrix for " + std::to_string(request.years) +
+                          " years (" + std::to_string(cells) + " values, " +
+                          std::to_string(cells * sizeof(float)) + " bytes)");
         return 1;
     }
-    seriesYears.resize(static_cast<std::size_t>(years));
-    std::iota(seriesYears.begin(), seriesYears.end(), 0);
-
+    // The class counts carry over to the summary of a series that is skipped
+    // for want of its parameter file, whose mean is then 0.
+    QuotaCounter quotas(request.station.classes, request.years);
     int status = 0;
-    for (int i = 0; i < copies; ++i) {
-        MAP = 0.0f;
-        const SeriesOutcome outcome = generateRain(pStation, years, i, dailyRain.get(), dir);
+    for (int i = 0; i < request.series; ++i) {
+        float totalSum = 0.0f;
+        const SeriesOutcome outcome = runOne(request, request.firstIndex + i, generator, quotas,
+                                             totalSum, out, diagnostics, observer);
         if (outcome == SeriesOutcome::stalled) return 1;
         if (outcome != SeriesOutcome::written) status = 1;
-        printSummary(std::cout);
+        writeSummary(out, request.years, quotas.counts(), quotas.table(), totalSum);
     }
     return status;
 }

@@ -6,19 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
 
 #include "rainseries/core/files.h"
 #include "rainseries/generation/year_model.h"
 #include "rainseries/core/text.h"
-#include "rainseries/generation/run_state.h"
 #include "rainseries/generation/parameter_file.h"
 
 namespace rainseries {
 
-void (*seriesProgress)(int series, int accepted, std::uint64_t candidates) = nullptr;
-std::uint64_t seriesCandidates = 0;
 
 namespace {
 
@@ -133,7 +129,7 @@ char* formatValue(char* out, float value) {
     return p;
 }
 
-std::string seriesFileName(const char* code, int index) {
+std::string seriesFileName(std::string_view code, int index) {
     return std::string(code) + "_" + std::to_string(index) + "_rain.txt";
 }
 
@@ -252,79 +248,6 @@ bool readSeriesFile(const std::filesystem::path& path, std::vector<float>& value
         return false;
     }
     return true;
-}
-
-namespace {
-
-std::string openClasses(const float* table) {
-    std::string list;
-    for (int c = 0; c < 10; ++c) {
-        if (classOpen(table, c)) {
-            if (!list.empty()) list += ", ";
-            list += std::to_string(100 * c) + "-" + std::to_string(100 * (c + 1)) + " mm";
-        }
-    }
-    return list.empty() ? "none" : list;
-}
-
-}  // namespace
-
-SeriesOutcome generateRain(const char* code, int nYears, int index, float* dailyRain,
-                           const std::filesystem::path& dir) {
-    MonthParams months[12];
-    if (readMonthParams(code, months, dir) != ParamStatus::ok) return SeriesOutcome::noParams;
-
-    const std::string name = seriesFileName(code, index);
-    std::cout << "--------------------\nOutput is in file'" << name << "'.\n";
-    std::cout << "--------------------\nannual precipitation summary\n\n";
-
-    for (int* counter : classCounters) *counter = 0;
-
-    // The stream state is worked on in a local copy so that it stays in registers.
-    RandomStream st = stream;
-    const float scale = ra;
-    const float* const table = pDStation;
-    std::uint64_t candidates = 0;
-    seriesCandidates = 0;
-    std::uint64_t sinceAccepted = 0;
-    int accepted = 0;
-    // Candidates whose total passes the cutoff are rejected whatever their last
-    // months bring; the generator then only consumes their stream integers.
-    float cutoff = classCutoff(highestOpenClass(table));
-    do {
-        float* row = dailyRain + static_cast<std::size_t>(accepted) * kDaysPerYear;
-        const float total = generateYear(months, scale, row, st, cutoff);
-        ++candidates;
-        if (check_distribution(total, table)) {
-            MAP += total;
-            ++accepted;
-            sinceAccepted = 0;
-            cutoff = classCutoff(highestOpenClass(table));
-        } else if (++sinceAccepted >= kStallCandidates) {
-            stream = st;
-            seriesCandidates = candidates;
-            reportError("station " + std::string(code) + ": series " + std::to_string(index) +
-                        " given up after " + std::to_string(candidates) +
-                        " candidate years, the last " + std::to_string(sinceAccepted) +
-                        " all rejected: the parameters do not reach the classes still open (" +
-                        openClasses(table) + "); no series file written");
-            return SeriesOutcome::stalled;
-        }
-        if (seriesProgress != nullptr && (candidates & 0xffff) == 0)
-            seriesProgress(index, accepted, candidates);
-    } while (accepted != nYears);
-    seriesCandidates = candidates;
-
-    shuffleYears(seriesYears, st);
-    stream = st;
-
-    const std::filesystem::path path = dir.empty() ? std::filesystem::path(name) : dir / name;
-    std::string reason;
-    if (!writeSeriesFile(path, dailyRain, seriesYears, reason)) {
-        reportError("series file '" + path.string() + "' not written: " + reason);
-        return SeriesOutcome::writeFailed;
-    }
-    return SeriesOutcome::written;
 }
 
 }  // namespace rainseries

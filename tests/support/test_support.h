@@ -8,23 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "rainseries/generation/run_state.h"
-#include "rainseries/generation/stations.h"
 
 using namespace rainseries;
-
-// Puts the run-wide state back to its values at program start.
-inline void resetRunState() {
-    stationID = 0;
-    pStation[0] = '\0';
-    pDStation = DNoCheck;
-    ra = 1.0f;
-    years = 0;
-    copies = 0;
-    seriesYears.clear();
-    MAP = 0.0f;
-    for (int* c : classCounters) *c = 0;
-}
 
 inline std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

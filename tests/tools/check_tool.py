@@ -148,12 +148,15 @@ with tempfile.TemporaryDirectory() as d:
         ("no series file", ["--params", "Somewh.txt"], "series"),
         ("--station not a number", ["--params", "Somewh.txt", "--station", "four", "Somewh_0_rain.txt"], "--station"),
         ("report of another kind", ["--params", "Somewh.txt", "--report", "r.png", "Somewh_0_rain.txt"], "--report"),
-        ("report in a missing folder", ["--params", "Somewh.txt", "--report", "no/r.svg", "Somewh_0_rain.txt"], "no/r.svg"),
     ]
     for name, args, must in usage:
         status, out, err = run_check(args, d)
         check("error: " + name, status == 2 and out == "" and must in err
               and err.startswith("rainseries-check: error: "), err)
+    # The report cannot be written: the check ran, its work failed.
+    status, out, err = run_check(["--params", "Somewh.txt", "--report", "no/r.svg", "Somewh_0_rain.txt"], d)
+    check("error: report in a missing folder", status == 1 and out == "" and "no/r.svg" in err
+          and err.startswith("rainseries-check: error: "), err)
     status, out, err = run_check(["--help"], d)
     check("--help prints usage", status == 0 and "--params" in out and "--report" in out)
     leftovers = [f for f in os.listdir(d) if f.endswith(".tmp")]

@@ -1,4 +1,6 @@
-// Error reports of rainseries and its tools.
+// Text pieces shared by every message and report: quoting of outside text,
+// numbers in the notations the reports use, and the label of an annual class.
+// All of it is independent of the locale.
 #pragma once
 
 #include <cstddef>
@@ -7,16 +9,25 @@
 
 namespace rainseries {
 
-// Name that prefixes error reports; the tools set their own.
-extern const char* programName;
+// Quotes outside text for a message: in single quotes, printable ASCII as it
+// stands and other bytes as \xNN, at most `limit` characters of it, then "..."
+// when longer. Never fails.
+std::string quoted(std::string_view text, std::size_t limit = 40);
 
-// Quotes text for a message: in single quotes, printable ASCII as it stands and
-// other bytes as \xNN, at most `limit` characters of it, then "..." when longer.
-std::string quoted(std::string_view text, std::size_t limit);
+// Text of `v` in general notation with `digits` significant digits ("%.<d>g"
+// without trailing zeros); "-" for not-a-number. Never fails.
+std::string formatGeneral(double v, int digits = 4);
 
-// Writes "<programName>: error: <message>" and a line feed to standard error.
-void reportError(std::string_view message);
-// Writes "<programName>: warning: <message>" and a line feed to standard error.
-void reportWarning(std::string_view message);
+// Text of `v` in fixed notation with `decimals` decimals; "-" for
+// not-a-number, and never "-0". Never fails.
+std::string formatFixed(double v, int decimals);
+
+// Appends `v` in general notation with `digits` significant digits, padded on
+// the left with spaces to at least `width` characters.
+void appendGeneral(std::string& out, double v, int digits, int width = 0);
+
+// Label of annual class `c` (0 ... 9): "0-100 mm", "100-200 mm", ... Without
+// the unit when `withUnit` is false.
+std::string classLabel(int c, bool withUnit = true);
 
 }  // namespace rainseries

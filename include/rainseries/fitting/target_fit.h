@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rainseries/generation/class_table.h"
 #include "rainseries/generation/parameter_file.h"
 
 namespace rainseries {
@@ -26,17 +27,11 @@ struct MonthNormal {
 bool parseNormals(const std::string& text, MonthNormal (&normals)[12], long& line,
                   std::string& reason);
 
-// Mean annual total implied by a class table: the class midpoints (50, 150, ...
-// 950 mm) weighted by the shares, divided by the sum of the shares.
-double tableMean(const float* table);
-
-// True for a table that checks nothing (every share 1, as DNoCheck).
-bool isNoCheckTable(const float* table);
 
 struct DeriveTarget {
     MonthNormal normals[12];
     bool hasTable = false;
-    float table[10] = {};    // target class shares (when hasTable)
+    ClassTable table;         // target class shares (when hasTable)
     double cv = 0.0;         // target coefficient of variation (when !hasTable)
     double mean = 0.0;       // target mean annual total, mm (after scaling); 0: from the
                              // table, or the normals' sum without a table
@@ -108,18 +103,17 @@ struct SimulatedYears {
 SimulatedYears simulateYears(const MonthParams (&params)[12], float scale, long count,
                              std::uint64_t seed, double wetThreshold = 0.1);
 
-// Runs the accept loop of one series as the program does (check_distribution
-// on the run-wide class counters, `years` set to `length`) with a stream
-// seeded with `seed`, and returns the number of candidate years generated until
-// `length` years were accepted, or 0 when `limit` candidates did not fill it.
-// Restores the run-wide `years` and class counters afterwards.
-std::uint64_t seriesCandidates(const MonthParams (&params)[12], float scale, const float* table,
+// Runs the accept loop of one series of `length` years as the program does,
+// with a stream seeded with `seed`, and returns the number of candidate years
+// generated until `length` years were accepted, or 0 when `limit` candidates in
+// a row were rejected.
+std::uint64_t seriesCandidates(const MonthParams (&params)[12], float scale, const ClassTable& table,
                                int length, std::uint64_t seed, std::uint64_t limit);
 
 // Long-run candidates per accepted year under the quotas: max over the classes
 // with a share of T_c / P_c (infinity when such a class has P_c = 0; 1 for a
 // table that checks nothing, with the rejected share added).
-double longRunCandidates(const float* table, const ClassShares& shares);
+double longRunCandidates(const ClassTable& table, const ClassShares& shares);
 
 // The report of a derivation: the level, spread and bound factors, per class
 // the target share, the computed share and the share among `simulated`

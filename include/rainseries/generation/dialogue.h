@@ -1,8 +1,12 @@
-// The console dialogue: menu, three prompts, three whole-number answers.
+// The console dialogue of the interactive program: menu, three prompts, three
+// whole-number answers.
 #pragma once
 
 #include <istream>
+#include <ostream>
 #include <string>
+
+#include "rainseries/core/diagnostics.h"
 
 namespace rainseries {
 
@@ -15,9 +19,11 @@ enum class AnswerRead { ok, notNumber, outOfRange, endOfInput };
 // reason for failure with the offending text in `text` (value unchanged).
 AnswerRead readAnswer(std::istream& in, int& value, std::string& text);
 
-// Runs the whole program: dialogue, series loop and summaries, reading the
-// answers from `in`. Returns the exit status: 0 when every requested series file
-// was written, 1 when a series was skipped or failed, 2 for an unusable answer.
-int rainseriesMain(std::istream& in);
+// Runs the interactive program: prints the menu and prompts on `out`, reads the
+// three answers from `in`, seeds the stream with the Unix time in seconds and
+// runs the series (runSeries) in the working folder. Problems go to
+// `diagnostics`. Returns the exit status: 0 when every requested series file was
+// written, 1 when a series was skipped or failed, 2 for an unusable answer.
+int runDialogue(std::istream& in, std::ostream& out, Diagnostics& diagnostics);
 
 }  // namespace rainseries

@@ -3,6 +3,8 @@
 // rainMax; the first two are read and ignored).
 #pragma once
 
+#include "rainseries/generation/calendar.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,8 +18,6 @@ struct MonthParams {
     float rainMax;   // upper bound of a wet day's amount before scaling, mm
 };
 
-// Names of the calendar months, January first.
-extern const char* const monthNames[12];
 // Names of the six numbers of a month row.
 extern const char* const paramFieldNames[6];
 
@@ -43,11 +43,11 @@ bool parseMonthParams(std::string_view text, MonthParams (&months)[12], std::str
 
 enum class ParamStatus { ok, notOpened, malformed };
 
-// Reads the parameter file of station `code` (the code followed by ".txt", in
-// folder `dir`). Prints the not-found message on standard output when the file
-// cannot be opened or read (missing, unreadable, a directory), and an error on
-// standard error when it opens but does not hold 72 readable numbers.
-ParamStatus readMonthParams(const char* code, MonthParams (&months)[12],
-                            const std::filesystem::path& dir = {});
+// Reads the parameter file at `path`. Returns ok with `months` set; notOpened
+// when the file cannot be opened or read (missing, unreadable, a folder), with
+// the system's reason in `problem`; malformed when it does not hold 72 readable
+// numbers, with `problem` naming the file and the first bad number.
+ParamStatus readMonthParams(const std::filesystem::path& path, MonthParams (&months)[12],
+                            std::string& problem);
 
 }  // namespace rainseries

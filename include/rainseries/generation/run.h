@@ -1,22 +1,46 @@
-// The loop over series and the summary printed after each series.
+// A run: series of one station, each generated, written to its series file and
+// summarised. The interactive program and the batch tool both run through here.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 
+#include "rainseries/core/diagnostics.h"
+#include "rainseries/generation/quotas.h"
+#include "rainseries/generation/series_generator.h"
+#include "rainseries/generation/stations.h"
+
 namespace rainseries {
 
-// Writes the summary of the current series: the mean annual precipitation and
-// the generated and observed class shares. Reads years, MAP, the class counters
-// and pDStation.
-void printSummary(std::ostream& out);
+struct RunRequest {
+    Station station;            // code, scale factor and class table
+    int years = 0;              // years per series, at least 1
+    int series = 0;             // number of series (files); none when 0 or less
+    std::uint64_t seed = 0;     // seeds the run's one random stream
+    std::filesystem::path dir;  // folder of the parameter and series files; empty: working folder
+    // Parameter file; empty: <code>.txt in `dir`.
+    std::filesystem::path paramsPath;
+    int firstIndex = 0;  // index of the first series file: <code>_<firstIndex>_rain.txt
+};
 
-// Reserves the daily matrix (only when copies > 0), sets seriesYears to
-// 0 ... years-1 and produces
-// `copies` series of station pStation, each followed by its summary. Parameter
-// and series files live in `dir` (the working folder when empty). Returns the
-// exit status: 0 when every series file was written, 1 when a series was skipped
-// or failed or the matrix could not be reserved.
-int runSeriesLoop(const std::filesystem::path& dir = {});
+// Writes the summary of a series of `years` years to `out`: the mean annual
+// precipitation (`totalSum` / years), the generated class shares (`counts` /
+// years) and the table's shares, each product formed in double from the float
+// 1 / years.
+void writeSummary(std::ostream& out, int years, const std::array<int, 10>& counts,
+                  const ClassTable& table, float totalSum);
+
+// Runs `request`: for each series reads the parameter file (a file that cannot
+// be opened prints "File '<code>.txt' not found. No file opened!" on `out`; one
+// that is malformed is an error), announces the series file on `out`, fills the
+// series, shuffles the year order, writes the series file and prints the
+// summary. Problems go to `diagnostics`; `observer` (may be null) hears of
+// progress. Returns the exit status: 0 when every series file was written (or
+// none was asked for), 1 when a series was skipped or failed, the daily matrix
+// could not be reserved, or a series stalled (the run then stops).
+int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnostics,
+              ProgressObserver* observer = nullptr);
 
 }  // namespace rainseries

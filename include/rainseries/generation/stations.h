@@ -1,50 +1,37 @@
-// Station catalogue: the menu, and for each menu number the station code, the
-// target class table and the scale factor.
+// Stations: what the generator needs to know of a weather station besides its
+// monthly parameters, and the catalogue of the seventeen built-in stations.
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
+
+#include "rainseries/generation/class_table.h"
 
 namespace rainseries {
 
-// Target class tables: the observed share of years per 100-mm class of annual
-// rainfall, class c covering [100 c, 100 (c + 1)) mm.
-extern const float DGrootfontein[10];
-extern const float DNoCheck[10];
-extern const float DWalvisbay[10];
-extern const float DWindhoek[10];
-extern const float DHoseaKutako[10];
-extern const float DKeetmanshoop[10];
-extern const float DGellapOst[10];
-extern const float DSandveld[10];
-extern const float DErichsfelde[10];
-extern const float DErichsfeldeS[10];
-extern const float DStenboksvlakte[10];
-extern const float DErichsfeldeX[10];
-extern const float DGellapKeet[10];
-
-struct StationEntry {
-    int number;                 // menu number, 1 ... 17; 0 for the fallback row
-    std::string_view menuLine;  // printed as it stands, line feed included
-    const char* code;           // six characters
-    const float* table;         // target class table
-    float factor;               // scale factor, when hasFactor
-    bool hasFactor;             // false where the entry leaves `ra` alone
+struct Station {
+    int number = 0;        // catalogue menu number 1 ... 17; 0 for any other station
+    std::string code;      // names the parameter file <code>.txt and the series files
+    std::string name;      // for people: "Windhoek"
+    std::string menuLine;  // the catalogue's menu line, line feed included; empty otherwise
+    float scale = 1.0f;    // factor applied to every wet-day amount
+    ClassTable classes;    // target class shares; ClassTable::noCheck() for none
+    std::string source;    // free text: where the parameters come from; may be empty
 };
 
-// The seventeen menu rows in menu order.
-extern const StationEntry stationCatalogue[17];
-// The row used for every number without an entry.
-extern const StationEntry fallbackStation;
+// The seventeen catalogue stations in menu order. Never fails.
+std::span<const Station> stationCatalogue();
 
-// Returns the catalogue row for a menu number; the fallback row for 0, negative
-// numbers and numbers above 17. Never fails.
-const StationEntry& stationEntry(int number);
+// The station used for every menu number without an entry (code Somewh, scale
+// 1, no check). Never fails.
+const Station& fallbackStation();
+
+// Returns the catalogue station for a menu number; the fallback station for 0,
+// negative numbers and numbers above 17. Never fails.
+const Station& catalogueStation(int number);
 
 // The whole menu text: the two header lines and the seventeen entry lines.
 std::string_view menuText();
-
-// Applies the station choice to the run state: sets pStation, pDStation and,
-// where the entry has a factor, ra. Prints nothing and cannot fail.
-void selectStation(int number);
 
 }  // namespace rainseries

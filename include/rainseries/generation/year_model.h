@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "rainseries/generation/calendar.h"
 #include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/random.h"
 
 namespace rainseries {
 
-// Days per calendar month; the model has no leap years.
-constexpr int monthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-constexpr int kDaysPerYear = 365;
 
 // Number of stream integers r (0 ... 32767) for which a day is wet, that is for
 // which pWet > r / 32768; 0 for a pWet that is not a number.
@@ -88,40 +86,5 @@ float generateYear(const MonthParams (&months)[12], float scale, float* row, Str
     }
     return total;
 }
-
-// Annual class of a total: total / 100 (in float) truncated toward zero, or -1
-// when that is not one of 0 ... 9 (1000 mm or more, -100 mm or less, infinite or
-// not a number).
-inline int annualClass(float total) {
-    const float q = total / 100.0f;
-    if (!(q > -1.0f && q < 10.0f)) return -1;
-    return static_cast<int>(q);
-}
-
-// The quota rule: a class whose table share is `share` and which holds `count`
-// of a series' `nYears` years still takes a year when share > count / nYears,
-// the quotient formed in double.
-inline bool quotaHasRoom(float share, long count, long nYears) {
-    return static_cast<double>(share) > static_cast<double>(count) / static_cast<double>(nYears);
-}
-
-// Whether class c still takes years under `table`, the run's class counters and
-// `years`.
-bool classOpen(const float* table, int c);
-
-// Quota test for one candidate year against a target class table: accepts the
-// year when its class c exists and table[c] > count[c] / years (the quotient in
-// double), and then counts it. Returns true on acceptance; on rejection nothing
-// changes. Reads `years` and the class counters of the run state.
-bool check_distribution(float total, const float* table);
-
-// Smallest total from which every class above `highestOpen` would be the class
-// of the total (or the total rejected outright): totals at or above it can never
-// be accepted while classes above `highestOpen` are full. 0 when highestOpen < 0.
-float classCutoff(int highestOpen);
-
-// Highest class that still takes years under `table` and the current counters,
-// or -1 when none does.
-int highestOpenClass(const float* table);
 
 }  // namespace rainseries

@@ -1,0 +1,123 @@
+// The accept loop of a series and the generator that owns a run's random
+// stream, year order and daily matrix.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "rainseries/generation/parameter_file.h"
+#include "rainseries/generation/quotas.h"
+#include "rainseries/generation/random.h"
+#include "rainseries/generation/year_model.h"
+
+namespace rainseries {
+
+// Candidates in a row without an accepted year after which a series is given up:
+// the classes that still have room are then out of reach of the parameters. A
+// class that one candidate in a million hits is missed this long with odds of
+// e^-10, about one in 22,000.
+constexpr std::uint64_t kStallCandidates = 10'000'000;
+
+// What filling one series came to.
+struct FillResult {
+    int accepted = 0;                 // years accepted (all requested unless stalled)
+    std::uint64_t candidates = 0;     // candidate years generated
+    std::uint64_t rejectedInARow = 0; // candidates since the last accepted one
+    float totalSum = 0.0f;            // float sum of the accepted years' totals, in order
+    bool stalled = false;             // given up after the stall limit of rejections in a row
+};
+
+// Told of a long series' progress, every 65536 candidate years.
+class ProgressObserver {
+  public:
+    ProgressObserver() = default;
+    ProgressObserver(const ProgressObserver&) = delete;
+    ProgressObserver& operator=(const ProgressObserver&) = delete;
+    virtual ~ProgressObserver() = default;
+    // Series `index` has accepted `accepted` years of `candidates` tried. Must not throw.
+    virtual void seriesProgress(int index, int accepted, std::uint64_t candidates) = 0;
+};
+
+// The accept loop: generates candidate years into rows 0, 1, ... of `rows` (365
+// floats each) and offers each total to `quotas` until quotas.years() years are
+// accepted or `stallLimit` candidates in a row were rejected. Candidates whose
+// total passes the quotas' cutoff are rejected whatever their last months bring;
+// the year model then only consumes their stream integers. `observer` (may be
+// null) hears of progress with series index `index`. Never fails; a stall is
+// reported in the result.
+template <class Stream>
+FillResult acceptYears(const MonthParams (&months)[12], float scale, QuotaCounter& quotas,
+                       float* rows, Stream& st, std::uint64_t stallLimit = kStallCandidates,
+                       ProgressObserver* observer = nullptr, int index = 0) {
+    FillResult r;
+    const int nYears = quotas.years();
+    float cutoff = quotas.cutoff();
+    do {
+        float* row = rows + static_cast<std::size_t>(r.accepted) * kDaysPerYear;
+        const float total = generateYear(months, scale, row, st, cutoff);
+        ++r.candidates;
+        if (quotas.offer(total)) {
+            r.totalSum += total;
+            ++r.accepted;
+            r.rejectedInARow = 0;
+            cutoff = quotas.cutoff();
+        } else if (++r.rejectedInARow >= stallLimit) {
+            r.stalled = true;
+            return r;
+        }
+        if (observer != nullptr && (r.candidates & 0xffff) == 0)
+            observer->seriesProgress(index, r.accepted, r.candidates);
+    } while (r.accepted != nYears);
+    return r;
+}
+
+// Shuffles `order` in place: for each position p from 1 upwards, draws one
+// stream integer r and swaps the entries at p and r mod (p + 1).
+template <class Stream>
+void shuffleYears(std::vector<int>& order, Stream& st) {
+    for (std::size_t p = 1; p < order.size(); ++p) {
+        const std::size_t q = st.next15() % (p + 1);
+        std::swap(order[p], order[q]);
+    }
+}
+
+// The state that carries over from one series of a run to the next: the random
+// stream, the order in which the years are written (shuffled afresh from its
+// last state for every series) and the daily matrix.
+class SeriesGenerator {
+  public:
+    // A generator for series of `years` years (at least 1) whose stream starts
+    // from `seed`; nothing is reserved yet.
+    SeriesGenerator(int years, std::uint64_t seed);
+
+    // Reserves the daily matrix (years x 365 floats) and the year order
+    // 0 ... years-1, unless they are reserved. Returns false, reserving
+    // nothing, when they cannot be had.
+    bool reserveMatrix();
+
+    // Fills the matrix with one series' accepted years (reserveMatrix first);
+    // see acceptYears.
+    FillResult fill(const MonthParams (&months)[12], float scale, QuotaCounter& quotas,
+                    ProgressObserver* observer = nullptr, int index = 0);
+
+    // Shuffles the year order, drawing years - 1 stream integers.
+    void shuffle() { shuffleYears(order_, stream_); }
+
+    int years() const { return years_; }
+    const float* rows() const { return rows_.get(); }
+    const std::vector<int>& order() const { return order_; }
+    RandomStream& stream() { return stream_; }
+
+  private:
+    int years_;
+    RandomStream stream_;
+    std::vector<int> order_;
+    std::unique_ptr<float[]> rows_;
+};
+
+// Bytes of the daily matrix of `years` years, or 0 when that does not fit a size_t.
+std::size_t matrixBytes(int years);
+
+}  // namespace rainseries
