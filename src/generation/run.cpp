@@ -28,14 +28,24 @@ void writeSummary(std::ostream& out, int years, const std::array<int, 10>& count
     out << text << std::flush;
 }
 
+std::filesystem::path TextSeriesWriter::target(const Station& station, int index) const {
+    const std::string name = seriesFileName(station.code, index);
+    return dir_.empty() ? std::filesystem::path(name) : dir_ / name;
+}
+
+bool TextSeriesWriter::write(const Station& station, int index, const float* rows,
+                             const std::vector<int>& order, std::string& reason) {
+    return writeSeriesFile(target(station, index), rows, order, reason);
+}
+
 namespace {
 
 enum class SeriesOutcome { written, skipped, failed, stalled };
 
 // One series: its outcome, and the float sum of its accepted totals.
 SeriesOutcome runOne(const RunRequest& request, int index, SeriesGenerator& generator,
-                     QuotaCounter& quotas, float& totalSum, std::ostream& out,
-                     Diagnostics& diagnostics, ProgressObserver* observer) {
+                     SeriesWriter& writer, QuotaCounter& quotas, float& totalSum,
+                     std::ostream& out, Diagnostics& diagnostics, ProgressObserver* observer) {
     const Station& station = request.station;
     const std::string paramsName = station.code + ".txt";
     const std::filesystem::path paramsPath =
@@ -55,8 +65,8 @@ SeriesOutcome runOne(const RunRequest& request, int index, SeriesGenerator& gene
             return SeriesOutcome::skipped;
     }
 
-    const std::string name = seriesFileName(station.code, index);
-    out << "--------------------\nOutput is in file'" << name << "'.\n";
+    const std::filesystem::path path = writer.target(station, index);
+    out << "--------------------\nOutput is in file'" << path.filename().string() << "'.\n";
     out << "--------------------\nannual precipitation summary\n\n";
 
     quotas.reset();
@@ -72,10 +82,9 @@ SeriesOutcome runOne(const RunRequest& request, int index, SeriesGenerator& gene
     totalSum = fill.totalSum;
     generator.shuffle();
 
-    const std::filesystem::path path = request.dir.empty() ? std::filesystem::path(name) : request.dir / name;
     std::string reason;
     SeriesOutcome outcome = SeriesOutcome::written;
-    if (!writeSeriesFile(path, generator.rows(), generator.order(), reason)) {
+    if (!writer.write(station, index, generator.rows(), generator.order(), reason)) {
         diagnostics.error("series file '" + path.string() + "' not written: " + reason);
         outcome = SeriesOutcome::failed;
     }
@@ -100,11 +109,13 @@ int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnos
     // The class counts carry over to the summary of a series that is skipped
     // for want of its parameter file, whose mean is then 0.
     QuotaCounter quotas(request.station.classes, request.years);
+    TextSeriesWriter textFiles(request.dir);
+    SeriesWriter& writer = request.writer != nullptr ? *request.writer : textFiles;
     int status = 0;
     for (int i = 0; i < request.series; ++i) {
         float totalSum = 0.0f;
-        const SeriesOutcome outcome = runOne(request, request.firstIndex + i, generator, quotas,
-                                             totalSum, out, diagnostics, observer);
+        const SeriesOutcome outcome = runOne(request, request.firstIndex + i, generator, writer,
+                                             quotas, totalSum, out, diagnostics, observer);
         if (outcome == SeriesOutcome::stalled) return 1;
         if (outcome != SeriesOutcome::written) status = 1;
         writeSummary(out, request.years, quotas.counts(), quotas.table(), totalSum);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "rainseries/core/diagnostics.h"
 #include "rainseries/generation/quotas.h"
@@ -13,6 +15,36 @@
 #include "rainseries/generation/stations.h"
 
 namespace rainseries {
+
+// Where a run's series go: by default one text file per series (series_file.h);
+// other formats implement this. Called from the run's thread, in series order.
+class SeriesWriter {
+  public:
+    SeriesWriter() = default;
+    SeriesWriter(const SeriesWriter&) = delete;
+    SeriesWriter& operator=(const SeriesWriter&) = delete;
+    virtual ~SeriesWriter() = default;
+    // Where series `index` of `station` goes, as the run announces it.
+    virtual std::filesystem::path target(const Station& station, int index) const = 0;
+    // Writes series `index`: `rows` (365 floats each) in the order `order`.
+    // Returns false with the reason when it could not be written; nothing
+    // partial may then be left under the target's name.
+    virtual bool write(const Station& station, int index, const float* rows,
+                       const std::vector<int>& order, std::string& reason) = 0;
+};
+
+// The series file writer: <code>_<index>_rain.txt in `dir` (the working folder
+// when empty), written whole or not at all (writeSeriesFile).
+class TextSeriesWriter : public SeriesWriter {
+  public:
+    explicit TextSeriesWriter(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    std::filesystem::path target(const Station& station, int index) const override;
+    bool write(const Station& station, int index, const float* rows,
+               const std::vector<int>& order, std::string& reason) override;
+
+  private:
+    std::filesystem::path dir_;
+};
 
 struct RunRequest {
     Station station;            // code, scale factor and class table
@@ -23,6 +55,8 @@ struct RunRequest {
     // Parameter file; empty: <code>.txt in `dir`.
     std::filesystem::path paramsPath;
     int firstIndex = 0;  // index of the first series file: <code>_<firstIndex>_rain.txt
+    // Where the series go; null: a TextSeriesWriter in `dir`.
+    SeriesWriter* writer = nullptr;
 };
 
 // Writes the summary of a series of `years` years to `out`: the mean annual
