@@ -16,8 +16,8 @@ import sys
 import tempfile
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-batch = os.path.join(root, "build/tools/batch/rainseries-batch")
-check = os.path.join(root, "build/tools/check/rainseries-check")
+batch = os.path.join(root, "build/apps/rainseries-batch")
+check = os.path.join(root, "build/apps/rainseries-check")
 seeds = int(sys.argv[1]) if len(sys.argv) > 1 else 50
 years = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
 

@@ -44,7 +44,7 @@ fit=${RAINSERIES_FIT:-}
 if [ -z "$fit" ]; then
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build -j2 --target rainseries-fit >/dev/null
-    fit=$root/build/tools/fit/rainseries-fit
+    fit=$root/build/apps/rainseries-fit
 fi
 
 tmp=$(mktemp -d)

@@ -9,6 +9,7 @@
 #include "rainseries/generation/year_model.h"
 #include "rainseries/generation/quotas.h"
 #include "rainseries/generation/stations.h"
+#include "support/scripted_stream.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "rainseries/generation/random.h"
+#include "support/scripted_stream.h"
 
 using namespace rainseries;
 

@@ -16,6 +16,7 @@
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/series_file.h"
 #include "rainseries/generation/stations.h"
+#include "support/scripted_stream.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

@@ -8,8 +8,6 @@
 
 namespace rainseries {
 
-const char* const paramFieldNames[6] = {"month number", "monthly total", "pWet",
-                                        "rateMean",     "rateSd",        "rainMax"};
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "rainseries/generation/random.h"
 
 #include <limits>
+#include <vector>
 
 namespace rainseries {
 

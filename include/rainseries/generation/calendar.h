@@ -10,10 +10,11 @@ constexpr int kDaysPerYear = 365;
 // Days per calendar month, January first.
 constexpr int monthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-// Names of the calendar months, January first.
-constexpr const char* monthNames[12] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
+// Names of the calendar months, January first (characters, not pointers, so
+// the table is read-only data).
+inline constexpr char monthNames[12][10] = {"January", "February", "March",     "April",
+                                            "May",     "June",     "July",      "August",
+                                            "September", "October", "November", "December"};
 
 // First day (0 ... 364) of month `m` (0 ... 11).
 constexpr int monthStart(int m) {

@@ -3,15 +3,14 @@
 // All randomness of a run comes from one stream of 15-bit integers (0 ... 32767).
 // The stream is xoshiro256** whose four state words are filled by splitmix64
 // started from the seed; one stream integer is the top 15 bits of one 64-bit
-// output. The variates below are templates over the stream type so that tests
-// can drive them from a scripted list of integers while the real stream stays a
-// plain inlined call.
+// output. The variates below are templates over any type with a next15()
+// member, so that tests can drive them from a scripted list of integers while
+// the real stream stays a plain inlined call.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace rainseries {
 
@@ -52,23 +51,6 @@ struct RandomStream {
     }
     // Returns one stream integer, 0 ... 32767: the top 15 bits of one output.
     std::uint32_t next15() { return static_cast<std::uint32_t>(next64() >> 49); }
-};
-
-// A stream that replays a fixed list of integers, for tests. Once the list is
-// used up it returns 0 and sets `overrun`, so a test can tell that the code drew
-// more integers than scripted.
-struct ScriptedStream {
-    std::vector<std::uint32_t> values;
-    std::size_t pos = 0;
-    bool overrun = false;
-
-    std::uint32_t next15() {
-        if (pos < values.size()) return values[pos++];
-        overrun = true;
-        return 0;
-    }
-    // Number of integers drawn so far.
-    std::size_t drawn() const { return pos; }
 };
 
 // Table of exponential draws: entry r is -(float)ln(r / 32768), +inf for r = 0.
