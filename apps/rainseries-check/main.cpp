@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "rainseries/core/files.h"
-#include "rainseries/checking/report_pictures.h"
 #include "rainseries/checking/check.h"
+#include "rainseries/checking/check_input.h"
+#include "rainseries/checking/report_pictures.h"
+#include "rainseries/checking/report_text.h"
+#include "rainseries/core/files.h"
 
 namespace rainseries::tools {
 namespace {

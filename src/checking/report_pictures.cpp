@@ -1,13 +1,12 @@
 #include "rainseries/checking/report_pictures.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <vector>
+
+#include "rainseries/core/text.h"
+#include "rainseries/generation/calendar.h"
 
 namespace rainseries {
 
@@ -29,7 +28,7 @@ struct Chart {
     std::string markerName;       // legend text of the markers
 };
 
-std::string num(double v) { return fmtF(v, 1); }
+std::string num(double v) { return formatFixed(v, 1); }
 
 // Step between axis ticks: 1, 2 or 5 times a power of ten, about a fifth of `top`.
 double tickStep(double top) {
@@ -50,7 +49,7 @@ void text(std::string& svg, double x, double y, std::string_view content, const 
 void line(std::string& svg, double x1, double y1, double x2, double y2, const char* colour,
           double width) {
     svg += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" +
-           num(y2) + "\" stroke=\"" + colour + "\" stroke-width=\"" + fmtG(width, 3) + "\"/>\n";
+           num(y2) + "\" stroke=\"" + colour + "\" stroke-width=\"" + formatGeneral(width, 3) + "\"/>\n";
 }
 
 void rect(std::string& svg, double x, double y, double w, double h, const char* colour) {
@@ -90,7 +89,7 @@ void drawChart(std::string& svg, const Chart& c, double y0) {
         const double y = yOf(v);
         line(svg, left, y, right, y, "#e0e0e0", 1);
         line(svg, left - 5, y, left, y, "#000000", 1);
-        text(svg, left - 8, y + 4, fmtG(v, 6), "end", 12);
+        text(svg, left - 8, y + 4, formatGeneral(v, 6), "end", 12);
     }
     line(svg, left, top, left, bottom, "#000000", 1);
     line(svg, left, bottom, right, bottom, "#000000", 1);
@@ -139,7 +138,7 @@ std::string svgDocument(const CheckInput& in, const CheckResult& r) {
                 {},
                 "station's class table"};
         for (std::size_t k = 0; k < 10; ++k) {
-            c.categories.push_back(std::to_string(100 * k) + "-" + std::to_string(100 * (k + 1)));
+            c.categories.push_back(classLabel(static_cast<int>(k), false));
             c.bars.push_back(r.classShare[k]);
             c.markers.push_back(r.hasTable ? static_cast<double>(r.table[k])
                                            : std::numeric_limits<double>::quiet_NaN());
@@ -175,7 +174,7 @@ std::string svgDocument(const CheckInput& in, const CheckResult& r) {
     text(svg, 20, 56, "parameters: " + in.paramsName, "start", 13);
     const std::string station =
         in.hasStation ? "station " + std::to_string(in.station) + " (" + r.stationCode +
-                            "), scale factor " + fmtG(r.scale, 6) + ", " + r.tableName
+                            "), scale factor " + formatGeneral(r.scale, 6) + ", " + r.tableName
                       : "no station given: scale factor 1.0, no class table";
     text(svg, 20, 76,
          station + "; " + std::to_string(r.years) + " years in " +

@@ -8,10 +8,11 @@
 #include <string_view>
 
 #include "rainseries/checking/check.h"
+#include "rainseries/checking/check_input.h"
 
 namespace rainseries {
 
-// Returns the whole report as an SVG document: a title block and five charts
+// Returns the whole report (result = runCheck(input)) as an SVG document: a title block and five charts
 // with axis labels and units. Uses no external resources. Never fails.
 std::string reportSvg(const CheckInput& input, const CheckResult& result);
 

@@ -1,0 +1,19 @@
+// The text report of rainseries-check.
+#pragma once
+
+#include <string>
+
+#include "rainseries/checking/check.h"
+#include "rainseries/checking/check_input.h"
+
+namespace rainseries {
+
+// The text report: station and files, one table per group of statistics, and
+// the final verdict line. `result` must be runCheck(input). Never fails.
+std::string checkReportText(const CheckInput& input, const CheckResult& result);
+
+// Text of a p-value in the report: fixed with 4 decimals, "<0.0001" below
+// 0.0001, and "" for a negative value (a statistic without a test).
+std::string formatP(double p);
+
+}  // namespace rainseries

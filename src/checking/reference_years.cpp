@@ -1,0 +1,103 @@
+#include "rainseries/checking/reference_years.h"
+
+#include <algorithm>
+
+#include "rainseries/core/text.h"
+#include "rainseries/generation/calendar.h"
+#include "rainseries/generation/quotas.h"
+#include "rainseries/generation/random.h"
+#include "rainseries/generation/year_model.h"
+
+namespace rainseries {
+
+namespace {
+
+std::size_t pairIndex(const ReferenceYears& ref, std::size_t i, std::size_t j) {
+    for (std::size_t p = 0; p < ref.pairs.size(); ++p)
+        if (ref.pairs[p] == std::pair{i, j}) return p;
+    return ref.pairs.size();
+}
+
+}  // namespace
+
+double ReferenceYears::mean(std::size_t c, std::size_t i) const {
+    return sum[c][i] / static_cast<double>(years[c]);
+}
+
+double ReferenceYears::cov(std::size_t c, std::size_t i, std::size_t j) const {
+    const double n = static_cast<double>(years[c]);
+    const double cr = cross[c][pairIndex(*this, i, j)];
+    return (cr - n * mean(c, i) * mean(c, j)) / (n - 1);
+}
+
+ReferenceYears simulateReferenceYears(const MonthParams (&months)[12], float scale,
+                                      const std::array<long, 10>& used) {
+    ReferenceYears ref;
+    for (std::size_t m = 0; m < 12; ++m) {
+        ref.pairs.emplace_back(qWet(m), qWet(m));
+        ref.pairs.emplace_back(qPos(m), qPos(m));
+        ref.pairs.emplace_back(qPos(m), qWet(m));
+        ref.pairs.emplace_back(qSum(m), qSum(m));
+    }
+    ref.pairs.emplace_back(kQTotal, kQTotal);
+    for (std::size_t kind = 0; kind < 2; ++kind)
+        for (std::size_t s = 0; s < 4; ++s) {
+            ref.pairs.emplace_back(qLen(kind, s), qLen(kind, s));
+            ref.pairs.emplace_back(qLen(kind, s), qCnt(kind, s));
+            ref.pairs.emplace_back(qCnt(kind, s), qCnt(kind, s));
+        }
+    for (auto& c : ref.cross) c.assign(ref.pairs.size(), 0.0);
+    RandomStream st;
+    st.seed(kReferenceSeed);
+    std::vector<float> row(kDaysPerYear);
+    YearStatistics v;
+    while (true) {
+        for (int i = 0; i < 10000; ++i) {
+            const float total = generateYear(months, scale, row.data(), st);
+            ++ref.candidates;
+            const int c = annualClass(total);
+            if (c < 0) continue;
+            const auto cc = static_cast<std::size_t>(c);
+            summariseYear(row.data(), v);
+            ++ref.years[cc];
+            for (std::size_t q = 0; q < kQ; ++q) ref.sum[cc][q] += v.x[q];
+            for (std::size_t p = 0; p < ref.pairs.size(); ++p)
+                ref.cross[cc][p] += v.x[ref.pairs[p].first] * v.x[ref.pairs[p].second];
+        }
+        if (ref.candidates >= kReferenceMax) break;
+        bool enough = ref.candidates >= kReferenceMin;
+        for (std::size_t c = 0; c < 10; ++c)
+            if (ref.years[c] < 10 * used[c]) enough = false;
+        if (enough) break;
+    }
+    return ref;
+}
+
+WeightedReference weightedReference(const ReferenceYears& ref, const std::array<long, 10>& counts,
+                                    std::size_t i, std::size_t j) {
+    WeightedReference w;
+    double num = 0, den = 0;
+    for (std::size_t c = 0; c < 10; ++c) {
+        if (counts[c] == 0) continue;
+        if (ref.years[c] < 2) {
+            w.why = "the model reaches class " + classLabel(static_cast<int>(c)) + " in " +
+                    std::to_string(ref.years[c]) + " of " + std::to_string(ref.candidates) +
+                    " reference years";
+            return w;
+        }
+        num += static_cast<double>(counts[c]) * ref.mean(c, i);
+        if (j < kQ) den += static_cast<double>(counts[c]) * ref.mean(c, j);
+    }
+    const double R = j < kQ ? num / den : 0.0;
+    w.expected = j < kQ ? R : num;
+    for (std::size_t c = 0; c < 10; ++c) {
+        if (counts[c] == 0) continue;
+        double v = ref.cov(c, i, i);
+        if (j < kQ) v += -2 * R * ref.cov(c, i, j) + R * R * ref.cov(c, j, j);
+        const double n = static_cast<double>(counts[c]);
+        w.var += n * std::max(v, 0.0) * (1.0 + n / static_cast<double>(ref.years[c]));
+    }
+    return w;
+}
+
+}  // namespace rainseries

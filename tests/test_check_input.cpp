@@ -1,0 +1,67 @@
+// Loading what rainseries-check compares.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "rainseries/checking/check_input.h"
+#include "rainseries/generation/calendar.h"
+#include "rainseries/generation/series_file.h"
+
+using namespace rainseries;
+
+namespace {
+
+const std::filesystem::path kSamples = std::filesystem::path(RAINSERIES_SOURCE_DIR) / "samples";
+
+}  // namespace
+
+TEST(LoadCheckInput, ReadsTheParametersAndEverySeriesFile) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("check_input_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<float> rows(2 * kDaysPerYear, 0.0f);
+    rows[0] = 1.5f;
+    rows[kDaysPerYear + 3] = 2.25f;
+    const std::vector<int> order = {0, 1};
+    const std::string series = (dir / "Somewh_0_rain.txt").string();
+    std::string problem;
+    ASSERT_TRUE(writeSeriesFile(series, rows.data(), order, problem)) << problem;
+    const std::string params = (kSamples / "Somewh.txt").string();
+    CheckInput in;
+    const bool ok = loadCheckInput(params, {series, series}, in, problem);
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(ok) << problem;
+    EXPECT_EQ(in.paramsName, params);
+    EXPECT_EQ(in.fileNames, (std::vector<std::string>{series, series}));
+    ASSERT_EQ(in.files.size(), 2u);
+    EXPECT_EQ(in.files[1], rows);
+    // A parameter file is not a series file: the problem names the series file.
+    EXPECT_FALSE(loadCheckInput(params, {params}, in, problem));
+    EXPECT_EQ(problem.rfind("series file " + params + ": ", 0), 0u) << problem;
+}
+
+TEST(LoadCheckInput, NamesTheFileThatFails) {
+    const std::string params = (kSamples / "Somewh.txt").string();
+    const std::string missing = (kSamples / "no-such-file.txt").string();
+    struct Case {
+        const char* what;
+        std::string paramsPath;
+        std::vector<std::string> series;
+        std::string start;  // of the problem
+    };
+    const Case cases[] = {
+        {"missing parameter file", missing, {params}, "parameter file '" + missing + "': "},
+        {"missing series file", params, {missing}, "series file " + missing + ": "},
+        {"no series file", params, {}, "no series file given"},
+    };
+    for (const Case& c : cases) {
+        CheckInput in;
+        std::string problem;
+        EXPECT_FALSE(loadCheckInput(c.paramsPath, c.series, in, problem)) << c.what;
+        EXPECT_EQ(problem.rfind(c.start, 0), 0u) << c.what << ": " << problem;
+    }
+}
