@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ios>
 #include <limits>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "rainseries/generation/dialogue.h"
 #include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/series_file.h"
+#include "rainseries/generation/station_file.h"
 
 namespace fuzzchecks {
 using namespace rainseries;
@@ -387,6 +389,66 @@ inline std::string checkFormatValues(std::string_view bytes) {
     return {};
 }
 
+// Station file reader. Either the text is accepted, and then the station
+// keeps every rule of the format (code of 1 to 32 letters, digits, '-' and '_';
+// a name; a finite scale factor above 0; shares in [0, 1]; the parameter file in
+// the station file's folder) and the station file written for it reads back to
+// the same station; or a StationFileError is thrown whose message names the
+// file, a line of the text (or none) and is printable. Nothing else is thrown.
+inline std::string checkStationFile(std::string_view text) {
+    using namespace detail;
+    const std::filesystem::path file = "fuzz/station.toml";
+    const std::string prefix = "station file 'fuzz/station.toml'";
+    const auto lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    CollectingDiagnostics warnings;
+    StationFile f;
+    try {
+        f = parseStationText(text, file, warnings);
+    } catch (const StationFileError& e) {
+        const std::string what = e.what();
+        if (what.rfind(prefix, 0) != 0) return "message does not name the file: " + show(what, 200);
+        if (e.line() < 0 || e.line() > lines)
+            return "message names line " + std::to_string(e.line()) + " of " +
+                   std::to_string(lines);
+        if (!allPrintable(what)) return "message not printable: " + show(what, 200);
+        return {};
+    } catch (const std::exception& e) {
+        return std::string("unexpected exception: ") + show(e.what(), 200);
+    }
+    for (const auto& m : warnings.messages) {
+        if (m.text.rfind(prefix, 0) != 0 || !allPrintable(m.text))
+            return "warning does not name the file or is not printable: " + show(m.text, 200);
+    }
+    const Station& s = f.station;
+    if (s.code.empty() || s.code.size() > 32 ||
+        s.code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") !=
+            std::string::npos)
+        return "accepted code '" + show(s.code) + "'";
+    if (s.name.empty()) return "accepted an empty name";
+    if (!(std::isfinite(s.scale) && s.scale > 0.0f)) return "accepted scale " + hexBits(s.scale);
+    for (const float share : s.classes.shares) {
+        if (!(share >= 0.0f && share <= 1.0f)) return "accepted share " + hexBits(share);
+    }
+    if (f.model != "classic") return "accepted model '" + show(f.model) + "'";
+    if (f.paramsPath.is_relative() && f.paramsPath.parent_path().empty())
+        return "parameter file '" + show(f.paramsPath.string()) + "' not in the file's folder";
+    // Round trip through the writer.
+    StationFile again;
+    try {
+        CollectingDiagnostics none;
+        std::string paramsName = f.paramsPath.string();
+        if (f.paramsPath.is_relative()) paramsName = paramsName.substr(5);  // after "fuzz/"
+        again = parseStationText(stationFileText(s, paramsName), file, none);
+    } catch (const std::exception& e) {
+        return std::string("the written station file does not read back: ") + show(e.what(), 200);
+    }
+    const Station& t = again.station;
+    if (t.code != s.code || t.name != s.name || !sameBits(t.scale, s.scale) ||
+        !(t.classes == s.classes) || t.source != s.source || again.paramsPath != f.paramsPath)
+        return "the written station file reads back to another station";
+    return {};
+}
+
 // The fuzz targets: their names (folders under fuzz/corpus/ and
 // fuzz/regressions/) and checks.
 struct Target {
@@ -398,6 +460,7 @@ inline constexpr Target kTargets[] = {
     {"answers", checkAnswers},
     {"series_text", checkSeriesText},
     {"format_value", checkFormatValues},
+    {"station_file", checkStationFile},
 };
 
 }  // namespace fuzzchecks

@@ -77,6 +77,40 @@ TEST(SeriesFile, FailureLeavesNoFileBehind) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// Records what an AtomicFile tells of its temporary file, and whether the
+// file was there when it was told.
+class RecordingHook : public TemporaryFileHook {
+  public:
+    void created(const std::filesystem::path& temporary) noexcept override {
+        events.push_back("created " + std::string(std::filesystem::exists(temporary) ? "there" : "absent"));
+        names.push_back(temporary);
+    }
+    void gone(const std::filesystem::path& temporary) noexcept override {
+        events.push_back("gone " + std::string(std::filesystem::exists(temporary) ? "there" : "absent"));
+        names.push_back(temporary);
+    }
+    std::vector<std::string> events;
+    std::vector<std::filesystem::path> names;
+};
+
+TEST(SeriesFile, HookHearsOfTheTemporaryFile) {
+    TempDir dir;
+    std::vector<float> rows(365, 1.0f);
+    std::string reason;
+    RecordingHook hook;
+    ASSERT_TRUE(writeSeriesFile(dir.path() / "H_0_rain.txt", rows.data(), {0}, reason, &hook));
+    EXPECT_EQ(hook.events, (std::vector<std::string>{"created there", "gone absent"}));
+    ASSERT_EQ(hook.names.size(), 2u);
+    EXPECT_EQ(hook.names[0], hook.names[1]);
+    EXPECT_EQ(hook.names[0].parent_path(), dir.path());
+    EXPECT_NE(hook.names[0], dir.path() / "H_0_rain.txt");
+    // A failed commit removes the temporary file and says so too.
+    RecordingHook failed;
+    std::filesystem::create_directory(dir.path() / "D_0_rain.txt");
+    EXPECT_FALSE(writeSeriesFile(dir.path() / "D_0_rain.txt", rows.data(), {0}, reason, &failed));
+    EXPECT_EQ(failed.events, (std::vector<std::string>{"created there", "gone absent"}));
+}
+
 TEST(Summary, PrintsTheExampleBlock) {
     std::ostringstream out;
     writeSummary(out, 30, {9, 13, 7, 1, 0, 0, 0, 0, 0, 0}, catalogueStation(9).classes, 4116.9f);

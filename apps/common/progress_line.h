@@ -12,22 +12,24 @@
 
 namespace rainseries::tools {
 
-// Draws "series i of C: a of Y years accepted, n candidates tried" on one line
-// of `err` once the run has lasted a second, and erases it before anything
-// else is written to the terminal (see ProgressGuardedOutput) and at the end.
+// Draws "series i of C: a of Y years accepted, n candidates tried, about T
+// left" on one line of `err` once the run has lasted a second, at most five
+// times a second, and erases it before anything else is written to the
+// terminal (see ProgressGuardedOutput) and at the end. The time left is the
+// time so far scaled by the share of the run's years still to come.
 class ProgressLine : public ProgressObserver {
   public:
-    ProgressLine(std::ostream& err, int series, int years)
-        : err_(err), series_(series), years_(years), start_(std::chrono::steady_clock::now()) {}
+    using Clock = std::chrono::steady_clock;
+    ProgressLine(std::ostream& err, int series, int years, int firstIndex = 0)
+        : err_(err), series_(series), years_(years), firstIndex_(firstIndex),
+          start_(Clock::now()) {}
     ~ProgressLine() override { erase(); }
 
     void seriesProgress(int index, int accepted, std::uint64_t candidates) override {
-        if (std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
-        if (before_ != nullptr) before_->pubsync();
-        err_ << "\rseries " << index + 1 << " of " << series_ << ": " << accepted << " of "
-             << years_ << " years accepted, " << candidates << " candidates tried\033[K"
-             << std::flush;
-        visible_ = true;
+        draw(index, accepted, candidates, false);
+    }
+    void seriesDone(int index, int accepted, std::uint64_t candidates) override {
+        draw(index, accepted, candidates, true);
     }
 
     // Removes the line when it is shown.
@@ -40,11 +42,40 @@ class ProgressLine : public ProgressObserver {
     // Standard output's buffer, flushed before the line is drawn.
     void flushBefore(std::streambuf* out) { before_ = out; }
 
+    // "about 12 s left", "about 3 min left", "about 2 h 5 min left".
+    static std::string timeLeftText(double seconds) {
+        const auto s = static_cast<long long>(seconds + 0.5);
+        if (s < 120) return "about " + std::to_string(s) + " s left";
+        if (s < 7200) return "about " + std::to_string((s + 30) / 60) + " min left";
+        const long long minutes = (s + 30) / 60;
+        return "about " + std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) +
+               " min left";
+    }
+
   private:
+    void draw(int index, int accepted, std::uint64_t candidates, bool done) {
+        const Clock::time_point now = Clock::now();
+        if (now - start_ < std::chrono::seconds(1)) return;
+        if (visible_ && now - lastDraw_ < std::chrono::milliseconds(200)) return;
+        lastDraw_ = now;
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
+        const int position = index - firstIndex_;
+        const double part = done ? 1.0 : static_cast<double>(accepted) / years_;
+        const double share = (position + part) / series_;
+        if (before_ != nullptr) before_->pubsync();
+        err_ << "\rseries " << position + 1 << " of " << series_ << ": " << accepted << " of "
+             << years_ << " years accepted, " << candidates << " candidates tried";
+        if (share > 0.0) err_ << ", " << timeLeftText(elapsed * (1.0 - share) / share);
+        err_ << "\033[K" << std::flush;
+        visible_ = true;
+    }
+
     std::ostream& err_;
     int series_;
     int years_;
-    std::chrono::steady_clock::time_point start_;
+    int firstIndex_;
+    Clock::time_point start_;
+    Clock::time_point lastDraw_{};
     std::streambuf* before_ = nullptr;
     bool visible_ = false;
 };

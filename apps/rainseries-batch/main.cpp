@@ -1,60 +1,201 @@
 // rainseries-batch: the interactive program's generation without the dialogue,
-// for scripts and reproducible runs.
+// for scripts and reproducible runs, from a catalogue station or a station file.
 #include <unistd.h>
 
-#include <ctime>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <random>
 #include <string>
 
 #include "common/command_line.h"
+#include "common/interrupts.h"
 #include "common/progress_line.h"
+#include "rainseries/core/text.h"
+#include "rainseries/generation/parameter_checks.h"
+#include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/run.h"
+#include "rainseries/generation/station_file.h"
 #include "rainseries/generation/stations.h"
 
 namespace rainseries::tools {
 namespace {
 
+// Years sampled to find the share of years beyond the classes, and the share
+// above which it is worth a warning.
+constexpr int kBeyondSamples = 4000;
+constexpr double kBeyondWarning = 0.01;
+
+// "300-1000 mm": from the lowest to the top of the highest class with a share;
+// "no check" for a table that checks nothing.
+std::string classRange(const ClassTable& table) {
+    if (table.checksNothing()) return "no check";
+    int low = -1;
+    int high = -1;
+    for (int c = 0; c < 10; ++c) {
+        if (table.shares[static_cast<std::size_t>(c)] > 0.0f) {
+            if (low < 0) low = c;
+            high = c;
+        }
+    }
+    if (low < 0) return "none";
+    return std::to_string(100 * low) + "-" + std::to_string(100 * (high + 1)) + " mm";
+}
+
+void listStations(std::ostream& out) {
+    std::string text = "station  code    scale  classes        name\n";
+    for (const Station& s : stationCatalogue()) {
+        std::string line = std::to_string(s.number);
+        line.insert(0, 7 - line.size(), ' ');
+        line += "  " + s.code;
+        line.append(16 - line.size(), ' ');
+        line += formatGeneral(s.scale, 6);
+        line.append(23 - std::min<std::size_t>(line.size(), 22), ' ');
+        line += classRange(s.classes);
+        line.append(38 - std::min<std::size_t>(line.size(), 37), ' ');
+        text += line + s.name + '\n';
+    }
+    text += "Any other number selects the fallback station Somewh (scale 1, no check).\n";
+    out << text;
+}
+
+// Catalogue entry `number` as a station file, its menu line as the source.
+std::string catalogueStationFile(int number) {
+    Station s = catalogueStation(number);
+    std::string source = s.menuLine;
+    while (!source.empty() && (source.back() == '\n' || source.back() == ' ')) source.pop_back();
+    const std::size_t dot = source.find(". ");
+    s.source = "catalogue station " + std::to_string(number) + ": " +
+               (dot == std::string::npos ? source : source.substr(dot + 2));
+    return stationFileText(s, s.code + ".txt");
+}
+
+std::uint64_t randomSeed() {
+    std::random_device device;
+    const std::uint64_t high = device();
+    return (high << 32) ^ device();
+}
+
+// Warns of parameters that cannot be meant and of a model that sends many
+// years beyond the classes. A parameter file that cannot be read is left to the
+// run to report.
+void warnAboutParameters(const std::filesystem::path& path, const Station& station,
+                         Diagnostics& diagnostics) {
+    MonthParams months[12];
+    std::string problem;
+    if (readMonthParams(path, months, problem) != ParamStatus::ok) return;
+    warnImplausibleParams(months, path, diagnostics);
+    const double share = shareOfYearsBeyondClasses(months, station.scale, kBeyondSamples, 1);
+    if (share > kBeyondWarning)
+        diagnostics.warning("station " + station.code + ": the model sends " +
+                            formatGeneral(100.0 * share, 3) +
+                            "% of years to 1000 mm or more, which no class holds and the "
+                            "generator never accepts; the series' mean annual totals will be "
+                            "lower than the model's (parameter file " +
+                            rainseries::quoted(path.string(), 200) + ")");
+}
+
 int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     CLI::App app{
         "Generates daily rainfall series as the interactive program rainseries does, "
-        "without its dialogue. Prints the seed it used first, then the program's "
+        "without its dialogue, for a catalogue station (--station) or a station of your "
+        "own (--station-file). Prints the seed it used first, then the program's "
         "messages and summaries.",
         "rainseries-batch"};
-    RunRequest request;
-    int station = 0;
-    std::uint64_t seed = 0;
+    std::string station, stationFile, years, series, seed, firstIndex, printStation;
     std::string dir;
+    bool list = false;
     app.add_option("--station", station,
-                   "menu number of the station (numbers without an entry select the fallback "
-                   "station Somewh)")
-        ->required();
-    app.add_option("--years", request.years, "years in each series (at least 1)")->required();
-    app.add_option("--series", request.series, "number of series (files), 0 or more")
-        ->required()
-        ->check(CLI::NonNegativeNumber);
-    CLI::Option* seedOption =
-        app.add_option(
-               "--seed", seed,
-               "seed of the random stream (default: the Unix time in seconds); a run with seed S "
-               "writes what the interactive program writes when it starts in second S")
-            ->check(CLI::NonNegativeNumber);
+                   "menu number of a catalogue station (numbers without an entry select the "
+                   "fallback station Somewh); see --list-stations");
+    app.add_option("--station-file", stationFile,
+                   "station file (TOML) describing a station of your own; its parameter file is "
+                   "found relative to it");
+    app.add_option("--years", years, "years in each series (at least 1)");
+    app.add_option("--series", series, "number of series (files), 0 or more");
+    app.add_option("--seed", seed,
+                   "seed of the random stream, 0 to 2^64-1 (default: a random seed, printed); a "
+                   "run with seed S writes what the interactive program writes when it starts "
+                   "in second S of the Unix time");
+    app.add_option("--first-index", firstIndex,
+                   "index of the first series file, 0 or more (default 0): <code>_<K>_rain.txt; "
+                   "lets the tasks of a job array split one ensemble");
     app.add_option("--dir", dir,
-                   "folder of the parameter files (<code>.txt) and the series files "
-                   "(default: the current folder)")
+                   "folder of the series files (default: the current folder); with --station "
+                   "also of the parameter files (<code>.txt)")
         ->check(CLI::ExistingDirectory);
+    app.add_flag("--list-stations", list,
+                 "print the catalogue (number, code, scale factor, class range, name) and end");
+    app.add_option("--print-station", printStation,
+                   "print catalogue station N as a station file, to start one of your own from, "
+                   "and end");
     if (!parseCommandLine(app, argc, argv)) return 0;
 
-    if (request.years < 1)
-        throw usageError("--years: the number of years must be at least 1, not " +
-                         std::to_string(request.years));
-    request.station = catalogueStation(station);
-    request.seed = seedOption->count() > 0 ? seed : static_cast<std::uint64_t>(std::time(nullptr));
+    if (list) {
+        listStations(std::cout);
+        return 0;
+    }
+    if (!printStation.empty()) {
+        const int number = wholeNumberOption("--print-station", printStation, 1);
+        if (number > static_cast<int>(stationCatalogue().size()))
+            throw usageError("--print-station must be a menu number from 1 to " +
+                             std::to_string(stationCatalogue().size()) + ", not " +
+                             std::to_string(number));
+        std::cout << catalogueStationFile(number);
+        return 0;
+    }
+
+    if (station.empty() == stationFile.empty())
+        throw usageError(station.empty()
+                             ? "give the station: --station N (see --list-stations) or "
+                               "--station-file FILE"
+                             : "--station and --station-file cannot both be given");
+    if (years.empty()) throw usageError("--years is required: the years in each series");
+    if (series.empty()) throw usageError("--series is required: the number of series");
+    RunRequest request;
+    request.years = wholeNumberOption("--years", years, 1);
+    request.series = wholeNumberOption("--series", series, 0);
+    if (!firstIndex.empty()) request.firstIndex = wholeNumberOption("--first-index", firstIndex, 0);
+    if (request.series > 0 &&
+        request.firstIndex > std::numeric_limits<int>::max() - (request.series - 1))
+        throw usageError("--first-index " + std::to_string(request.firstIndex) + " with --series " +
+                         std::to_string(request.series) + " numbers files beyond " +
+                         std::to_string(std::numeric_limits<int>::max()));
     request.dir = dir;
+    if (!station.empty()) {
+        // Any whole number selects a station, as in the dialogue: those without an
+        // entry select the fallback.
+        request.station = catalogueStation(
+            wholeNumberOption("--station", station, std::numeric_limits<int>::min()));
+    } else {
+        try {
+            StationFile file = readStationFile(stationFile, diagnostics);
+            request.station = std::move(file.station);
+            request.paramsPath = std::move(file.paramsPath);
+        } catch (const StationFileError& e) {
+            throw usageError(e.what());
+        }
+    }
+    request.seed = seed.empty() ? randomSeed() : seedOption("--seed", seed);
     std::cout << "seed " << request.seed << '\n';
 
+    const std::filesystem::path paramsPath =
+        !request.paramsPath.empty() ? request.paramsPath
+        : request.dir.empty()       ? std::filesystem::path(request.station.code + ".txt")
+                                    : request.dir / (request.station.code + ".txt");
+    if (request.series > 0) {
+        std::cout.flush();
+        warnAboutParameters(paramsPath, request.station, diagnostics);
+    }
+
+    // An interrupted run removes the series file it was writing.
+    InterruptCleanup cleanup;
+    installInterruptCleanup(cleanup);
+    TextSeriesWriter writer(request.dir, &cleanup);
+    request.writer = &writer;
+
     if (::isatty(2) != 1) return runSeries(request, std::cout, diagnostics);
-    ProgressLine progress(std::cerr, request.series, request.years);
+    ProgressLine progress(std::cerr, request.series, request.years, request.firstIndex);
     ProgressGuardedOutput guarded(std::cout.rdbuf(), progress);
     std::ostream out(&guarded);
     StreamDiagnostics guardedDiagnostics("rainseries-batch", out, std::cerr);

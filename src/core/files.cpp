@@ -37,6 +37,7 @@ AtomicFile::~AtomicFile() {
     if (file_ != nullptr) {
         std::fclose(file_);
         std::remove(temporary_.c_str());
+        if (hook_ != nullptr) hook_->gone(temporary_);
     }
 }
 
@@ -53,6 +54,7 @@ bool AtomicFile::open(const std::filesystem::path& target, std::string& reason) 
         temporary_ += suffix;
         file_ = std::fopen(temporary_.c_str(), "wbx");
         if (file_ != nullptr) {
+            if (hook_ != nullptr) hook_->created(temporary_);
             std::setvbuf(file_, nullptr, _IONBF, 0);
             return true;
         }
@@ -79,14 +81,15 @@ bool AtomicFile::commit(std::string& reason) {
     if (error != 0) {
         reason = std::strerror(error);
         std::remove(temporary_.c_str());
-        return false;
     }
+    if (hook_ != nullptr) hook_->gone(temporary_);
+    if (error != 0) return false;
     return true;
 }
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view text,
-                         std::string& reason) {
-    AtomicFile out;
+                         std::string& reason, TemporaryFileHook* hook) {
+    AtomicFile out(hook);
     if (!out.open(path, reason)) return false;
     out.write(text.data(), text.size());
     return out.commit(reason);

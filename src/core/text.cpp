@@ -1,7 +1,9 @@
 #include "rainseries/core/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace rainseries {
 
@@ -48,6 +50,37 @@ std::string formatFixed(double v, int decimals) {
 std::string classLabel(int c, bool withUnit) {
     std::string label = std::to_string(100 * c) + "-" + std::to_string(100 * (c + 1));
     return withUnit ? label + " mm" : label;
+}
+
+std::string_view nearestWord(std::string_view word, std::span<const std::string_view> words) {
+    // Optimal string alignment distance, rows of the dynamic programme kept three at a time.
+    const auto distance = [](std::string_view a, std::string_view b) {
+        std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), row(b.size() + 1);
+        for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+        for (std::size_t i = 1; i <= a.size(); ++i) {
+            row[0] = i;
+            for (std::size_t j = 1; j <= b.size(); ++j) {
+                const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+                row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + cost});
+                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                    row[j] = std::min(row[j], before[j - 2] + 1);
+            }
+            std::swap(before, previous);
+            std::swap(previous, row);
+        }
+        return previous[b.size()];
+    };
+    const std::size_t limit = std::max<std::size_t>(2, word.size() / 3);
+    std::string_view best;
+    std::size_t bestDistance = limit + 1;
+    for (const std::string_view candidate : words) {
+        const std::size_t d = distance(word, candidate);
+        if (d < bestDistance) {
+            best = candidate;
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 }  // namespace rainseries

@@ -35,7 +35,7 @@ std::filesystem::path TextSeriesWriter::target(const Station& station, int index
 
 bool TextSeriesWriter::write(const Station& station, int index, const float* rows,
                              const std::vector<int>& order, std::string& reason) {
-    return writeSeriesFile(target(station, index), rows, order, reason);
+    return writeSeriesFile(target(station, index), rows, order, reason, hook_);
 }
 
 namespace {
@@ -44,7 +44,7 @@ enum class SeriesOutcome { written, skipped, failed, stalled };
 
 // One series: its outcome, and the float sum of its accepted totals.
 SeriesOutcome runOne(const RunRequest& request, int index, SeriesGenerator& generator,
-                     SeriesWriter& writer, QuotaCounter& quotas, float& totalSum,
+                     SeriesWriter& writer, QuotaCounter& quotas, float& totalSum, FillResult& fill,
                      std::ostream& out, Diagnostics& diagnostics, ProgressObserver* observer) {
     const Station& station = request.station;
     const std::string paramsName = station.code + ".txt";
@@ -70,7 +70,7 @@ SeriesOutcome runOne(const RunRequest& request, int index, SeriesGenerator& gene
     out << "--------------------\nannual precipitation summary\n\n";
 
     quotas.reset();
-    const FillResult fill = generator.fill(months, station.scale, quotas, observer, index);
+    fill = generator.fill(months, station.scale, quotas, observer, index);
     if (fill.stalled) {
         diagnostics.error("station " + station.code + ": series " + std::to_string(index) +
                           " given up after " + std::to_string(fill.candidates) +
@@ -114,8 +114,11 @@ int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnos
     int status = 0;
     for (int i = 0; i < request.series; ++i) {
         float totalSum = 0.0f;
+        FillResult fill;
         const SeriesOutcome outcome = runOne(request, request.firstIndex + i, generator, writer,
-                                             quotas, totalSum, out, diagnostics, observer);
+                                             quotas, totalSum, fill, out, diagnostics, observer);
+        if (observer != nullptr)
+            observer->seriesDone(request.firstIndex + i, fill.accepted, fill.candidates);
         if (outcome == SeriesOutcome::stalled) return 1;
         if (outcome != SeriesOutcome::written) status = 1;
         writeSummary(out, request.years, quotas.counts(), quotas.table(), totalSum);

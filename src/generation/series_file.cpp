@@ -151,8 +151,9 @@ inline char* putValue(char* p, float v) {
 }  // namespace
 
 bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
-                     const std::vector<int>& order, std::string& reason) {
-    AtomicFile out;
+                     const std::vector<int>& order, std::string& reason,
+                     TemporaryFileHook* hook) {
+    AtomicFile out(hook);
     if (!out.open(path, reason)) return false;
     constexpr std::size_t kBufferSize = std::size_t{1} << 20;
     constexpr std::size_t kLineMax = std::size_t{kDaysPerYear} * (kValueRoom + 1);

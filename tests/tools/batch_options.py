@@ -31,7 +31,18 @@ with tempfile.TemporaryDirectory() as root:
         ("--seed not a number", base + ["--seed", "noon"], "--seed"),
         ("--seed without value", base + ["--seed"], "--seed"),
         ("--dir missing folder", base + ["--dir", os.path.join(root, "nowhere")], "--dir"),
-        ("unknown option", base + ["--colour", "red"], "--colour"),
+        ("unknown option", base + ["--colour", "red"], "unknown option '--colour' (see --help)"),
+        ("misspelt option", ["--stations", "4", "--years", "2", "--series", "1"],
+         "unknown option '--stations'; did you mean --station?"),
+        ("--series -1 in words", ["--station", "0", "--years", "2", "--series", "-1"],
+         "--series must be 0 or more, not -1"),
+        ("--years 0 in words", ["--station", "0", "--years", "0", "--series", "1"],
+         "--years must be 1 or more, not 0"),
+        ("--series beyond an int", ["--station", "0", "--years", "2", "--series", "1" + "0" * 300],
+         "--series must be at most 2147483647, not '1000"),
+        ("--seed beyond 64 bits", base + ["--seed", "18446744073709551616"],
+         "--seed must be a whole number from 0 to 18446744073709551615, not '18446744073709551616'"),
+        ("--first-index negative", base + ["--first-index", "-3"], "--first-index must be 0 or more, not -3"),
     ]
     for name, args, must in bad:
         for leftover in ("Somewh_0_rain.txt",):
@@ -46,22 +57,29 @@ with tempfile.TemporaryDirectory() as root:
     r = subprocess.run([batch, "--help"], cwd=root, capture_output=True)
     out = r.stdout.decode()
     check("--help prints usage", r.returncode == 0 and all(o in out for o in
-          ["--station", "--years", "--series", "--seed", "--dir"]) and r.stderr == b"", out)
+          ["--station", "--station-file", "--years", "--series", "--seed", "--dir", "--first-index",
+           "--list-stations", "--print-station"]) and r.stderr == b"", out)
 
-    # Without --seed the clock's second is the seed, printed first.
-    before = int(time.time())
+    # Without --seed a random seed is taken and printed first; two runs started
+    # in the same second differ.
     r = subprocess.run([batch] + base, cwd=root, capture_output=True)
-    after = int(time.time())
     first = r.stdout.split(b"\n", 1)[0].decode()
-    check("seed from the clock, printed first", r.returncode == 0 and first.startswith("seed ")
-          and before <= int(first[5:]) <= after, first)
-    # ... and repeating that seed gives the same file.
     with open(os.path.join(root, "Somewh_0_rain.txt"), "rb") as f:
-        clock_file = f.read()
+        random_file = f.read()
+    other_run = subprocess.run([batch] + base, cwd=root, capture_output=True)
+    second = other_run.stdout.split(b"\n", 1)[0].decode()
+    check("random seed printed first", r.returncode == 0 and first.startswith("seed ")
+          and first[5:].isdigit() and int(first[5:]) < 2 ** 64, first)
+    check("two runs without --seed take different seeds", first != second, first + " " + second)
+    # ... and repeating the printed seed gives the same file.
     os.remove(os.path.join(root, "Somewh_0_rain.txt"))
     r2 = subprocess.run([batch] + base + ["--seed", first[5:]], cwd=root, capture_output=True)
     with open(os.path.join(root, "Somewh_0_rain.txt"), "rb") as f:
-        check("the printed seed repeats the run", r2.stdout == r.stdout and f.read() == clock_file)
+        check("the printed seed repeats the run", r2.stdout == r.stdout and f.read() == random_file)
+    big = subprocess.run([batch] + base + ["--seed", "18446744073709551615"], cwd=root,
+                         capture_output=True)
+    check("the largest seed is taken as it is", big.returncode == 0 and
+          big.stdout.startswith(b"seed 18446744073709551615\n"), big.stderr.decode())
 
     # --dir: parameter files read from and series files written to that folder.
     other = os.path.join(root, "other")
@@ -114,7 +132,8 @@ with tempfile.TemporaryDirectory() as root:
     shown = b"candidates tried" in err
     if took > 1.5:
         check("progress shown on a terminal for a run of %.1f s" % took,
-              shown and b" of 2: " in err and b" of 5000 years accepted, " in err, repr(err[:200]))
+              shown and b" of 2: " in err and b" of 5000 years accepted, " in err
+              and b" s left" in err, repr(err[:200]))
     elif took < 0.9:
         check("no progress for a run of %.1f s" % took, not shown, repr(err[:200]))
     check("progress line erased at the end", not shown or err.endswith(b"\r\x1b[K"), repr(err[-80:]))

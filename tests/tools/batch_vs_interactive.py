@@ -86,7 +86,11 @@ with tempfile.TemporaryDirectory() as root:
                 print("FAIL %s: first line %r is not the seed %d" % (name, first, seed))
                 failures += 1
                 break
-            if (rest == want_stdout and b.stderr == want_stderr and b.returncode == status
+            # The batch tool's own warnings (parameters, years beyond the
+            # classes) are not the interactive program's.
+            errors = b"".join(l for l in b.stderr.splitlines(True)
+                              if not l.startswith(b"rainseries-batch: warning: "))
+            if (rest == want_stdout and errors == want_stderr and b.returncode == status
                     and folder_contents(bwork) == want_files):
                 matched = seed
                 break

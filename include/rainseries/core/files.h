@@ -18,13 +18,29 @@ bool readWholeFile(const std::filesystem::path& path, std::string& text, std::st
 // without a carriage return before it) and moves `pos` past the line feed.
 bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line);
 
+// Told when an AtomicFile's temporary file appears and when it is gone again
+// (renamed over its target or removed), so that a program can remove it if it
+// is interrupted. Called from the writing thread; must not throw.
+class TemporaryFileHook {
+  public:
+    TemporaryFileHook() = default;
+    TemporaryFileHook(const TemporaryFileHook&) = delete;
+    TemporaryFileHook& operator=(const TemporaryFileHook&) = delete;
+    virtual ~TemporaryFileHook() = default;
+    // `temporary` has just been created.
+    virtual void created(const std::filesystem::path& temporary) noexcept = 0;
+    // `temporary` no longer exists under that name.
+    virtual void gone(const std::filesystem::path& temporary) noexcept = 0;
+};
+
 // An output file written under a temporary name in the target's folder and
 // renamed over the target only when every write succeeded, so a failed or
 // interrupted write never leaves a partial file under the target's name and
 // leaves an earlier file of that name as it was.
 class AtomicFile {
   public:
-    AtomicFile() = default;
+    // `hook` (may be null) is told of the temporary file.
+    explicit AtomicFile(TemporaryFileHook* hook = nullptr) : hook_(hook) {}
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     // Removes the temporary file when the file was not committed.
@@ -45,11 +61,13 @@ class AtomicFile {
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     int error_ = 0;  // errno of the first failed write
+    TemporaryFileHook* hook_ = nullptr;
 };
 
-// Writes `text` to `path` through an AtomicFile. Returns false with the
-// system's reason when it cannot be written; no partial file is left.
+// Writes `text` to `path` through an AtomicFile (whose temporary file `hook`,
+// when not null, is told of). Returns false with the system's reason when it
+// cannot be written; no partial file is left.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view text,
-                         std::string& reason);
+                         std::string& reason, TemporaryFileHook* hook = nullptr);
 
 }  // namespace rainseries

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <span>
 #include <string_view>
 
 namespace rainseries {
@@ -29,5 +30,11 @@ void appendGeneral(std::string& out, double v, int digits, int width = 0);
 // Label of annual class `c` (0 ... 9): "0-100 mm", "100-200 mm", ... Without
 // the unit when `withUnit` is false.
 std::string classLabel(int c, bool withUnit = true);
+
+// The word of `words` nearest to `word` by edit distance (insertions,
+// deletions, substitutions and swaps of neighbours, each one edit), for "did
+// you mean" hints; an empty view when none is within two edits, or within a
+// third of the length of `word` when that is more. Never fails.
+std::string_view nearestWord(std::string_view word, std::span<const std::string_view> words);
 
 }  // namespace rainseries

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rainseries/core/diagnostics.h"
+#include "rainseries/core/files.h"
 #include "rainseries/generation/quotas.h"
 #include "rainseries/generation/series_generator.h"
 #include "rainseries/generation/stations.h"
@@ -34,16 +35,19 @@ class SeriesWriter {
 };
 
 // The series file writer: <code>_<index>_rain.txt in `dir` (the working folder
-// when empty), written whole or not at all (writeSeriesFile).
+// when empty), written whole or not at all (writeSeriesFile); `hook` (may be
+// null) is told of each temporary file.
 class TextSeriesWriter : public SeriesWriter {
   public:
-    explicit TextSeriesWriter(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    explicit TextSeriesWriter(std::filesystem::path dir, TemporaryFileHook* hook = nullptr)
+        : dir_(std::move(dir)), hook_(hook) {}
     std::filesystem::path target(const Station& station, int index) const override;
     bool write(const Station& station, int index, const float* rows,
                const std::vector<int>& order, std::string& reason) override;
 
   private:
     std::filesystem::path dir_;
+    TemporaryFileHook* hook_;
 };
 
 struct RunRequest {

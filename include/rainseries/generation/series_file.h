@@ -1,6 +1,8 @@
 // Series files: the value format, the writer and the reader.
 #pragma once
 
+#include "rainseries/core/files.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -27,8 +29,10 @@ std::string seriesFileName(std::string_view code, int index);
 // text goes to a temporary file in the same folder that replaces `path` only when
 // complete, so a failed write leaves any earlier file intact. Returns true on
 // success; on failure returns false with the system's reason in `reason`.
+// `hook` (may be null) is told of the temporary file.
 bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
-                     const std::vector<int>& order, std::string& reason);
+                     const std::vector<int>& order, std::string& reason,
+                     TemporaryFileHook* hook = nullptr);
 
 // Reads series file text: one year per line, 365 values separated by single
 // tabs, each line ending in a line feed (a carriage return before it and a

@@ -38,6 +38,9 @@ class ProgressObserver {
     virtual ~ProgressObserver() = default;
     // Series `index` has accepted `accepted` years of `candidates` tried. Must not throw.
     virtual void seriesProgress(int index, int accepted, std::uint64_t candidates) = 0;
+    // Series `index` is over (written, skipped or failed) after `accepted`
+    // years of `candidates` tried. Must not throw.
+    virtual void seriesDone(int /*index*/, int /*accepted*/, std::uint64_t /*candidates*/) {}
 };
 
 // The accept loop: generates candidate years into rows 0, 1, ... of `rows` (365

@@ -1,0 +1,28 @@
+// Checks of a parameter file's values that the reader lets pass: values that
+// the generator takes but that cannot be meant, and a model that sends years
+// beyond the classes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "rainseries/core/diagnostics.h"
+#include "rainseries/generation/parameter_file.h"
+
+namespace rainseries {
+
+// Warns on `warnings`, naming `file`, the month and the field, for each month
+// whose pWet lies outside [0, 1], whose rainMax is not above 0, or whose rate
+// has a normal distribution with more than half its mass below 0 (rateMean
+// below 0). Returns the number of warnings given. Never fails.
+int warnImplausibleParams(const MonthParams (&months)[12], const std::filesystem::path& file,
+                          Diagnostics& warnings);
+
+// The share of `samples` years generated from `months` with `scale` (on a
+// stream of its own, seeded with `seed`) whose total is 1000 mm or more: years
+// that no class holds and the generator never accepts. 0 when `samples` is 0
+// or less. Never fails.
+double shareOfYearsBeyondClasses(const MonthParams (&months)[12], float scale, int samples,
+                                 std::uint64_t seed);
+
+}  // namespace rainseries

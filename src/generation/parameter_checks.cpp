@@ -1,0 +1,46 @@
+#include "rainseries/generation/parameter_checks.h"
+
+#include <string>
+#include <vector>
+
+#include "rainseries/core/text.h"
+#include "rainseries/generation/random.h"
+#include "rainseries/generation/year_model.h"
+
+namespace rainseries {
+
+int warnImplausibleParams(const MonthParams (&months)[12], const std::filesystem::path& file,
+                          Diagnostics& warnings) {
+    int count = 0;
+    const auto warn = [&](int m, const char* field, float value, const char* why) {
+        warnings.warning("parameter file " + quoted(file.string(), 200) + ", " + monthNames[m] +
+                         ", " + field + " " + formatGeneral(value, 6) + ": " + why);
+        ++count;
+    };
+    for (int m = 0; m < 12; ++m) {
+        const MonthParams& p = months[m];
+        if (!(p.pWet >= 0.0f && p.pWet <= 1.0f))
+            warn(m, "pWet", p.pWet, "a probability lies from 0 to 1");
+        if (!(p.rainMax > 0.0f))
+            warn(m, "rainMax", p.rainMax, "not above 0, so no wet day can have rain");
+        if (!(p.rateMean >= 0.0f))
+            warn(m, "rateMean", p.rateMean,
+                 "the normal distribution of the rate puts more than half its mass below 0");
+    }
+    return count;
+}
+
+double shareOfYearsBeyondClasses(const MonthParams (&months)[12], float scale, int samples,
+                                 std::uint64_t seed) {
+    if (samples <= 0) return 0.0;
+    RandomStream stream;
+    stream.seed(seed);
+    std::vector<float> row(kDaysPerYear);
+    int beyond = 0;
+    for (int i = 0; i < samples; ++i) {
+        if (generateYear(months, scale, row.data(), stream) >= 1000.0f) ++beyond;
+    }
+    return static_cast<double>(beyond) / samples;
+}
+
+}  // namespace rainseries

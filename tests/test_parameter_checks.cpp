@@ -1,0 +1,61 @@
+// Checks of parameter values that cannot be meant, and of years beyond the classes.
+#include "rainseries/generation/parameter_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+void plausible(MonthParams (&months)[12]) {
+    for (MonthParams& m : months) m = {0.2f, 0.08f, 0.02f, 120.0f};
+}
+
+TEST(ParameterChecks, WarnsOfValuesThatCannotBeMeant) {
+    // month, field set, value, text the warning must hold
+    struct Case {
+        int month;
+        float MonthParams::*field;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, &MonthParams::pWet, 1.5f, "'p.txt', March, pWet 1.5: a probability lies from 0 to 1"},
+        {0, &MonthParams::pWet, -0.1f, "'p.txt', January, pWet -0.1: "},
+        {11, &MonthParams::rainMax, 0.0f, "'p.txt', December, rainMax 0: not above 0"},
+        {5, &MonthParams::rateMean, -0.01f, "'p.txt', June, rateMean -0.01: the normal distribution"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MonthParams months[12];
+        plausible(months);
+        months[c.month].*c.field = c.value;
+        CollectingDiagnostics warnings;
+        EXPECT_EQ(warnImplausibleParams(months, "p.txt", warnings), 1);
+        const auto w = warnings.of(Severity::warning);
+        ASSERT_EQ(w.size(), 1u);
+        EXPECT_NE(w[0].find(c.text), std::string::npos) << w[0];
+    }
+    MonthParams months[12];
+    plausible(months);
+    CollectingDiagnostics none;
+    EXPECT_EQ(warnImplausibleParams(months, "p.txt", none), 0);
+    EXPECT_TRUE(none.messages.empty());
+}
+
+TEST(ParameterChecks, ShareOfYearsBeyondTheClasses) {
+    MonthParams dry[12];
+    plausible(dry);  // about 0.2 * 30 * 12.5 mm a month: some 900 mm a year
+    MonthParams wet[12];
+    plausible(wet);
+    for (MonthParams& m : wet) m.pWet = 0.6f;
+    EXPECT_LT(shareOfYearsBeyondClasses(dry, 0.5f, 2000, 1), 0.01);
+    EXPECT_GT(shareOfYearsBeyondClasses(wet, 1.0f, 2000, 1), 0.9);
+    EXPECT_EQ(shareOfYearsBeyondClasses(wet, 1.0f, 0, 1), 0.0);
+    // The same seed gives the same share.
+    EXPECT_EQ(shareOfYearsBeyondClasses(dry, 1.0f, 500, 7), shareOfYearsBeyondClasses(dry, 1.0f, 500, 7));
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// Station files: the reader's results and messages, and the writer's round trip.
+#include "rainseries/generation/station_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rainseries/core/text.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kGood =
+    "code = \"GrandJ\"\n"
+    "name = \"Grand Junction, Colorado\"\n"
+    "scale = 1.25\n"
+    "classes = [0, 0.339, 0.562, 0.099, 0, 0, 0, 0, 0, 0]\n"
+    "params = \"GrandJ.txt\"\n"
+    "source = \"fitted from daily observations\"\n";
+
+TEST(StationFile, ReadsEveryKey) {
+    CollectingDiagnostics warnings;
+    const StationFile f = parseStationText(kGood, "sites/GrandJ.toml", warnings);
+    EXPECT_EQ(f.station.number, 0);
+    EXPECT_EQ(f.station.code, "GrandJ");
+    EXPECT_EQ(f.station.name, "Grand Junction, Colorado");
+    EXPECT_EQ(f.station.scale, 1.25f);
+    const ClassTable want{{0, 0.339f, 0.562f, 0.099f, 0, 0, 0, 0, 0, 0}};
+    EXPECT_EQ(f.station.classes, want);
+    EXPECT_EQ(f.station.source, "fitted from daily observations");
+    EXPECT_EQ(f.paramsPath, std::filesystem::path("sites/GrandJ.txt"));
+    EXPECT_EQ(f.paramsLine, 5);
+    EXPECT_EQ(f.model, "classic");
+    EXPECT_TRUE(warnings.messages.empty());
+}
+
+TEST(StationFile, OptionalKeysTakeTheirDefaults) {
+    CollectingDiagnostics warnings;
+    const StationFile f = parseStationText(
+        "code = \"a-b_9\"\nname = \"A\"\nparams = \"/abs/p.txt\"\nmodel = \"classic\"\n",
+        "x.toml", warnings);
+    EXPECT_EQ(f.station.scale, 1.0f);
+    EXPECT_TRUE(f.station.classes.checksNothing());
+    EXPECT_EQ(f.station.source, "");
+    EXPECT_EQ(f.paramsPath, std::filesystem::path("/abs/p.txt"));
+    EXPECT_TRUE(warnings.messages.empty());
+}
+
+// Each bad file with the line, key and the text its message must hold.
+struct BadCase {
+    const char* what;
+    std::string text;
+    int line;
+    const char* key;
+    const char* reason;
+};
+
+TEST(StationFile, BadFilesNameLineKeyAndReason) {
+    const std::string base = "code = \"S1\"\nname = \"Site\"\nparams = \"S1.txt\"\n";
+    const BadCase cases[] = {
+        {"misspelt key", base + "clases = [1]\n", 4, "", "unknown key 'clases'; did you mean 'classes'?"},
+        {"unknown key far from any", base + "colour = 3\n", 4, "", "unknown key 'colour'; the keys are code name"},
+        {"not TOML", base + "scale = = 2\n", 4, "", "not a TOML file: "},
+        {"code missing", "name = \"Site\"\nparams = \"S1.txt\"\n", 0, "code", "is missing"},
+        {"params missing", "code = \"S1\"\nname = \"Site\"\n", 0, "params", "is missing"},
+        {"code not a string", "code = 12\nname = \"Site\"\nparams = \"S1.txt\"\n", 1, "code", "must be a string in quotes"},
+        {"code with a space", "code = \"S 1\"\nname = \"Site\"\nparams = \"S1.txt\"\n", 1, "code", "1 to 32 letters, digits, '-' or '_', not 'S 1'"},
+        {"code too long", "code = \"" + std::string(33, 'x') + "\"\nname = \"N\"\nparams = \"p\"\n", 1, "code", "1 to 32"},
+        {"code empty", "code = \"\"\nname = \"N\"\nparams = \"p\"\n", 1, "code", "1 to 32"},
+        {"name empty", "code = \"S1\"\nname = \"\"\nparams = \"p\"\n", 2, "name", "is empty"},
+        {"scale zero", base + "scale = 0\n", 4, "scale", "finite number above 0, not 0"},
+        {"scale negative", base + "scale = -1.5\n", 4, "scale", "finite number above 0, not -1.5"},
+        {"scale infinite", base + "scale = inf\n", 4, "scale", "finite number above 0, not inf"},
+        {"scale nan", base + "scale = nan\n", 4, "scale", "finite number above 0, not nan"},
+        {"scale beyond a float", base + "scale = 1e300\n", 4, "scale", "finite number above 0, not 1e+300"},
+        {"scale below a float", base + "scale = 1e-300\n", 4, "scale", "finite number above 0, not 1e-300"},
+        {"scale a string", base + "scale = \"1\"\n", 4, "scale", "finite number above 0"},
+        {"classes not a list", base + "classes = 1\n", 4, "classes", "must be a list of ten shares"},
+        {"classes nine", base + "classes = [0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.2]\n", 4, "classes", "not 9"},
+        {"share above 1", base + "classes = [0, 1.5, 0, 0, 0, 0, 0, 0, 0, 0]\n", 4, "classes", "share 2 (100-200 mm) must be a number from 0 to 1, not 1.5"},
+        {"share negative", base + "classes = [0, 0, 0, 0, 0, 0, 0, 0, 0, -0.1]\n", 4, "classes", "share 10 (900-1000 mm)"},
+        {"share a string", base + "classes = [0, 0, \"a\", 0, 0, 0, 0, 0, 0, 1]\n", 4, "classes", "share 3 (200-300 mm)"},
+        {"params empty", "code = \"S1\"\nname = \"Site\"\nparams = \"\"\n", 3, "params", "is empty"},
+        {"source not a string", base + "source = 3\n", 4, "source", "must be a string"},
+        {"unknown model", base + "model = \"markov2\"\n", 4, "model", "unknown model 'markov2'; the only model is \"classic\""},
+        {"model table", base + "[model]\nkind = \"x\"\n", 4, "model", "a [model] table is not known"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CollectingDiagnostics warnings;
+        try {
+            parseStationText(c.text, "dir/site.toml", warnings);
+            ADD_FAILURE() << "accepted";
+        } catch (const StationFileError& e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_EQ(e.key(), c.key);
+            EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("station file 'dir/site.toml'", 0), 0u) << what;
+            if (c.line > 0) {
+                EXPECT_NE(what.find(", line " + std::to_string(c.line)), std::string::npos) << what;
+            }
+            if (*c.key != '\0') {
+                EXPECT_NE(what.find("key '" + std::string(c.key) + "'"), std::string::npos) << what;
+            }
+        }
+    }
+}
+
+TEST(StationFile, SharesSummingFarFromOneWarn) {
+    const std::string base = "code = \"S1\"\nname = \"Site\"\nparams = \"S1.txt\"\n";
+    // shares, whether a warning is due
+    const std::pair<const char*, bool> cases[] = {
+        {"[0, 0.5, 0.5, 0, 0, 0, 0, 0, 0, 0]", false},
+        {"[0, 0.5, 0.49, 0, 0, 0, 0, 0, 0, 0]", false},
+        {"[0, 0.5, 0.51, 0.01, 0, 0, 0, 0, 0, 0]", false},
+        {"[0, 0.5, 0.47, 0, 0, 0, 0, 0, 0, 0]", true},
+        {"[0, 0.5, 0.5, 0.05, 0, 0, 0, 0, 0, 0]", true},
+        {"[1, 1, 1, 1, 1, 1, 1, 1, 1, 1]", false},
+    };
+    for (const auto& [shares, warned] : cases) {
+        SCOPED_TRACE(shares);
+        CollectingDiagnostics warnings;
+        parseStationText(base + "classes = " + shares + "\n", "s.toml", warnings);
+        const auto w = warnings.of(Severity::warning);
+        ASSERT_EQ(w.size(), warned ? 1u : 0u);
+        if (warned) {
+            EXPECT_EQ(w[0].rfind("station file 's.toml', line 4, key 'classes': the shares sum to ", 0), 0u)
+                << w[0];
+        }
+    }
+}
+
+TEST(StationFile, ReadChecksTheParameterFile) {
+    TempDir dir;
+    writeFile(dir.path() / "site.toml", "code = \"S1\"\nname = \"Site\"\nparams = \"S1.txt\"\n");
+    CollectingDiagnostics warnings;
+    try {
+        readStationFile(dir.path() / "site.toml", warnings);
+        ADD_FAILURE() << "accepted without its parameter file";
+    } catch (const StationFileError& e) {
+        EXPECT_EQ(e.line(), 3);
+        EXPECT_EQ(e.key(), "params");
+        EXPECT_NE(e.reason().find("S1.txt' is not there"), std::string::npos) << e.reason();
+    }
+    writeFile(dir.path() / "S1.txt", "anything\n");
+    const StationFile f = readStationFile(dir.path() / "site.toml", warnings);
+    EXPECT_EQ(f.paramsPath, dir.path() / "S1.txt");
+
+    try {
+        readStationFile(dir.path() / "none.toml", warnings);
+        ADD_FAILURE() << "a missing station file accepted";
+    } catch (const StationFileError& e) {
+        EXPECT_EQ(e.line(), 0);
+        EXPECT_NE(e.reason().find("cannot be read: "), std::string::npos) << e.reason();
+    }
+}
+
+TEST(StationFile, WrittenCatalogueEntriesReadBackTheSame) {
+    for (const Station& s : stationCatalogue()) {
+        SCOPED_TRACE(s.code);
+        CollectingDiagnostics warnings;
+        const std::string text = stationFileText(s, s.code + ".txt");
+        const StationFile f = parseStationText(text, "x.toml", warnings);
+        EXPECT_EQ(f.station.code, s.code);
+        EXPECT_EQ(f.station.name, s.name);
+        EXPECT_EQ(f.station.scale, s.scale);
+        EXPECT_EQ(f.station.classes, s.classes);
+        EXPECT_EQ(f.paramsPath, std::filesystem::path(s.code + ".txt"));
+    }
+}
+
+TEST(StationFile, WriterEscapesText) {
+    Station s;
+    s.code = "Q";
+    s.name = "quote \" back \\ tab\t";
+    s.source = "line\nfeed";
+    s.scale = 0.927f;
+    const std::string text = stationFileText(s, "a \"b\".txt");
+    EXPECT_NE(text.find("scale = 0.927\n"), std::string::npos) << text;
+    CollectingDiagnostics warnings;
+    const StationFile f = parseStationText(text, "x.toml", warnings);
+    EXPECT_EQ(f.station.name, s.name);
+    EXPECT_EQ(f.station.source, s.source);
+    EXPECT_EQ(f.paramsPath, std::filesystem::path("a \"b\".txt"));
+}
+
+TEST(NearestWord, SuggestsWithinReach) {
+    const std::string_view words[] = {"station", "station-file", "series", "seed", "years"};
+    EXPECT_EQ(nearestWord("stations", words), "station");
+    EXPECT_EQ(nearestWord("sede", words), "seed");
+    EXPECT_EQ(nearestWord("station_file", words), "station-file");
+    EXPECT_EQ(nearestWord("colour", words), "");
+    EXPECT_EQ(nearestWord("", words), "");
+}
+
+}  // namespace
