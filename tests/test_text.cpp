@@ -14,10 +14,8 @@ TEST(Text, PadLeftRightAlignsAndNeverCuts) {
         std::size_t width;
         const char* padded;
     } cases[] = {
-        {"1.5", 6, "   1.5"},
-        {"", 2, "  "},
-        {"12345", 5, "12345"},
-        {"123456", 3, "123456"},  // longer than the column: left whole
+        {"1.5", 6, "   1.5"},  {"", 2, "  "},
+        {"12345", 5, "12345"}, {"123456", 3, "123456"},  // longer than the column: left whole
         {"x", 0, "x"},
     };
     for (const auto& c : cases) {
