@@ -7,7 +7,7 @@
 #include <string>
 
 #include "rainseries/fitting/record_fit.h"
-#include "rainseries/fitting/target_fit.h"
+#include "rainseries/fitting/simulated_years.h"
 #include "rainseries/core/files.h"
 #include "rainseries/generation/year_model.h"
 #include "rainseries/fitting/record.h"

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "rainseries/fitting/target_fit.h"
+#include "rainseries/fitting/quota_measurement.h"
+#include "rainseries/fitting/simulated_years.h"
 #include "rainseries/core/files.h"
 #include "rainseries/generation/year_model.h"
 #include "rainseries/generation/parameter_file.h"

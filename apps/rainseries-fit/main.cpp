@@ -1,20 +1,23 @@
 // rainseries-fit: makes monthly parameter files for rainseries, from an observed
 // daily record (subcommand `observed`) or from monthly normals and a target
 // class table (subcommand `target`). The work is done by the library
-// (src/record, src/calibration, src/derivation); this file reads the options,
-// reports errors and writes the file.
-#include <cmath>
+// (src/fitting); this file reads the options, reports errors and writes the
+// file.
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "rainseries/fitting/record_fit.h"
 #include "common/command_line.h"
-#include "rainseries/fitting/target_fit.h"
 #include "rainseries/core/files.h"
+#include "rainseries/fitting/normals.h"
+#include "rainseries/fitting/quota_measurement.h"
 #include "rainseries/fitting/record.h"
+#include "rainseries/fitting/record_fit.h"
+#include "rainseries/fitting/simulated_years.h"
+#include "rainseries/fitting/target_fit.h"
+#include "rainseries/fitting/target_fit_report.h"
+#include "rainseries/generation/class_table.h"
 #include "rainseries/generation/stations.h"
 
 namespace rainseries::tools {
@@ -89,25 +92,7 @@ int runTarget(const TargetOptions& o) {
     const ClassTable* table = nullptr;
     ClassTable parsed;
     if (!o.table.empty()) {
-        std::vector<std::string> parts;
-        std::stringstream ss(o.table);
-        for (std::string part; std::getline(ss, part, ',');) parts.push_back(part);
-        if (parts.size() != 10)
-            throw usageError("--table: ten comma-separated class shares expected, got " +
-                             std::to_string(parts.size()));
-        for (int c = 0; c < 10; ++c) {
-            std::size_t used = 0;
-            float v = 0.0f;
-            try {
-                v = std::stof(parts[static_cast<std::size_t>(c)], &used);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (used == 0 || used != parts[static_cast<std::size_t>(c)].size())
-                throw usageError("--table: share " + std::to_string(c + 1) + " ('" +
-                                 parts[static_cast<std::size_t>(c)] + "') is not a number");
-            parsed.shares[static_cast<std::size_t>(c)] = v;
-        }
+        if (!parseClassTable(o.table, parsed, reason)) throw usageError("--table: " + reason);
         table = &parsed;
     }
     target.scale = 1.0;
@@ -132,25 +117,10 @@ int runTarget(const TargetOptions& o) {
     if (!deriveParams(target, result, reason)) throw workError(o.normals + ": " + reason);
     const auto scale = static_cast<float>(target.scale);
     const SimulatedYears sim = simulateYears(result.params, scale, o.years, o.seed);
-    std::vector<int> lengths;
-    std::vector<double> measured;
-    const ClassTable quota = target.hasTable ? target.table : ClassTable::noCheck();
-    const double longRun = longRunCandidates(quota, sim.shares);
-    if (o.measure && longRun <= 1000.0) {
-        for (const int length : {30, 1000}) {
-            double sum = 0.0;
-            bool filled = true;
-            for (std::uint64_t s = 1; s <= 10 && filled; ++s) {
-                const std::uint64_t n = seriesCandidates(result.params, scale, quota, length,
-                                                         o.seed + s, 10'000'000ULL);
-                filled = n > 0;
-                sum += static_cast<double>(n);
-            }
-            lengths.push_back(length);
-            measured.push_back(filled ? sum / 10.0 / length : 0.0);
-        }
-    }
-    std::cout << deriveReport(target, result, sim, o.years, o.seed, lengths, measured);
+    const CandidateMeasurement measured =
+        o.measure ? measureCandidates(result.params, scale, quotaTable(target), sim.shares, o.seed)
+                  : CandidateMeasurement{};
+    std::cout << deriveReport(target, result, sim, o.years, o.seed, measured);
     std::string title = o.title;
     if (title.empty()) {
         title = "Derived by rainseries-fit from monthly normals (" +

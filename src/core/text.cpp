@@ -47,6 +47,13 @@ std::string formatFixed(double v, int decimals) {
     return {buf, res.ptr};
 }
 
+std::string padLeft(std::string_view text, std::size_t width) {
+    std::string out;
+    if (text.size() < width) out.assign(width - text.size(), ' ');
+    out.append(text);
+    return out;
+}
+
 std::string classLabel(int c, bool withUnit) {
     std::string label = std::to_string(100 * c) + "-" + std::to_string(100 * (c + 1));
     return withUnit ? label + " mm" : label;

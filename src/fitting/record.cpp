@@ -10,6 +10,8 @@
 #include <map>
 
 #include "rainseries/core/files.h"
+#include "rainseries/core/text.h"
+#include "rainseries/generation/calendar.h"
 #include "rainseries/generation/year_model.h"
 #include "rainseries/generation/quotas.h"
 #include "rainseries/generation/series_file.h"
@@ -47,12 +49,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
-}
-
-std::string quoted(std::string_view s) {
-    std::string out(1, '\'');
-    out.append(s.substr(0, 40)).append(s.size() > 40 ? "...'" : "'");
-    return out;
 }
 
 // Days from 0001-01-01 (proleptic Gregorian), to count days between dates.

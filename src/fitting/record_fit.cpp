@@ -12,7 +12,10 @@
 
 #include "rainseries/generation/year_model.h"
 #include "rainseries/generation/quotas.h"
-#include "rainseries/fitting/nelder_mead.h"
+#include "rainseries/numerics/nelder_mead.h"
+#include "rainseries/numerics/root_finding.h"
+#include "rainseries/core/text.h"
+#include "rainseries/generation/calendar.h"
 #include "rainseries/fitting/rate_model.h"
 
 namespace rainseries {
@@ -69,32 +72,10 @@ double profileLogLikelihood(const Grouped& g, long days, long wetDays, double th
     return std::isnan(ll) ? -kInf : ll;
 }
 
-void appendNumber(std::string& out, double v, int decimals) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    out.append(buf, r.ptr);
-}
-
-void appendShortest(std::string& out, float v) {
+// The shortest text that reads back as `v`.
+std::string shortest(float v) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
-
-// Right-aligned text in a field of `width` characters.
-std::string pad(const std::string& s, std::size_t width) {
-    return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
-}
-
-std::string fixed(double v, int decimals) {
-    std::string s;
-    appendNumber(s, v, decimals);
-    return s;
-}
-
-std::string general(double v, int digits) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
     return std::string(buf, r.ptr);
 }
 
@@ -147,11 +128,8 @@ AmountFit fitAmounts(AmountSample sample, const FitOptions& options, int minWet)
             for (int i = 0; i < 60 && expectedPerDay(hi, ls) > observedPerDay; ++i) hi += 1.0;
             if (expectedPerDay(lo, ls) < observedPerDay || expectedPerDay(hi, ls) > observedPerDay)
                 return false;
-            for (int i = 0; i < 100 && hi - lo > 1e-13; ++i) {
-                const double mid = 0.5 * (lo + hi);
-                (expectedPerDay(mid, ls) > observedPerDay ? lo : hi) = mid;
-            }
-            lm = 0.5 * (lo + hi);
+            lm = bisect([&](double x) { return expectedPerDay(x, ls) > observedPerDay; }, lo, hi,
+                        1e-13, 100);
             return true;
         };
         const auto profile = [&](double ls, double& lm) {
@@ -248,10 +226,9 @@ bool fitRecord(const DailyRecord& record, const FitOptions& options, RecordFit& 
     AmountSample byMonth[12];
     AmountSample all;
     for (std::size_t y = 0; y < record.yearCount(); ++y) {
-        int k = 0;
         for (int m = 0; m < 12; ++m) {
-            for (int d = 0; d < monthLength[m]; ++d, ++k) {
-                const double v = record.at(y, k);
+            for (int d = 0; d < monthLength[m]; ++d) {
+                const double v = record.at(y, monthStart(m) + d);
                 if (std::isnan(v)) continue;
                 for (AmountSample* s : {&byMonth[m], &all}) {
                     ++s->days;
@@ -272,7 +249,7 @@ bool fitRecord(const DailyRecord& record, const FitOptions& options, RecordFit& 
     result.pooled = fitAmounts(std::move(all), options);
     if (!result.pooled.ok) {
         problem = "too few wet days to fit: " + std::to_string(wetAll) + " days at or above " +
-                  general(options.threshold, 6) + " mm, at least " + std::to_string(kMinWetDays) +
+                  formatGeneral(options.threshold, 6) + " mm, at least " + std::to_string(kMinWetDays) +
                   " needed";
         return false;
     }
@@ -330,17 +307,17 @@ std::string fitReport(const DailyRecord& record, const RecordFit& fit, const Fit
         out += "; days without a line: " + std::to_string(record.absentDays) +
                "; 29 February dropped: " + std::to_string(record.leapDaysDropped);
     }
-    out += "\nwet day: at least " + general(options.threshold, 6) + " mm\n";
+    out += "\nwet day: at least " + formatGeneral(options.threshold, 6) + " mm\n";
 
     const AnnualStats& a = fit.annual;
     out += "complete years (no missing day): " + std::to_string(a.completeYears) + "\n";
     if (a.completeYears > 0) {
-        out += "mean annual total: " + fixed(a.mean, 1) +
-               " mm; coefficient of variation: " + fixed(a.cv, 3) + "\n";
+        out += "mean annual total: " + formatFixed(a.mean, 1) +
+               " mm; coefficient of variation: " + formatFixed(a.cv, 3) + "\n";
         out += "\nobserved annual class shares (complete years)\n";
         out += "  <100| <200| <300| <400| <500| <600| <700| <800| <900|<1000|>=1000\n";
         for (int c = 0; c < 11; ++c) {
-            out += pad(fixed(static_cast<double>(a.classCounts[c]) / a.completeYears, 3),
+            out += padLeft(formatFixed(static_cast<double>(a.classCounts[c]) / a.completeYears, 3),
                        c == 10 ? 7 : 6);
         }
         out += "\n";
@@ -350,12 +327,12 @@ std::string fitReport(const DailyRecord& record, const RecordFit& fit, const Fit
         const MonthFit& mf = fit.months[m];
         std::string line = std::string(monthNames[m]);
         line.resize(9, ' ');
-        line += pad(std::to_string(mf.fit.days), 6) + pad(std::to_string(mf.fit.wetDays), 6) +
-                pad(fixed(mf.meanTotal, 1), 10) +
-                pad(fixed(static_cast<double>(mf.params.pWet), 4), 8) +
-                pad(general(static_cast<double>(mf.params.rateMean), 4), 10) +
-                pad(general(static_cast<double>(mf.params.rateSd), 4), 10) +
-                pad(fixed(static_cast<double>(mf.params.rainMax), 1), 10);
+        line += padLeft(std::to_string(mf.fit.days), 6) + padLeft(std::to_string(mf.fit.wetDays), 6) +
+                padLeft(formatFixed(mf.meanTotal, 1), 10) +
+                padLeft(formatFixed(static_cast<double>(mf.params.pWet), 4), 8) +
+                padLeft(formatGeneral(static_cast<double>(mf.params.rateMean), 4), 10) +
+                padLeft(formatGeneral(static_cast<double>(mf.params.rateSd), 4), 10) +
+                padLeft(formatFixed(static_cast<double>(mf.params.rainMax), 1), 10);
         line += mf.source == MonthSource::own      ? "  fitted"
                 : mf.source == MonthSource::pooled ? "  pooled (too few wet days)"
                                                    : "  dry (no wet day)";
@@ -376,9 +353,9 @@ std::string fitReport(const DailyRecord& record, const RecordFit& fit, const Fit
         out +=
             "\nexpected monthly totals held at the observed ones; this lowers the "
             "log-likelihood by at most " +
-            fixed(std::max(worstLoss, 0.0), 2) + " (" + monthNames[lossMonth] +
+            formatFixed(std::max(worstLoss, 0.0), 2) + " (" + monthNames[lossMonth] +
             "); unconstrained, the expected total would be off by up to " +
-            fixed(100.0 * (worstRatio - 1.0), 1) + "% (" + monthNames[ratioMonth] + ")\n";
+            formatFixed(100.0 * (worstRatio - 1.0), 1) + "% (" + monthNames[ratioMonth] + ")\n";
     }
     return out;
 }
@@ -398,11 +375,10 @@ bool formatParamFile(const std::string& header, const double (&monthlyTotals)[12
     text = header + "\n";
     for (int m = 0; m < 12; ++m) {
         text += std::to_string(m + 1) + ' ';
-        appendNumber(text, monthlyTotals[m], 1);
+        text += formatFixed(monthlyTotals[m], 1);
         for (const float v :
              {params[m].pWet, params[m].rateMean, params[m].rateSd, params[m].rainMax}) {
-            text += ' ';
-            appendShortest(text, v);
+            text += ' ' + shortest(v);
         }
         text += '\n';
     }

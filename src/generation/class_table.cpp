@@ -1,6 +1,11 @@
 #include "rainseries/generation/class_table.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "rainseries/core/text.h"
 
 namespace rainseries {
 
@@ -22,6 +27,41 @@ double ClassTable::sum() const {
     double s = 0.0;
     for (const float v : shares) s += static_cast<double>(v);
     return s;
+}
+
+bool parseClassTable(std::string_view text, ClassTable& table, std::string& problem) {
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = text.find(',', from);
+        parts.push_back(text.substr(from, comma == std::string_view::npos ? comma : comma - from));
+        if (comma == std::string_view::npos) break;
+        from = comma + 1;
+    }
+    if (parts.size() != 10) {
+        problem = "ten comma-separated class shares expected, got " + std::to_string(parts.size());
+        return false;
+    }
+    ClassTable parsed;
+    for (std::size_t c = 0; c < 10; ++c) {
+        std::string_view part = parts[c];
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        float v = 0.0f;
+        const char* end = part.data() + part.size();
+        const auto [ptr, ec] = std::from_chars(part.data(), end, v);
+        const std::string which = "share " + std::to_string(c + 1) + " (" + quoted(parts[c]) + ")";
+        if (part.empty() || ec != std::errc() || ptr != end || !std::isfinite(v)) {
+            problem = which + " is not a number";
+            return false;
+        }
+        if (!(v >= 0.0f && v <= 1.0f)) {
+            problem = which + " is not between 0 and 1";
+            return false;
+        }
+        parsed.shares[c] = v;
+    }
+    table = parsed;
+    return true;
 }
 
 }  // namespace rainseries

@@ -27,6 +27,10 @@ std::string formatFixed(double v, int decimals);
 // the left with spaces to at least `width` characters.
 void appendGeneral(std::string& out, double v, int digits, int width = 0);
 
+// `text` padded on the left with spaces to at least `width` characters (right
+// aligned in a column). Never fails.
+std::string padLeft(std::string_view text, std::size_t width);
+
 // Label of annual class `c` (0 ... 9): "0-100 mm", "100-200 mm", ... Without
 // the unit when `withUnit` is false.
 std::string classLabel(int c, bool withUnit = true);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace rainseries {
 
@@ -26,5 +28,12 @@ struct ClassTable {
 
     friend bool operator==(const ClassTable&, const ClassTable&) = default;
 };
+
+// Parses a class table written as ten comma-separated shares ("0.1,0.2,..."),
+// the classes from 0-100 mm up; spaces around a share are allowed. Each share
+// must be a number from 0 to 1. Returns true with `table` set; otherwise false,
+// `table` unchanged, with `problem` naming the share (1 ... 10) and its text,
+// or the number of shares found.
+bool parseClassTable(std::string_view text, ClassTable& table, std::string& problem);
 
 }  // namespace rainseries

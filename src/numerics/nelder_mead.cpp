@@ -1,4 +1,4 @@
-#include "rainseries/fitting/nelder_mead.h"
+#include "rainseries/numerics/nelder_mead.h"
 
 #include <algorithm>
 #include <cmath>

@@ -49,7 +49,7 @@ DailyRecord generatedRecord(const MonthParams (&p)[12], int years, std::uint64_t
     return record;
 }
 
-TEST(Calibration, RoundTripRecoversKnownParameters) {
+TEST(RecordFit, RoundTripRecoversKnownParameters) {
     MonthParams truth[12];
     knownParams(truth);
     const DailyRecord record = generatedRecord(truth, 2000, 5);
@@ -80,7 +80,7 @@ TEST(Calibration, RoundTripRecoversKnownParameters) {
     }
 }
 
-TEST(Calibration, FewWetDaysUseThePooledFitWithAWarning) {
+TEST(RecordFit, FewWetDaysUseThePooledFitWithAWarning) {
     MonthParams truth[12];
     knownParams(truth);
     truth[6].pWet = 0.0f;  // July: no wet day at all
@@ -104,7 +104,7 @@ TEST(Calibration, FewWetDaysUseThePooledFitWithAWarning) {
     EXPECT_EQ(warnings, 2);
 }
 
-TEST(Calibration, RecordsThatCannotBeFitted) {
+TEST(RecordFit, RecordsThatCannotBeFitted) {
     const struct {
         const char* what;
         std::string csv;
@@ -132,7 +132,7 @@ TEST(Calibration, RecordsThatCannotBeFitted) {
     }
 }
 
-TEST(Calibration, AnnualStatsUseCompleteYearsOnly) {
+TEST(RecordFit, AnnualStatsUseCompleteYearsOnly) {
     std::string csv = "date,value\n";
     // 2001: 365 days of 0.5 mm (182.5 mm); 2002: the same with one day missing.
     for (const int y : {2001, 2002}) {
@@ -155,7 +155,7 @@ TEST(Calibration, AnnualStatsUseCompleteYearsOnly) {
     EXPECT_EQ(s.cv, 0.0);
 }
 
-TEST(Calibration, WrittenFileReadsBackThroughTheProgramsReader) {
+TEST(RecordFit, WrittenFileReadsBackThroughTheProgramsReader) {
     MonthParams params[12];
     knownParams(params);
     params[3].rateSd = 1.0f / 3.0f;  // needs every digit of a float
@@ -192,7 +192,7 @@ TEST(Calibration, WrittenFileReadsBackThroughTheProgramsReader) {
     EXPECT_FALSE(formatParamFile("two\nlines", totals, params, text, problem));
 }
 
-TEST(Calibration, FailedWriteLeavesTheOldFile) {
+TEST(RecordFit, FailedWriteLeavesTheOldFile) {
     TempDir dir;
     const auto target = dir.path() / "sub";
     std::filesystem::create_directory(target);  // a folder where the file should go
@@ -205,7 +205,7 @@ TEST(Calibration, FailedWriteLeavesTheOldFile) {
               1);
 }
 
-TEST(Calibration, ShortenMiddleKeepsBothEnds) {
+TEST(RecordFit, ShortenMiddleKeepsBothEnds) {
     EXPECT_EQ(shortenMiddle("abcdef", 10), "abcdef");
     EXPECT_EQ(shortenMiddle("abcdefghijklmnop", 9), "abc...nop");
     EXPECT_EQ(shortenMiddle("abcdefghijklmnop", 9).size(), 9u);

@@ -1,4 +1,4 @@
-// Derivative-free minimisation for the calibration: Nelder-Mead simplex search.
+// Derivative-free minimisation: the Nelder-Mead simplex search.
 #pragma once
 
 #include <functional>
