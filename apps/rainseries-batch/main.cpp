@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/command_line.h"
+#include "common/output_format.h"
 #include "common/progress_line.h"
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/stations.h"
@@ -43,6 +44,11 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
                    "folder of the parameter files (<code>.txt) and the series files "
                    "(default: the current folder)")
         ->check(CLI::ExistingDirectory);
+    std::string format = "tsv";
+    app.add_option("--format", format,
+                   "output: tsv (series files <code>_<i>_rain.txt), csv (<code>_<i>_rain.csv, a "
+                   "dated row a day) or netcdf (<code>_rain.nc, CF-1.8, every series)")
+        ->check(CLI::IsMember(kOutputFormats));
     if (!parseCommandLine(app, argc, argv)) return 0;
 
     if (request.years < 1)
@@ -51,6 +57,8 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     request.station = catalogueStation(station);
     request.seed = seedOption->count() > 0 ? seed : static_cast<std::uint64_t>(std::time(nullptr));
     request.dir = dir;
+    const std::unique_ptr<SeriesWriter> writer = makeSeriesWriter(format, request, argc, argv);
+    request.writer = writer.get();
     std::cout << "seed " << request.seed << '\n';
 
     if (::isatty(2) != 1) return runSeries(request, std::cout, diagnostics);
