@@ -10,6 +10,7 @@
 
 #include "common/command_line.h"
 #include "common/interrupts.h"
+#include "common/output_format.h"
 #include "common/progress_line.h"
 #include "rainseries/core/text.h"
 #include "rainseries/generation/parameter_checks.h"
@@ -129,6 +130,11 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     app.add_option("--print-station", printStation,
                    "print catalogue station N as a station file, to start one of your own from, "
                    "and end");
+    std::string format = "tsv";
+    app.add_option("--format", format,
+                   "output: tsv (series files <code>_<i>_rain.txt), csv (<code>_<i>_rain.csv, a "
+                   "dated row a day) or netcdf (<code>_rain.nc, CF-1.8, every series)")
+        ->check(CLI::IsMember(kOutputFormats));
     if (!parseCommandLine(app, argc, argv)) return 0;
 
     if (list) {
@@ -191,8 +197,9 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     // An interrupted run removes the series file it was writing.
     InterruptCleanup cleanup;
     installInterruptCleanup(cleanup);
-    TextSeriesWriter writer(request.dir, &cleanup);
-    request.writer = &writer;
+    const std::unique_ptr<SeriesWriter> writer =
+        makeSeriesWriter(format, request, argc, argv, &cleanup);
+    request.writer = writer.get();
 
     if (::isatty(2) != 1) return runSeries(request, std::cout, diagnostics);
     ProgressLine progress(std::cerr, request.series, request.years, request.firstIndex);

@@ -1,0 +1,259 @@
+#include "rainseries/output/netcdf_series_writer.h"
+
+#include <netcdf.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "rainseries/generation/calendar.h"
+
+namespace rainseries {
+
+namespace {
+
+// Turns a NetCDF status into a reason; true when it is NC_NOERR.
+bool ok(int status, const char* what, std::string& reason) {
+    if (status == NC_NOERR) return true;
+    reason = std::string(what) + ": " + nc_strerror(status);
+    return false;
+}
+
+bool putText(int ncid, int var, const char* name, const std::string& value, std::string& reason) {
+    return ok(nc_put_att_text(ncid, var, name, value.size(), value.c_str()), name, reason);
+}
+
+bool putFloats(int ncid, int var, const char* name, const float* values, std::size_t n,
+               std::string& reason) {
+    return ok(nc_put_att_float(ncid, var, name, NC_FLOAT, n, values), name, reason);
+}
+
+// The station's and the run's global attributes.
+bool putGlobalAttributes(int ncid, const Station& station, const NetcdfRunInfo& info,
+                         std::string& reason) {
+    const int g = NC_GLOBAL;
+    const std::string program = info.program + " " + info.version;
+    if (!putText(ncid, g, "Conventions", "CF-1.8", reason) ||
+        !putText(ncid, g, "title",
+                 "Synthetic daily rainfall series for " + station.name + " (" + station.code +
+                     ")",
+                 reason) ||
+        !putText(ncid, g, "source", program + ": stochastic daily rainfall model", reason) ||
+        !putText(ncid, g, "history", info.commandLine, reason) ||
+        !putText(ncid, g, "comment",
+                 "Each realization is one synthetic series of independent years, numbered 1 ... " +
+                     std::to_string(info.years) +
+                     " in the order of the series file; the calendar has 365 days every year "
+                     "(no 29 February).",
+                 reason) ||
+        !putText(ncid, g, "station_code", station.code, reason) ||
+        !putText(ncid, g, "station_name", station.name, reason) ||
+        !putFloats(ncid, g, "station_scale_factor", &station.scale, 1, reason))
+        return false;
+    if (station.classes.checksNothing()) {
+        if (!putText(ncid, g, "station_class_table", "none", reason)) return false;
+    } else if (!putFloats(ncid, g, "station_class_table", station.classes.shares.data(), 10,
+                          reason) ||
+               !putText(ncid, g, "station_class_table_comment",
+                        "target shares of years with annual totals in [0, 100), [100, 200), ... "
+                        "[900, 1000) mm",
+                        reason)) {
+        return false;
+    }
+    if (!putText(ncid, g, "model",
+                 "rainseries daily model: each day of a month is wet with probability p_wet; a "
+                 "wet day's amount is exponential with a rate drawn from a normal distribution "
+                 "(rate_mean, rate_sd per mm), bounded by rain_max mm and multiplied by the "
+                 "station's scale factor; years are accepted by the station's class table",
+                 reason))
+        return false;
+    if (info.months.size() == 12) {
+        std::array<float, 12> pWet{}, rateMean{}, rateSd{}, rainMax{};
+        for (std::size_t m = 0; m < 12; ++m) {
+            pWet[m] = info.months[m].pWet;
+            rateMean[m] = info.months[m].rateMean;
+            rateSd[m] = info.months[m].rateSd;
+            rainMax[m] = info.months[m].rainMax;
+        }
+        if (!putFloats(ncid, g, "model_p_wet", pWet.data(), 12, reason) ||
+            !putFloats(ncid, g, "model_rate_mean", rateMean.data(), 12, reason) ||
+            !putFloats(ncid, g, "model_rate_sd", rateSd.data(), 12, reason) ||
+            !putFloats(ncid, g, "model_rain_max", rainMax.data(), 12, reason))
+            return false;
+    }
+    const unsigned long long seed = info.seed;
+    return ok(nc_put_att_ulonglong(ncid, g, "seed", NC_UINT64, 1, &seed), "seed", reason) &&
+           putText(ncid, g, "program", info.program, reason) &&
+           putText(ncid, g, "program_version", info.version, reason) &&
+           putText(ncid, g, "command_line", info.commandLine, reason);
+}
+
+}  // namespace
+
+std::string netcdfFileName(std::string_view code) { return std::string(code) + "_rain.nc"; }
+
+NetcdfSeriesWriter::NetcdfSeriesWriter(std::filesystem::path dir, NetcdfRunInfo info,
+                                       TemporaryFileHook* hook)
+    : dir_(std::move(dir)), info_(std::move(info)), hook_(hook) {}
+
+NetcdfSeriesWriter::~NetcdfSeriesWriter() { abandon(); }
+
+void NetcdfSeriesWriter::abandon() {
+    if (ncid_ >= 0) nc_close(ncid_);
+    ncid_ = -1;
+    if (!temporary_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
+        if (hook_ != nullptr) hook_->gone(temporary_);
+        temporary_.clear();
+    }
+}
+
+std::filesystem::path NetcdfSeriesWriter::target(const Station& station, int) const {
+    const std::string name = netcdfFileName(station.code);
+    return dir_.empty() ? std::filesystem::path(name) : dir_ / name;
+}
+
+bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
+    if (info_.series < 1 || info_.years < 1) {
+        reason = "the file needs at least one series of at least one year";
+        return false;
+    }
+    // A unique temporary name beside the target, reserved by mkstemp.
+    std::string pattern = target(station, 0).string() + ".XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    temporary_ = pattern;
+    if (hook_ != nullptr) hook_->created(temporary_);
+    if (!ok(nc_create(pattern.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_), "creating the file",
+            reason)) {
+        ncid_ = -1;
+        return false;
+    }
+    const auto days = static_cast<std::size_t>(info_.years) * kDaysPerYear;
+    int realizationDim = -1, timeDim = -1, boundsDim = -1;
+    int realizationVar = -1, timeVar = -1, boundsVar = -1;
+    if (!ok(nc_def_dim(ncid_, "realization", static_cast<std::size_t>(info_.series),
+                       &realizationDim),
+            "realization", reason) ||
+        !ok(nc_def_dim(ncid_, "time", days, &timeDim), "time", reason) ||
+        !ok(nc_def_dim(ncid_, "bnds", 2, &boundsDim), "bnds", reason))
+        return false;
+
+    if (!ok(nc_def_var(ncid_, "realization", NC_INT, 1, &realizationDim, &realizationVar),
+            "realization", reason) ||
+        !putText(ncid_, realizationVar, "standard_name", "realization", reason) ||
+        !putText(ncid_, realizationVar, "long_name", "series index", reason))
+        return false;
+
+    const int timeDims[2] = {timeDim, boundsDim};
+    if (!ok(nc_def_var(ncid_, "time", NC_DOUBLE, 1, &timeDim, &timeVar), "time", reason) ||
+        !putText(ncid_, timeVar, "standard_name", "time", reason) ||
+        !putText(ncid_, timeVar, "long_name", "time", reason) ||
+        !putText(ncid_, timeVar, "units", "days since 0001-01-01 00:00:00", reason) ||
+        !putText(ncid_, timeVar, "calendar", "noleap", reason) ||
+        !putText(ncid_, timeVar, "axis", "T", reason) ||
+        !putText(ncid_, timeVar, "bounds", "time_bnds", reason) ||
+        !ok(nc_def_var(ncid_, "time_bnds", NC_DOUBLE, 2, timeDims, &boundsVar), "time_bnds",
+            reason))
+        return false;
+
+    const int prDims[2] = {realizationDim, timeDim};
+    const std::size_t chunk[2] = {1, days};
+    if (!ok(nc_def_var(ncid_, "pr", NC_FLOAT, 2, prDims, &prVar_), "pr", reason) ||
+        !ok(nc_def_var_chunking(ncid_, prVar_, NC_CHUNKED, chunk), "pr chunking", reason) ||
+        !ok(nc_def_var_deflate(ncid_, prVar_, 1, 1, 4), "pr deflate", reason) ||
+        !putText(ncid_, prVar_, "standard_name", "lwe_thickness_of_precipitation_amount",
+                 reason) ||
+        !putText(ncid_, prVar_, "long_name", "daily precipitation amount", reason) ||
+        !putText(ncid_, prVar_, "units", "mm", reason) ||
+        !putText(ncid_, prVar_, "cell_methods", "time: sum", reason))
+        return false;
+
+    if (!putGlobalAttributes(ncid_, station, info_, reason) ||
+        !ok(nc_enddef(ncid_), "defining the file", reason))
+        return false;
+
+    std::vector<int> indices(static_cast<std::size_t>(info_.series));
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        indices[i] = info_.firstIndex + static_cast<int>(i);
+    std::vector<double> times(days), bounds(days * 2);
+    for (std::size_t t = 0; t < days; ++t) {
+        times[t] = static_cast<double>(t);
+        bounds[2 * t] = static_cast<double>(t);
+        bounds[2 * t + 1] = static_cast<double>(t + 1);
+    }
+    return ok(nc_put_var_int(ncid_, realizationVar, indices.data()), "realization", reason) &&
+           ok(nc_put_var_double(ncid_, timeVar, times.data()), "time", reason) &&
+           ok(nc_put_var_double(ncid_, boundsVar, bounds.data()), "time_bnds", reason);
+}
+
+bool NetcdfSeriesWriter::finish(const Station& station, std::string& reason) {
+    const int status = nc_close(ncid_);
+    ncid_ = -1;
+    if (!ok(status, "closing the file", reason)) return false;
+    std::error_code error;
+    std::filesystem::rename(temporary_, target(station, 0), error);
+    if (error) {
+        reason = error.message();
+        return false;
+    }
+    if (hook_ != nullptr) hook_->gone(temporary_);
+    temporary_.clear();
+    complete_ = true;
+    return true;
+}
+
+bool NetcdfSeriesWriter::write(const Station& station, int index, const float* rows,
+                               const std::vector<int>& order, std::string& reason) {
+    if (failed_ || complete_) {
+        reason = failed_ ? "an earlier series of the file failed" : "the file is complete";
+        return false;
+    }
+    const auto fail = [&] {
+        failed_ = true;
+        abandon();
+        return false;
+    };
+    const long slot = static_cast<long>(index) - info_.firstIndex;
+    if (slot < 0 || slot >= info_.series) {
+        reason = "series " + std::to_string(index) + " is outside the file's " +
+                 std::to_string(info_.series) + " realizations";
+        return fail();
+    }
+    if (order.size() != static_cast<std::size_t>(info_.years)) {
+        reason = "series of " + std::to_string(order.size()) + " years in a file of " +
+                 std::to_string(info_.years);
+        return fail();
+    }
+    if (written_.empty()) written_.assign(static_cast<std::size_t>(info_.series), false);
+    if (written_[static_cast<std::size_t>(slot)]) {
+        reason = "series " + std::to_string(index) + " was written before";
+        return fail();
+    }
+    if (ncid_ < 0 && !create(station, reason)) return fail();
+
+    const std::size_t days = order.size() * kDaysPerYear;
+    std::vector<float> values(days);
+    for (std::size_t p = 0; p < order.size(); ++p)
+        std::memcpy(values.data() + p * kDaysPerYear,
+                    rows + static_cast<std::size_t>(order[p]) * kDaysPerYear,
+                    kDaysPerYear * sizeof(float));
+    const std::size_t start[2] = {static_cast<std::size_t>(slot), 0};
+    const std::size_t count[2] = {1, days};
+    if (!ok(nc_put_vara_float(ncid_, prVar_, start, count, values.data()), "pr", reason))
+        return fail();
+    written_[static_cast<std::size_t>(slot)] = true;
+    if (++writtenCount_ == info_.series && !finish(station, reason)) return fail();
+    return true;
+}
+
+}  // namespace rainseries

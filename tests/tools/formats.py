@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""rainseries-batch --format: csv and netcdf hold the tsv files' values, dated.
+
+Reads the NetCDF file with xarray (CF time decoding, the noleap calendar, the
+attributes), checks the attributes the CF conventions ask for, and loads the
+CSV files with pandas as dated daily series.
+
+Usage: formats.py RAINSERIES_BATCH SAMPLE_PARAMS
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import cftime
+import netCDF4
+import numpy as np
+import pandas as pd
+import xarray as xr
+
+from harness import check, finish
+
+batch, sample = (os.path.abspath(a) for a in sys.argv[1:3])
+YEARS, SERIES, SEED = 4, 3, 7
+CODE = "681100"  # station 4, Windhoek
+
+
+def run(folder, *extra):
+    shutil.copy(sample, os.path.join(folder, CODE + ".txt"))
+    return subprocess.run([batch, "--station", "4", "--years", str(YEARS), "--series",
+                           str(SERIES), "--seed", str(SEED), "--dir", folder] + list(extra),
+                          capture_output=True, text=True)
+
+
+def cf_problems(path):
+    """What the CF conventions (1.8) ask of this kind of file and it lacks."""
+    problems = []
+    with netCDF4.Dataset(path) as nc:
+        if getattr(nc, "Conventions", "") != "CF-1.8":
+            problems.append("global Conventions is not CF-1.8")
+        for name in ("title", "source", "history"):
+            if not getattr(nc, name, ""):
+                problems.append("global %s missing" % name)
+        for name, var in nc.variables.items():
+            # Coordinate variables: one dimension of their own name.
+            if name in nc.dimensions and var.dimensions != (name,):
+                problems.append("coordinate %s has dimensions %s" % (name, var.dimensions))
+            for dim in var.dimensions:
+                if dim not in nc.dimensions:
+                    problems.append("%s uses unknown dimension %s" % (name, dim))
+        time = nc.variables["time"]
+        if not time.units.startswith("days since "):
+            problems.append("time units " + time.units)
+        if time.calendar not in ("noleap", "365_day"):
+            problems.append("time calendar " + time.calendar)
+        bounds = nc.variables.get(getattr(time, "bounds", ""))
+        if bounds is None or bounds.dimensions[0] != "time" or bounds.shape[1] != 2:
+            problems.append("time bounds missing or not (time, 2)")
+        elif not np.array_equal(bounds[:, 0], time[:]) or np.any(bounds[:, 1] <= bounds[:, 0]):
+            problems.append("time bounds do not enclose the times")
+        pr = nc.variables["pr"]
+        if pr.standard_name != "lwe_thickness_of_precipitation_amount":
+            problems.append("pr standard_name " + pr.standard_name)
+        if pr.units not in ("mm", "m"):
+            problems.append("pr units " + pr.units)
+        method = getattr(pr, "cell_methods", "")
+        if method and method.split(":")[0] not in pr.dimensions:
+            problems.append("pr cell_methods names no dimension: " + method)
+        if nc.variables["realization"].standard_name != "realization":
+            problems.append("realization standard_name")
+    return problems
+
+
+with tempfile.TemporaryDirectory() as root:
+    folders = {f: os.path.join(root, f) for f in ("tsv", "csv", "netcdf")}
+    for fmt, folder in folders.items():
+        os.mkdir(folder)
+        r = run(folder, "--format", fmt) if fmt != "tsv" else run(folder)
+        check("--format %s runs" % fmt, r.returncode == 0, r.stderr)
+    tsv = [[line.split("\t") for line in open(os.path.join(folders["tsv"], "%s_%d_rain.txt" % (CODE, i))).read().splitlines()]
+           for i in range(SERIES)]
+
+    # NetCDF through xarray.
+    path = os.path.join(folders["netcdf"], CODE + "_rain.nc")
+    check("one .nc file and nothing else",
+          sorted(os.listdir(folders["netcdf"])) == sorted([CODE + ".txt", CODE + "_rain.nc"]),
+          str(os.listdir(folders["netcdf"])))
+    ds = xr.open_dataset(path)
+    check("dimensions", dict(ds.pr.sizes) == {"realization": SERIES, "time": YEARS * 365},
+          str(dict(ds.pr.sizes)))
+    check("pr is float32", ds.pr.dtype == np.float32, str(ds.pr.dtype))
+    check("time decoded to the noleap calendar",
+          isinstance(ds.time.values[0], cftime.DatetimeNoLeap)
+          and ds.time.encoding.get("calendar") == "noleap", repr(ds.time.values[0]))
+    check("first and last day",
+          ds.time.values[0] == cftime.DatetimeNoLeap(1, 1, 1)
+          and ds.time.values[-1] == cftime.DatetimeNoLeap(YEARS, 12, 31),
+          "%r %r" % (ds.time.values[0], ds.time.values[-1]))
+    check("1 March follows 28 February",
+          ds.time.values[59] == cftime.DatetimeNoLeap(1, 3, 1), repr(ds.time.values[59]))
+    check("pr attributes",
+          ds.pr.attrs.get("standard_name") == "lwe_thickness_of_precipitation_amount"
+          and ds.pr.attrs.get("units") == "mm", str(ds.pr.attrs))
+    attrs = ds.attrs
+    check("global attributes",
+          attrs.get("Conventions") == "CF-1.8" and attrs.get("station_code") == CODE
+          and attrs.get("station_name") == "Windhoek" and int(attrs.get("seed")) == SEED
+          and "--format netcdf" in attrs.get("command_line", "")
+          and attrs.get("program") == "rainseries-batch"
+          and len(attrs.get("station_class_table", [])) == 10
+          and len(attrs.get("model_p_wet", [])) == 12, str(attrs))
+    check("realizations are the series indices", list(ds.realization.values) == list(range(SERIES)))
+    values = ds.pr.values
+    same = all("%.6g" % float(values[i, y * 365 + d]) == tsv[i][y][d]
+               for i in range(SERIES) for y in range(YEARS) for d in range(365))
+    check("pr equals the tsv files' values", same)
+    problems = cf_problems(path)
+    check("CF conventions", not problems, "; ".join(problems))
+    ds.close()
+
+    # CSV through pandas, as dated daily series.
+    same = True
+    for i in range(SERIES):
+        name = os.path.join(folders["csv"], "%s_%d_rain.csv" % (CODE, i))
+        text = pd.read_csv(name, dtype={"rain_mm": str})
+        frame = pd.read_csv(name)
+        dates = xr.cftime_range("0001-01-01", periods=YEARS * 365, freq="D", calendar="noleap")
+        dated = pd.Series(frame.rain_mm.values, index=dates)
+        check("csv %d columns" % i,
+              list(frame.columns) == ["year", "month", "day", "day_of_year", "rain_mm"],
+              str(list(frame.columns)))
+        check("csv %d rows are the days of the noleap calendar" % i,
+              list(frame.year) == list(dates.year) and list(frame.month) == list(dates.month)
+              and list(frame.day) == list(dates.day)
+              and list(frame.day_of_year) == list(dates.dayofyear))
+        check("csv %d March of year 2 as a dated slice" % i,
+              len(dated.loc["0002-03-01":"0002-03-31"]) == 31)
+        same = same and list(text.rain_mm) == [v for year in tsv[i] for v in year]
+    check("csv values equal the tsv files' values", same)
+
+    # Failures: an unknown format; a run that fails leaves no .nc file.
+    bad = os.path.join(root, "bad")
+    os.mkdir(bad)
+    r = run(bad, "--format", "xls")
+    check("unknown --format: exit 2 naming the option",
+          r.returncode == 2 and "--format" in r.stderr, "%d %s" % (r.returncode, r.stderr))
+    os.remove(os.path.join(bad, CODE + ".txt"))
+    r = subprocess.run([batch, "--station", "4", "--years", "2", "--series", "2", "--seed", "1",
+                        "--dir", bad, "--format", "netcdf"], capture_output=True, text=True)
+    check("netcdf run without parameters: exit 1, no file left",
+          r.returncode == 1 and os.listdir(bad) == [],
+          "%d %s" % (r.returncode, os.listdir(bad)))
+
+finish()
