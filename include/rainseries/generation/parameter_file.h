@@ -19,7 +19,9 @@ struct MonthParams {
 };
 
 // Names of the six numbers of a month row.
-extern const char* const paramFieldNames[6];
+extern const char* const kParamFieldNames[6];
+// Its former name, kept while the fitting code still uses it.
+inline constexpr const auto& paramFieldNames = kParamFieldNames;  // NOLINT(readability-identifier-naming)
 
 // Longest first line that the reader skips, line feed included.
 constexpr std::size_t kHeaderLimit = 100;
