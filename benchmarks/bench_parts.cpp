@@ -35,18 +35,16 @@ struct Workload {
 };
 
 Workload loadWorkload(int station) {
-    const StationEntry& e = stationEntry(station);
+    const Station& s = catalogueStation(station);
     const char* env = std::getenv("RAINSERIES_SAMPLES");
     const std::filesystem::path dir = env != nullptr ? env : RAINSERIES_SOURCE_DIR "/samples";
-    std::ifstream in(dir / (std::string(e.code) + ".txt"), std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
     Workload w{};
     std::string problem;
-    if (!parseMonthParams(text, w.months, problem)) {
+    if (readMonthParams(dir / (s.code + ".txt"), w.months, problem) != ParamStatus::ok) {
         std::fprintf(stderr, "sample file of station %d unusable (%s)\n", station, problem.c_str());
         std::exit(1);
     }
-    w.scale = e.hasFactor ? e.factor : 1.0f;
+    w.scale = s.scale;
     return w;
 }
 

@@ -1,8 +1,9 @@
 // rainseries_floor: the floors of an end-to-end run, for comparison with the
 // program's own time. Runs the series of a workload through the library with a
-// fixed seed to count its candidate years and series bytes, then times (median
-// of 5) the floor loop over that many candidate years and the writing of that
-// many bytes from memory with 1 MiB fwrite calls.
+// fixed seed (runSeries, for the series bytes; its series generator replayed,
+// for the candidate years), then times (median of 5) the floor loop over that
+// many candidate years and the writing of that many bytes from memory with
+// 1 MiB fwrite calls.
 //
 //   rainseries_floor STATION YEARS SERIES SAMPLES_DIR
 #include <algorithm>
@@ -10,22 +11,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "floor_loop.h"
-#include "rainseries/generation/run_state.h"
-#include "rainseries/generation/run.h"
+#include "rainseries/core/diagnostics.h"
 #include "rainseries/generation/parameter_file.h"
+#include "rainseries/generation/quotas.h"
+#include "rainseries/generation/run.h"
 #include "rainseries/generation/series_file.h"
+#include "rainseries/generation/series_generator.h"
 #include "rainseries/generation/stations.h"
 
 using namespace rainseries;
 
 namespace {
+
+constexpr std::uint64_t kSeed = 1;
 
 template <class F>
 double medianSeconds(F&& f) {
@@ -39,6 +43,21 @@ double medianSeconds(F&& f) {
     return t[2];
 }
 
+// Candidate years that the run of `request` generates over all its series: the
+// run's series generator and quotas, replayed without writing.
+std::uint64_t countCandidates(const RunRequest& request, const MonthParams (&months)[12]) {
+    SeriesGenerator generator(request.years, request.seed);
+    if (!generator.reserveMatrix()) return 0;
+    QuotaCounter quotas(request.station.classes, request.years);
+    std::uint64_t candidates = 0;
+    for (int i = 0; i < request.series; ++i) {
+        quotas.reset();
+        candidates += generator.fill(months, request.station.scale, quotas).candidates;
+        generator.shuffle();
+    }
+    return candidates;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,52 +65,36 @@ int main(int argc, char** argv) {
         std::cerr << "usage: rainseries_floor STATION YEARS SERIES SAMPLES_DIR\n";
         return 2;
     }
-    const int station = std::atoi(argv[1]);
     const std::filesystem::path samples = argv[4];
     const auto work = std::filesystem::temp_directory_path() / "rainseries-floor";
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
-    const std::string code = stationEntry(station).code;
-    std::filesystem::copy_file(samples / (code + ".txt"), work / (code + ".txt"));
 
-    stationID = station;
-    years = std::atoi(argv[2]);
-    copies = std::atoi(argv[3]);
-    selectStation(station);
-    stream.seed(1);
-    std::uint64_t candidates = 0;
-    seriesProgress = nullptr;
-    // Count candidates over all series: generateRain resets its count per series.
-    std::ostringstream quiet;
-    std::streambuf* out = std::cout.rdbuf(quiet.rdbuf());
-    const int status = [&] {
-        int s = 0;
-        const auto cells = static_cast<std::size_t>(years) * kDaysPerYear;
-        std::vector<float> daily(cells);
-        seriesYears.resize(static_cast<std::size_t>(years));
-        for (int i = 0; i < years; ++i) seriesYears[static_cast<std::size_t>(i)] = i;
-        for (int i = 0; i < copies; ++i) {
-            MAP = 0.0f;
-            if (generateRain(code.c_str(), years, i, daily.data(), work) != SeriesOutcome::written)
-                s = 1;
-            candidates += seriesCandidates;
-        }
-        return s;
-    }();
-    std::cout.rdbuf(out);
-    if (status != 0) {
-        std::cerr << "rainseries_floor: the workload did not run through\n";
-        return 1;
-    }
-    std::uintmax_t bytes = 0;
-    for (int i = 0; i < copies; ++i)
-        bytes += std::filesystem::file_size(work / seriesFileName(code.c_str(), i));
+    RunRequest request;
+    request.station = catalogueStation(std::atoi(argv[1]));
+    request.years = std::atoi(argv[2]);
+    request.series = std::atoi(argv[3]);
+    request.seed = kSeed;
+    request.dir = work;
+    request.paramsPath = samples / (request.station.code + ".txt");
 
     MonthParams months[12];
     std::string problem;
-    std::ostringstream text;
-    text << std::ifstream(samples / (code + ".txt")).rdbuf();
-    parseMonthParams(text.str(), months, problem);
+    if (readMonthParams(request.paramsPath, months, problem) != ParamStatus::ok) {
+        std::cerr << "rainseries_floor: error: " << problem << '\n';
+        return 1;
+    }
+    std::ostringstream quiet;
+    CollectingDiagnostics diagnostics;
+    if (runSeries(request, quiet, diagnostics) != 0) {
+        std::cerr << "rainseries_floor: the workload did not run through\n";
+        for (const auto& m : diagnostics.messages) std::cerr << "  " << m.text << '\n';
+        return 1;
+    }
+    const std::uint64_t candidates = countCandidates(request, months);
+    std::uintmax_t bytes = 0;
+    for (int i = 0; i < request.series; ++i)
+        bytes += std::filesystem::file_size(work / seriesFileName(request.station.code, i));
 
     double sink = 0.0;
     const double generate = medianSeconds([&] {

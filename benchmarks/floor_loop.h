@@ -9,19 +9,19 @@
 #include "rainseries/generation/year_model.h"
 #include "rainseries/generation/random.h"
 
-using namespace rainseries;
-
 // Runs the floor loop for `candidates` years; returns a sum that the caller
 // must use so that nothing is optimised away.
-inline double floorYears(const MonthParams (&months)[12], RandomStream& st,
-                         std::uint64_t candidates) {
+inline double floorYears(const rainseries::MonthParams (&months)[12],
+                         rainseries::RandomStream& st, std::uint64_t candidates) {
+    using rainseries::kMonthLength;
+    using rainseries::z01;
     std::uint32_t wetBelow[12];
-    for (int m = 0; m < 12; ++m) wetBelow[m] = wetThreshold(months[m].pWet);
+    for (int m = 0; m < 12; ++m) wetBelow[m] = rainseries::wetThreshold(months[m].pWet);
     double sink = 0.0;
     for (std::uint64_t c = 0; c < candidates; ++c) {
         int k = 0;
         for (int m = 0; m < 12; ++m) {
-            for (const int end = k + monthLength[m]; k < end; ++k) {
+            for (const int end = k + kMonthLength[m]; k < end; ++k) {
                 if (st.next15() >= wetBelow[m]) continue;
                 sink += std::log(z01(st));
                 double x, y, s;

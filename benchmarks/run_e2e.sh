@@ -15,9 +15,9 @@ runs=${RUNS:-5}
 samples=${RAINSERIES_SAMPLES:-$PWD/samples}
 build=build-bench
 [ -x /usr/bin/time ] || { echo "run_e2e.sh: needs /usr/bin/time (Debian package time)" >&2; exit 1; }
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAINSERIES_BENCHMARKS=ON \
-    -DRAINSERIES_TESTS=OFF -DRAINSERIES_TOOLS=OFF >/dev/null
-cmake --build "$build" -j2 --target rainseries rainseries_floor >/dev/null
+# The bench preset of CMakePresets.json (build-bench/).
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
 bin=$PWD/$build/rainseries
 floor=$PWD/$build/benchmarks/rainseries_floor
 

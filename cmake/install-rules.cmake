@@ -7,7 +7,7 @@ set(rainseries_programs rainseries)
 if(RAINSERIES_TOOLS)
     list(APPEND rainseries_programs rainseries-batch rainseries-check rainseries-fit)
 endif()
-install(TARGETS rainseries_library rainseries_warnings EXPORT rainseriesTargets
+install(TARGETS rainseries_library EXPORT rainseriesTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS ${rainseries_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY include/rainseries DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

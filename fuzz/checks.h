@@ -213,8 +213,8 @@ inline std::string checkParamFile(std::string_view text) {
                                   months[m].rainMax};
             for (int f = 0; f < 4; ++f) {
                 if (!sameBits(want[f], got[f]))
-                    return std::string("parseMonthParams: ") + monthNames[m] + " " +
-                           paramFieldNames[f + 2] + " is " + hexBits(got[f]) + ", the file has " +
+                    return std::string("parseMonthParams: ") + kMonthNames[m] + " " +
+                           kParamFieldNames[f + 2] + " is " + hexBits(got[f]) + ", the file has " +
                            hexBits(want[f]);
             }
         }
@@ -224,7 +224,7 @@ inline std::string checkParamFile(std::string_view text) {
         return "parseMonthParams succeeds although number " + std::to_string(readCount + 1) +
                " cannot be read";
     const std::string head = "number " + std::to_string(readCount + 1) + " of 72 (" +
-                             monthNames[readCount / 6] + ", " + paramFieldNames[readCount % 6] +
+                             kMonthNames[readCount / 6] + ", " + kParamFieldNames[readCount % 6] +
                              ") ";
     const std::string reason =
         failure == NumberRead::end

@@ -29,6 +29,8 @@ const fuzzchecks::Target& target() {
 
 }  // namespace
 
+// libFuzzer calls the entry point by this name.
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzzchecks::Target& t = target();
     const std::string violation =

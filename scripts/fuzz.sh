@@ -24,8 +24,8 @@ for tool in clang++-14; do
     command -v "$tool" >/dev/null || { echo "fuzz.sh: error: $tool not found (Debian packages clang-14, libclang-rt-14-dev)" >&2; exit 2; }
 done
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DRAINSERIES_FUZZ=ON -DRAINSERIES_TESTS=OFF -DRAINSERIES_TOOLS=OFF -DRAINSERIES_WERROR=OFF >/dev/null
+# The fuzz preset of CMakePresets.json: clang++-14, RAINSERIES_FUZZ=ON, no tests or tools.
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 
 scratch="$build/scratch"

@@ -4,11 +4,11 @@
 # files are written there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The program alone needs only a C++ compiler and CMake: no tests, no tools.
-cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DRAINSERIES_TESTS=OFF \
-    -DRAINSERIES_TOOLS=OFF >/dev/null
-cmake --build build-run -j"$(nproc)" --target rainseries >/dev/null
+# The program alone needs only a C++ compiler and CMake: the release preset
+# (build-release/) builds no tests, tools, benchmarks or fuzz targets.
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc)" >/dev/null
 mkdir -p run
 cp samples/*.txt run/
 cd run
-exec ../build-run/rainseries
+exec ../build-release/rainseries

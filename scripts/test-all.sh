@@ -37,10 +37,11 @@ stages=${STAGES:-test asan analyse fuzz}
 jobs=$(nproc)
 stage() { [[ " $stages " == *" $1 "* ]]; }
 
+# The configurations are the presets of CMakePresets.json: dev (build/), asan
+# (build-asan/), fuzz (build-fuzz/, in scripts/fuzz.sh).
 build=${BUILD_DIR:-build}
 if stage test || stage analyse; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAINSERIES_WERROR=ON \
-        -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+    cmake --preset dev -B "$build"
     cmake --build "$build" -j"$jobs"
 fi
 if stage test; then
@@ -50,21 +51,20 @@ fi
 
 if stage asan; then
     echo "==== asan"
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAINSERIES_WERROR=ON \
-        -DRAINSERIES_SANITIZE=ON
-    cmake --build build-asan -j"$jobs"
-    # Allocations the allocator cannot serve return null, as they do without
-    # the sanitizer, so the program's own handling of them is what runs.
-    ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 RAINSERIES_SANITIZED=1 \
-        ctest --test-dir build-asan --output-on-failure -j"$jobs"
+    cmake --preset asan
+    cmake --build --preset asan -j"$jobs"
+    # The test preset sets ASAN_OPTIONS=allocator_may_return_null=1 (allocations
+    # the allocator cannot serve return null, as they do without the sanitizer,
+    # so the program's own handling of them is what runs), detect_leaks=1, and
+    # halt_on_error for UBSan.
+    ctest --preset asan -j"$jobs"
 fi
 
 if stage analyse; then
     echo "==== analyse"
-    run-clang-tidy-14 -p "$build" -quiet -j "$jobs" "$PWD/(src|tools|tests)/.*\.cpp$"
+    run-clang-tidy-14 -p "$build" -quiet -j "$jobs" "$PWD/(src|apps|tests)/.*\.cpp$"
     cppcheck --enable=warning,performance,portability --library=googletest --inline-suppr \
-        --error-exitcode=1 --std=c++20 -q -I src src tools tests benchmarks
+        --error-exitcode=1 --std=c++20 -q -I include -I apps -I . src apps tests benchmarks fuzz
 fi
 
 if stage fuzz && [ -f scripts/fuzz.sh ]; then

@@ -16,7 +16,8 @@
 using namespace rainseries;
 
 namespace fuzzchecks {
-// Names a target in test output.
+// Names a target in test output (GoogleTest looks for this name).
+// NOLINTNEXTLINE(readability-identifier-naming)
 inline void PrintTo(const Target& t, std::ostream* out) { *out << t.name; }
 }  // namespace fuzzchecks
 

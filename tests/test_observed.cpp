@@ -61,10 +61,10 @@ TEST(Observed, GrandJunctionFitReproducesMonthlyTotalsAndWetDays) {
     ASSERT_TRUE(parseMonthParams(file, params, fileProblem)) << fileProblem;
     const SimulatedYears sim = simulateYears(params, 1.0f, 1000, 2024, options.threshold);
     for (int m = 0; m < 12; ++m) {
-        SCOPED_TRACE(monthNames[m]);
+        SCOPED_TRACE(kMonthNames[m]);
         const MonthFit& mf = fit.months[m];
         const double observedWet =
-            static_cast<double>(mf.fit.wetDays) / static_cast<double>(mf.fit.days) * monthLength[m];
+            static_cast<double>(mf.fit.wetDays) / static_cast<double>(mf.fit.days) * kMonthLength[m];
         EXPECT_NEAR(sim.monthlyMean[m] / mf.meanTotal, 1.0, 0.10);
         EXPECT_NEAR(sim.monthlyWet[m] / observedWet, 1.0, 0.10);
     }

@@ -62,7 +62,7 @@ TEST(RecordFit, RoundTripRecoversKnownParameters) {
         ASSERT_TRUE(fitRecord(record, options, fit, problem)) << problem;
         int fitted = 0;
         for (int m = 0; m < 12; ++m) {
-            SCOPED_TRACE(monthNames[m]);
+            SCOPED_TRACE(kMonthNames[m]);
             const MonthFit& mf = fit.months[m];
             if (mf.source != MonthSource::own) continue;
             ++fitted;
@@ -137,7 +137,7 @@ TEST(RecordFit, AnnualStatsUseCompleteYearsOnly) {
     // 2001: 365 days of 0.5 mm (182.5 mm); 2002: the same with one day missing.
     for (const int y : {2001, 2002}) {
         for (int m = 0; m < 12; ++m) {
-            for (int d = 1; d <= monthLength[m]; ++d) {
+            for (int d = 1; d <= kMonthLength[m]; ++d) {
                 char date[16];
                 std::snprintf(date, sizeof date, "%d-%02d-%02d", y, m + 1, d);
                 csv +=

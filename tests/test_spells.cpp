@@ -35,7 +35,7 @@ TEST(SpellAtLeastProbability, AgreesWithSimulatedYears) {
     std::vector<double> p(kDaysPerYear);
     int k = 0;
     for (int m = 0; m < 12; ++m)
-        for (int d = 0; d < monthLength[m]; ++d)
+        for (int d = 0; d < kMonthLength[m]; ++d)
             p[static_cast<std::size_t>(k++)] = 0.15 + 0.05 * (m % 6);
     std::mt19937_64 gen(7);
     std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -52,7 +52,7 @@ TEST(SpellAtLeastProbability, AgreesWithSimulatedYears) {
             }
             if (run > 0) {
                 int m = 0;
-                for (int first = 0; first + monthLength[m] <= start; first += monthLength[m]) ++m;
+                for (int first = 0; first + kMonthLength[m] <= start; first += kMonthLength[m]) ++m;
                 const bool mayMarch = m >= 2 && m <= 4;  // Mar-May
                 if (runWet && mayMarch && run >= 4) hitWet = true;
                 if (!runWet && mayMarch && run >= 20) hitDry = true;

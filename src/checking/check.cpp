@@ -143,7 +143,7 @@ void checkMonths(CheckResult& r, const SeriesSums& data, const ReferenceTest& re
     for (std::size_t m = 0; m < 12; ++m) {
         const DayModel& d = r.model[m];
         r.wetDays[m] = static_cast<long>(data.sum[qWet(m)]);
-        r.days[m] = N * monthLength[m];
+        r.days[m] = N * kMonthLength[m];
         const double days = static_cast<double>(r.days[m]);
         const long wet = r.wetDays[m];
         Statistic& share = r.wetShare[m];
@@ -154,7 +154,7 @@ void checkMonths(CheckResult& r, const SeriesSums& data, const ReferenceTest& re
         mw.expected = d.hasMoments ? d.m[1] : kNaN;
         Statistic& mt = r.meanTotal[m];
         mt.generated = data.sum[qSum(m)] / n;
-        mt.expected = d.valid ? monthLength[m] * d.pPositive * (d.hasMoments ? d.m[1] : 0.0) : kNaN;
+        mt.expected = d.valid ? kMonthLength[m] * d.pPositive * (d.hasMoments ? d.m[1] : 0.0) : kNaN;
         Statistic& lg = r.largest[m];
         lg.generated = data.largest[m];
         lg.expected = d.bound;
@@ -195,7 +195,7 @@ void checkMonths(CheckResult& r, const SeriesSums& data, const ReferenceTest& re
             referenceTest(mt, data.sum[qSum(m)], n, qSum(m));
         } else {
             const double p = d.pPositive;
-            const double var = monthLength[m] * (p * d.m[2] - p * p * d.m[1] * d.m[1]);
+            const double var = kMonthLength[m] * (p * d.m[2] - p * p * d.m[1] * d.m[1]);
             setTest(mt, normalP(mt.generated, mt.expected, var / n));
         }
     }
@@ -347,10 +347,10 @@ void setVerdicts(CheckResult& r) {
         names.push_back(std::move(name));
     };
     for (std::size_t m = 0; m < 12; ++m) {
-        add(r.wetShare[m], std::string("wet-day share ") + monthNames[m]);
-        add(r.meanWet[m], std::string("mean wet-day amount ") + monthNames[m]);
-        add(r.meanTotal[m], std::string("mean monthly total ") + monthNames[m]);
-        add(r.largest[m], std::string("largest daily value ") + monthNames[m]);
+        add(r.wetShare[m], std::string("wet-day share ") + kMonthNames[m]);
+        add(r.meanWet[m], std::string("mean wet-day amount ") + kMonthNames[m]);
+        add(r.meanTotal[m], std::string("mean monthly total ") + kMonthNames[m]);
+        add(r.largest[m], std::string("largest daily value ") + kMonthNames[m]);
     }
     add(r.annualMean, "mean annual total");
     add(r.annualSd, "standard deviation of annual totals");

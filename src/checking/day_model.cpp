@@ -111,9 +111,9 @@ AnnualModel annualModel(const std::array<DayModel, 12>& months) {
         const double k2 = r2 - r1 * r1;
         const double k4 =
             r4 - 4 * r3 * r1 - 3 * r2 * r2 + 12 * r2 * r1 * r1 - 6 * r1 * r1 * r1 * r1;
-        a.mean += monthLength[m] * r1;
-        a.variance += monthLength[m] * k2;
-        a.cumulant4 += monthLength[m] * k4;
+        a.mean += kMonthLength[m] * r1;
+        a.variance += kMonthLength[m] * k2;
+        a.cumulant4 += kMonthLength[m] * k4;
     }
     a.pAbove1000 = a.valid && a.variance > 0
                        ? 0.5 * std::erfc((1000.0 - a.mean) / std::sqrt(2.0 * a.variance))

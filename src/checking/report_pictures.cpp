@@ -115,7 +115,7 @@ void drawChart(std::string& svg, const Chart& c, double y0) {
 
 std::string svgDocument(const CheckInput& in, const CheckResult& r) {
     std::vector<std::string> months;
-    for (const char* name : monthNames) months.emplace_back(name, 3);
+    for (const char* name : kMonthNames) months.emplace_back(name, 3);
 
     std::vector<Chart> charts;
     const auto monthChart = [&](const char* title, const char* yLabel,

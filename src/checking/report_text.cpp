@@ -106,7 +106,7 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
         out += "\n" + title + "\n";
         Table t({"month", "generated", "expected", "p", "verdict"});
         for (std::size_t m = 0; m < 12; ++m)
-            t.row({monthNames[m], formatFixed(stats[m].generated, decimals),
+            t.row({kMonthNames[m], formatFixed(stats[m].generated, decimals),
                    formatFixed(stats[m].expected, decimals), formatP(stats[m].p), verdictText(stats[m])});
         out += t.text();
     };
@@ -127,7 +127,7 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
         out += "\nLargest daily value (mm); bound: scale factor x rainMax\n";
         Table t({"month", "generated", "bound", "verdict"});
         for (std::size_t m = 0; m < 12; ++m)
-            t.row({monthNames[m], formatGeneral(r.largest[m].generated, 6), formatGeneral(r.largest[m].expected, 6),
+            t.row({kMonthNames[m], formatGeneral(r.largest[m].generated, 6), formatGeneral(r.largest[m].expected, 6),
                    verdictText(r.largest[m])});
         out += t.text();
     }

@@ -52,8 +52,8 @@ ClassShares annualDistribution(const MonthParams (&params)[12], double scale, do
             m1 += daily[m][j] * y;
             m2 += daily[m][j] * y * y;
         }
-        mu += monthLength[m] * m1;
-        var += monthLength[m] * (m2 - m1 * m1);
+        mu += kMonthLength[m] * m1;
+        var += kMonthLength[m] * (m2 - m1 * m1);
         widest = std::max(widest, static_cast<double>(daily[m].size()));
     }
     // Room for the whole distribution, so that the circular convolution does
@@ -74,7 +74,7 @@ ClassShares annualDistribution(const MonthParams (&params)[12], double scale, do
         transform.forward(f);
         for (std::size_t k = 0; k < n; ++k) {
             Complex power(1.0, 0.0), base = f[k];
-            for (int e = monthLength[m]; e > 0; e >>= 1) {
+            for (int e = kMonthLength[m]; e > 0; e >>= 1) {
                 if (e & 1) power *= base;
                 base *= base;
             }

@@ -66,7 +66,7 @@ bool monthParamsFor(const DeriveTarget& target, double level, double spread, dou
             if (attempt == 30) return false;
             rainMax = amount + 0.7 * (rainMax - amount);
         }
-        const double pWet = wetDays / monthLength[m] / exceedance(t, mean, spread * mean);
+        const double pWet = wetDays / kMonthLength[m] / exceedance(t, mean, spread * mean);
         if (!(pWet <= 1.0)) return false;
         params[m] = {static_cast<float>(pWet), static_cast<float>(mean),
                      static_cast<float>(spread * mean), static_cast<float>(rainMax)};

@@ -46,9 +46,9 @@ bool parseNormals(const std::string& text, MonthNormal (&normals)[12], long& lin
             reason = "month " + std::to_string(month + 1) + " expected here";
             return false;
         }
-        if (v[1] < 0.0 || v[2] < 0.0 || v[2] > monthLength[month]) {
+        if (v[1] < 0.0 || v[2] < 0.0 || v[2] > kMonthLength[month]) {
             reason = "total must be at least 0 and wet days between 0 and " +
-                     std::to_string(monthLength[month]);
+                     std::to_string(kMonthLength[month]);
             return false;
         }
         if ((v[1] > 0.0) != (v[2] > 0.0)) {

@@ -40,7 +40,7 @@ bool parseDate(std::string_view s, Date& d) {
     };
     if (!number(0, 4, d.year) || !number(5, 2, d.month) || !number(8, 2, d.day)) return false;
     if (d.month < 1 || d.month > 12 || d.day < 1) return false;
-    const int length = d.month == 2 && isLeap(d.year) ? 29 : monthLength[d.month - 1];
+    const int length = d.month == 2 && isLeap(d.year) ? 29 : kMonthLength[d.month - 1];
     return d.day <= length;
 }
 

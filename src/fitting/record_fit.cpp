@@ -227,7 +227,7 @@ bool fitRecord(const DailyRecord& record, const FitOptions& options, RecordFit& 
     AmountSample all;
     for (std::size_t y = 0; y < record.yearCount(); ++y) {
         for (int m = 0; m < 12; ++m) {
-            for (int d = 0; d < monthLength[m]; ++d) {
+            for (int d = 0; d < kMonthLength[m]; ++d) {
                 const double v = record.at(y, monthStart(m) + d);
                 if (std::isnan(v)) continue;
                 for (AmountSample* s : {&byMonth[m], &all}) {
@@ -240,7 +240,7 @@ bool fitRecord(const DailyRecord& record, const FitOptions& options, RecordFit& 
     }
     for (int m = 0; m < 12; ++m) {
         if (byMonth[m].days == 0) {
-            problem = std::string("no observed day in ") + monthNames[m] +
+            problem = std::string("no observed day in ") + kMonthNames[m] +
                       ": the record must cover every calendar month";
             return false;
         }
@@ -257,12 +257,12 @@ bool fitRecord(const DailyRecord& record, const FitOptions& options, RecordFit& 
         logExceedance(options.threshold, result.pooled.rateMean, result.pooled.rateSd);
     for (int m = 0; m < 12; ++m) {
         MonthFit& mf = result.months[m];
-        mf.meanTotal = byMonth[m].total / static_cast<double>(byMonth[m].days) * monthLength[m];
+        mf.meanTotal = byMonth[m].total / static_cast<double>(byMonth[m].days) * kMonthLength[m];
         mf.fit = fitAmounts(std::move(byMonth[m]), options);
         if (mf.fit.ok) {
             mf.source = MonthSource::own;
             if (options.keepMean && !mf.fit.meanKept) {
-                result.warnings.push_back(std::string(monthNames[m]) +
+                result.warnings.push_back(std::string(kMonthNames[m]) +
                                           ": no rates give the observed mean total; "
                                           "unconstrained maximum-likelihood rates used");
             }
@@ -278,7 +278,7 @@ bool fitRecord(const DailyRecord& record, const FitOptions& options, RecordFit& 
                      static_cast<float>(result.pooled.rateSd),
                      static_cast<float>(result.pooled.rainMax)};
         result.warnings.push_back(
-            std::string(monthNames[m]) + " has " + std::to_string(mf.fit.wetDays) +
+            std::string(kMonthNames[m]) + " has " + std::to_string(mf.fit.wetDays) +
             " wet days, too few to fit (at least " + std::to_string(kMinWetDays) + " needed): " +
             (mf.fit.wetDays == 0 ? "pWet 0 (always dry); rates of the pooled fit"
                                  : "rateMean, rateSd and rainMax of the fit to all months "
@@ -325,7 +325,7 @@ std::string fitReport(const DailyRecord& record, const RecordFit& fit, const Fit
     out += "\nmonth      days   wet  total mm    pWet  rateMean    rateSd   rainMax  source\n";
     for (int m = 0; m < 12; ++m) {
         const MonthFit& mf = fit.months[m];
-        std::string line = std::string(monthNames[m]);
+        std::string line = std::string(kMonthNames[m]);
         line.resize(9, ' ');
         line += padLeft(std::to_string(mf.fit.days), 6) + padLeft(std::to_string(mf.fit.wetDays), 6) +
                 padLeft(formatFixed(mf.meanTotal, 1), 10) +
@@ -353,9 +353,9 @@ std::string fitReport(const DailyRecord& record, const RecordFit& fit, const Fit
         out +=
             "\nexpected monthly totals held at the observed ones; this lowers the "
             "log-likelihood by at most " +
-            formatFixed(std::max(worstLoss, 0.0), 2) + " (" + monthNames[lossMonth] +
+            formatFixed(std::max(worstLoss, 0.0), 2) + " (" + kMonthNames[lossMonth] +
             "); unconstrained, the expected total would be off by up to " +
-            formatFixed(100.0 * (worstRatio - 1.0), 1) + "% (" + monthNames[ratioMonth] + ")\n";
+            formatFixed(100.0 * (worstRatio - 1.0), 1) + "% (" + kMonthNames[ratioMonth] + ")\n";
     }
     return out;
 }

@@ -26,7 +26,7 @@ SimulatedYears simulateYears(const MonthParams (&params)[12], float scale, long 
         sum += static_cast<double>(total);
         sumSq += static_cast<double>(total) * static_cast<double>(total);
         for (int m = 0; m < 12; ++m) {
-            for (int d = 0; d < monthLength[m]; ++d) {
+            for (int d = 0; d < kMonthLength[m]; ++d) {
                 const auto v =
                     static_cast<double>(row[static_cast<std::size_t>(monthStart(m) + d)]);
                 s.monthlyMean[m] += v;

@@ -86,7 +86,7 @@ bool deriveParams(const DeriveTarget& target, DeriveResult& result, std::string&
         const MonthNormal& n = target.normals[m];
         result.monthlyTotals[m] = result.level * n.total;
         if (n.wetDays > 0.0 && !(result.level * n.total / n.wetDays > target.threshold)) {
-            problem = std::string(monthNames[m]) + ": mean amount per wet day (" +
+            problem = std::string(kMonthNames[m]) + ": mean amount per wet day (" +
                       std::to_string(result.level * n.total / n.wetDays) +
                       " mm) is not above the wet-day threshold";
             return false;

@@ -56,7 +56,7 @@ std::string deriveReport(const DeriveTarget& target, const DeriveResult& result,
     }
     out += "\n\nmonth      total mm  wet days     pWet  rateMean    rateSd   rainMax\n";
     for (int m = 0; m < 12; ++m) {
-        std::string line = monthNames[m];
+        std::string line = kMonthNames[m];
         line.resize(9, ' ');
         const MonthParams& p = result.params[m];
         line += padLeft(formatFixed(result.monthlyTotals[m], 1), 10) +

@@ -16,15 +16,15 @@ AnswerRead readAnswer(std::istream& in, int& value, std::string& text) {
     if (!skipSpace) return AnswerRead::endOfInput;
     std::streambuf* sb = in.rdbuf();
     const auto peek = [&] { return sb->sgetc(); };
-    constexpr auto eof = std::char_traits<char>::eof();
+    constexpr auto kEof = std::char_traits<char>::eof();
     if (peek() == '+' || peek() == '-') text += static_cast<char>(sb->sbumpc());
-    while (peek() != eof && peek() >= '0' && peek() <= '9') text += static_cast<char>(sb->sbumpc());
+    while (peek() != kEof && peek() >= '0' && peek() <= '9') text += static_cast<char>(sb->sbumpc());
     const bool hasDigits = !text.empty() && text.back() >= '0' && text.back() <= '9';
     if (!hasDigits) {
         // Show what stands there, up to the next white space.
-        for (int n = 0; n < 24 && peek() != eof && !std::isspace(peek()); ++n)
+        for (int n = 0; n < 24 && peek() != kEof && !std::isspace(peek()); ++n)
             text += static_cast<char>(sb->sbumpc());
-        if (text.empty() && peek() == eof) return AnswerRead::endOfInput;
+        if (text.empty() && peek() == kEof) return AnswerRead::endOfInput;
         return AnswerRead::notNumber;
     }
     const char* first = text.data() + (text[0] == '+' ? 1 : 0);

@@ -13,7 +13,7 @@ int warnImplausibleParams(const MonthParams (&months)[12], const std::filesystem
                           Diagnostics& warnings) {
     int count = 0;
     const auto warn = [&](int m, const char* field, float value, const char* why) {
-        warnings.warning("parameter file " + quoted(file.string(), 200) + ", " + monthNames[m] +
+        warnings.warning("parameter file " + quoted(file.string(), 200) + ", " + kMonthNames[m] +
                          ", " + field + " " + formatGeneral(value, 6) + ": " + why);
         ++count;
     };

@@ -107,8 +107,8 @@ bool parseMonthParams(std::string_view text, MonthParams (&months)[12], std::str
         float v = 0.0f;
         const NumberRead r = readParamNumber(text, pos, v);
         if (r != NumberRead::ok) {
-            problem = "number " + std::to_string(k + 1) + " of 72 (" + monthNames[k / 6] + ", " +
-                      paramFieldNames[k % 6] + ") ";
+            problem = "number " + std::to_string(k + 1) + " of 72 (" + kMonthNames[k / 6] + ", " +
+                      kParamFieldNames[k % 6] + ") ";
             if (r == NumberRead::end) {
                 problem += "is missing: the file ends after " + std::to_string(k) + " numbers";
             } else if (r == NumberRead::outOfRange) {

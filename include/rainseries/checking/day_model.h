@@ -38,7 +38,7 @@ double boundedExpMoment(int k, double c);
 DayModel dayModel(const MonthParams& month, float scale);
 
 // The annual total of a year of independent days: the sum over the months of
-// monthLength days of each month's model.
+// kMonthLength days of each month's model.
 struct AnnualModel {
     bool valid = false;     // false when a month is not valid or has no moments but wet days
     double mean = 0;        // expected annual total

@@ -8,18 +8,18 @@ namespace rainseries {
 constexpr int kDaysPerYear = 365;
 
 // Days per calendar month, January first.
-constexpr int monthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Names of the calendar months, January first (characters, not pointers, so
 // the table is read-only data).
-inline constexpr char monthNames[12][10] = {"January", "February", "March",     "April",
-                                            "May",     "June",     "July",      "August",
-                                            "September", "October", "November", "December"};
+inline constexpr char kMonthNames[12][10] = {"January", "February", "March",     "April",
+                                             "May",     "June",     "July",      "August",
+                                             "September", "October", "November", "December"};
 
 // First day (0 ... 364) of month `m` (0 ... 11).
 constexpr int monthStart(int m) {
     int k = 0;
-    for (int i = 0; i < m; ++i) k += monthLength[i];
+    for (int i = 0; i < m; ++i) k += kMonthLength[i];
     return k;
 }
 
@@ -28,7 +28,7 @@ constexpr std::array<int, kDaysPerYear> kMonthOfDay = [] {
     std::array<int, kDaysPerYear> months{};
     int k = 0;
     for (int m = 0; m < 12; ++m)
-        for (int d = 0; d < monthLength[m]; ++d) months[static_cast<std::size_t>(k++)] = m;
+        for (int d = 0; d < kMonthLength[m]; ++d) months[static_cast<std::size_t>(k++)] = m;
     return months;
 }();
 

@@ -19,8 +19,8 @@ struct MonthParams {
 };
 
 // Names of the six numbers of a month row.
-inline constexpr char paramFieldNames[6][14] = {"month number", "monthly total", "pWet",
-                                               "rateMean",     "rateSd",        "rainMax"};
+inline constexpr char kParamFieldNames[6][14] = {"month number", "monthly total", "pWet",
+                                                "rateMean",     "rateSd",        "rainMax"};
 
 // Longest first line that the reader skips, line feed included.
 constexpr std::size_t kHeaderLimit = 100;

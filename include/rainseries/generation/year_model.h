@@ -28,7 +28,7 @@ template <class Stream>
 void skipDays(const std::uint32_t (&wetBelow)[12], int m, int k, Stream& st) {
     constexpr std::int64_t kOne = std::int64_t{1} << 28;  // s = 1 scaled by 16384^2
     for (int end = k; m < 12; ++m) {
-        for (end += monthLength[m]; k < end; ++k) {
+        for (end += kMonthLength[m]; k < end; ++k) {
             if (st.next15() >= wetBelow[m]) continue;
             st.next15();
             std::int64_t s;
@@ -66,7 +66,7 @@ float generateYear(const MonthParams (&months)[12], float scale, float* row, Str
         const double mean = months[m].rateMean;
         const double sd = months[m].rateSd;
         const float rainMax = months[m].rainMax;
-        for (const int end = k + monthLength[m]; k < end; ++k) {
+        for (const int end = k + kMonthLength[m]; k < end; ++k) {
             if (st.next15() >= threshold) {
                 row[k] = 0.0f;
                 continue;
