@@ -43,6 +43,11 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
                    "folder of the parameter files (<code>.txt) and the series files "
                    "(default: the current folder)")
         ->check(CLI::ExistingDirectory);
+    app.add_option("--threads", request.threads,
+                   "threads of the run: 1 generates a series, then writes it; 2 writes one "
+                   "series while it generates the next, with the same files and output "
+                   "(default: the cores available, at most 2)")
+        ->check(CLI::PositiveNumber);
     if (!parseCommandLine(app, argc, argv)) return 0;
 
     if (request.years < 1)

@@ -30,6 +30,17 @@ std::string seriesFileName(std::string_view code, int index);
 bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
                      const std::vector<int>& order, std::string& reason);
 
+// As above, the same bytes, with the formatting spread over `threads` threads
+// (1 or 2; more are used as 2): the rows are formatted in blocks of
+// kSeriesBlockRows into a few buffers, which this thread writes in order, so
+// the text held at once stays within a few MiB. A second thread that cannot be
+// started leaves the work to this one.
+bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
+                     const std::vector<int>& order, std::string& reason, int threads);
+
+// Rows in one block of text formatted at a time by writeSeriesFile's threads.
+constexpr std::size_t kSeriesBlockRows = 64;
+
 // Reads series file text: one year per line, 365 values separated by single
 // tabs, each line ending in a line feed (a carriage return before it and a
 // missing final line feed are tolerated). On success returns true and sets
