@@ -353,11 +353,14 @@ TEST(RunSeries, TwoThreadsPrintWriteAndFailAsOne) {
         ASSERT_NE(at, std::string::npos) << c.name << "\n" << a.printed;
         const std::string next =
             "Output is in file'681100_" + std::to_string(c.failing + 1) + "_rain.txt'";
-        if (c.failing + 1 < c.series) EXPECT_GT(a.printed.find(next), at) << c.name;
+        if (c.failing + 1 < c.series) {
+            EXPECT_GT(a.printed.find(next), at) << c.name;
+        }
         // On two threads every series but the last was written on another
         // thread than the run's, while the next one was generated.
-        for (const auto& [index, id] : b.writers)
+        for (const auto& [index, id] : b.writers) {
             EXPECT_EQ(id != std::this_thread::get_id(), index + 1 < c.series) << c.name << index;
+        }
     }
 }
 
