@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-5}
 samples=${RAINSERIES_SAMPLES:-$PWD/samples}
-batch=$PWD/${1:-build}/rainseries-batch
+batch=$PWD/${1:-build}/apps/rainseries-batch
 [ -x "$batch" ] || { echo "run_threads.sh: no $batch (build the target rainseries-batch)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "run_threads.sh: needs /usr/bin/time (Debian package time)" >&2; exit 1; }
 
