@@ -67,7 +67,9 @@ if stage tsan; then
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAINSERIES_WERROR=ON \
         -DRAINSERIES_SANITIZE_THREAD=ON
     cmake --build build-tsan -j"$jobs" --target rainseries_tests rainseries rainseries-batch
-    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 RAINSERIES_SANITIZED=1 \
+    # As in the asan stage, an allocation that cannot be served returns null.
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
+        RAINSERIES_SANITIZED=1 \
         ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
         -R '^(RunSeries|SeriesFile|SeededGolden)\.|^e2e\.|^tools\.batch_'
 fi
