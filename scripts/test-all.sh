@@ -4,7 +4,7 @@
 # clang-tidy and cppcheck, and fuzzes the readers for a bounded time.
 # Installs the Debian packages it needs when they are missing (as root, or via sudo).
 #
-# STAGES selects stages (default: all): test asan analyse fuzz
+# STAGES selects stages (default: all): test asan tsan analyse fuzz
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,7 +33,7 @@ if [ ${#missing[@]} -gt 0 ] || [ ${#missing_optional[@]} -gt 0 ]; then
     fi
 fi
 
-stages=${STAGES:-test asan analyse fuzz}
+stages=${STAGES:-test asan tsan analyse fuzz}
 jobs=$(nproc)
 stage() { [[ " $stages " == *" $1 "* ]]; }
 
@@ -58,6 +58,20 @@ if stage asan; then
     # so the program's own handling of them is what runs), detect_leaks=1, and
     # halt_on_error for UBSan.
     ctest --preset asan -j"$jobs"
+fi
+
+if stage tsan; then
+    echo "==== tsan"
+    # The tests that run series on two threads: the run tests, the golden run,
+    # the interactive program's cases and the batch tool's.
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAINSERIES_WERROR=ON \
+        -DRAINSERIES_SANITIZE_THREAD=ON
+    cmake --build build-tsan -j"$jobs" --target rainseries_tests rainseries rainseries-batch
+    # As in the asan stage, an allocation that cannot be served returns null.
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
+        RAINSERIES_SANITIZED=1 \
+        ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
+        -R '^(RunSeries|SeriesFile|SeededGolden)\.|^e2e\.|^tools\.batch_'
 fi
 
 if stage analyse; then

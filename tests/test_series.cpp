@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "rainseries/core/diagnostics.h"
 #include "rainseries/generation/year_model.h"
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/series_file.h"
@@ -220,6 +226,196 @@ TEST(RunSeries, TwoRunsInTwoThreadsWriteWhatTheyWriteOneAfterTheOther) {
         EXPECT_TRUE(readFile(a.path() / name) == readFile(c.path() / name)) << name;
         EXPECT_TRUE(readFile(b.path() / name) == readFile(d.path() / name)) << name;
     }
+}
+
+// Every file of a folder, by name; folders show as "<folder>".
+std::map<std::string, std::string> folderContents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] =
+            entry.is_directory() ? "<folder>" : readFile(entry.path());
+    return files;
+}
+
+TEST(SeriesFile, TwoThreadsWriteTheBytesOfOne) {
+    TempDir dir;
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> value(0.0f, 80.0f);
+    // Around the block size, and many blocks.
+    for (const std::size_t years : {std::size_t{1}, kSeriesBlockRows, kSeriesBlockRows + 1,
+                                    5 * kSeriesBlockRows - 3, std::size_t{1000}}) {
+        std::vector<float> rows(years * 365);
+        for (float& v : rows) v = random() % 3 == 0 ? value(random) : 0.0f;
+        std::vector<int> order(years);
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), random);
+        std::string reason;
+        ASSERT_TRUE(writeSeriesFile(dir.path() / "one.txt", rows.data(), order, reason, nullptr, 1));
+        ASSERT_TRUE(writeSeriesFile(dir.path() / "two.txt", rows.data(), order, reason, nullptr, 2));
+        const std::string one = readFile(dir.path() / "one.txt");
+        EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), static_cast<long>(years));
+        EXPECT_TRUE(one == readFile(dir.path() / "two.txt")) << years << " years";
+    }
+}
+
+TEST(SeriesFile, TwoThreadsFailAsOneAndLeaveNothing) {
+    TempDir dir;
+    std::vector<float> rows(std::size_t{300} * 365, 1.5f);
+    std::vector<int> order(300);
+    std::iota(order.begin(), order.end(), 0);
+    // A folder where the file should be: the temporary file is written whole,
+    // then cannot replace it.
+    std::filesystem::create_directory(dir.path() / "S_0_rain.txt");
+    std::string reason1, reason2;
+    EXPECT_FALSE(writeSeriesFile(dir.path() / "S_0_rain.txt", rows.data(), order, reason1, nullptr, 1));
+    EXPECT_FALSE(writeSeriesFile(dir.path() / "S_0_rain.txt", rows.data(), order, reason2, nullptr, 2));
+    EXPECT_EQ(reason2, reason1);
+    EXPECT_EQ(reason2, std::strerror(EISDIR));
+    EXPECT_EQ(folderContents(dir.path()),
+              (std::map<std::string, std::string>{{"S_0_rain.txt", "<folder>"}}));
+    // A missing folder: not even the temporary file can be made.
+    EXPECT_FALSE(writeSeriesFile(dir.path() / "no" / "S_1_rain.txt", rows.data(), order,
+                                 reason2, nullptr, 2));
+    EXPECT_EQ(reason2, std::strerror(ENOENT));
+}
+
+// Writes text series files, except series `failing`, which takes its time
+// and then fails; notes the thread that wrote each series.
+class FailingWriter : public SeriesWriter {
+  public:
+    FailingWriter(std::filesystem::path dir, int failing) : files_(std::move(dir)), failing_(failing) {}
+    std::filesystem::path target(const Station& station, int index) const override {
+        return files_.target(station, index);
+    }
+    bool write(const Station& station, int index, const float* rows, const std::vector<int>& order,
+               std::string& reason) override {
+        {
+            const std::lock_guard lock(mutex_);
+            threads_[index] = std::this_thread::get_id();
+        }
+        if (index == failing_) {
+            // Long enough for the next series to be well under way.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            reason = "No space left on device";
+            return false;
+        }
+        return files_.write(station, index, rows, order, reason);
+    }
+    std::map<int, std::thread::id> threads() const {
+        const std::lock_guard lock(mutex_);
+        return threads_;
+    }
+
+  private:
+    TextSeriesWriter files_;
+    int failing_;
+    mutable std::mutex mutex_;
+    std::map<int, std::thread::id> threads_;
+};
+
+struct ThreadedRun {
+    int status = 0;
+    std::string printed;  // standard output and errors, in the order they came
+    std::map<std::string, std::string> files;
+    std::map<int, std::thread::id> writers;
+};
+
+// A run of station 4 (sample parameters) in `folder` on `threads` threads, with
+// series `failing` failing to be written when `failing` is not negative.
+ThreadedRun runThreaded(const std::filesystem::path& folder, int threads, int series, int failing) {
+    if (!std::filesystem::exists(folder / "681100.txt"))
+        std::filesystem::copy_file(RAINSERIES_SOURCE_DIR "/samples/681100.txt",
+                                   folder / "681100.txt");
+    FailingWriter writer(folder, failing);
+    RunRequest request;
+    request.station = catalogueStation(4);
+    request.years = 300;
+    request.series = series;
+    request.seed = 99;
+    request.dir = folder;
+    request.threads = threads;
+    if (failing >= 0) request.writer = &writer;
+    std::ostringstream out;
+    StreamDiagnostics diagnostics("rainseries", out, out);
+    ThreadedRun r;
+    r.status = runSeries(request, out, diagnostics);
+    // The folder, named in messages, shows as <dir>.
+    r.printed = out.str();
+    const std::string dir = folder.string();
+    for (std::size_t at = r.printed.find(dir); at != std::string::npos;
+         at = r.printed.find(dir, at))
+        r.printed.replace(at, dir.size(), "<dir>");
+    r.files = folderContents(folder);
+    r.writers = writer.threads();
+    return r;
+}
+
+TEST(RunSeries, TwoThreadsPrintWriteAndFailAsOne) {
+    struct Case {
+        const char* name;
+        int series;
+        int failing;  // the series whose write fails; -1: none
+        int status;
+    };
+    const Case cases[] = {
+        {"one series", 1, -1, 0},
+        {"four series", 4, -1, 0},
+        {"second of four fails", 4, 1, 1},
+        {"last of three fails", 3, 2, 1},
+    };
+    for (const Case& c : cases) {
+        TempDir one, two, byDefault;
+        const ThreadedRun a = runThreaded(one.path(), 1, c.series, c.failing);
+        const ThreadedRun b = runThreaded(two.path(), 2, c.series, c.failing);
+        const ThreadedRun d = runThreaded(byDefault.path(), 0, c.series, c.failing);
+        EXPECT_EQ(a.status, c.status) << c.name;
+        EXPECT_EQ(b.status, c.status) << c.name;
+        EXPECT_EQ(a.printed, b.printed) << c.name;
+        EXPECT_EQ(a.printed, d.printed) << c.name;
+        EXPECT_TRUE(a.files == b.files && a.files == d.files) << c.name;
+        std::size_t written = 0;
+        for (int i = 0; i < c.series; ++i)
+            written += a.files.count("681100_" + std::to_string(i) + "_rain.txt");
+        EXPECT_EQ(written, static_cast<std::size_t>(c.series - (c.failing >= 0 ? 1 : 0))) << c.name;
+        EXPECT_EQ(a.files.size(), written + 1) << c.name << ": a stray file";
+        if (c.failing < 0) continue;
+        // The failure comes right before its series' summary, and before the
+        // next series is announced.
+        const std::string failed = "rainseries: error: series file '<dir>/681100_" +
+                                   std::to_string(c.failing) +
+                                   "_rain.txt' not written: No space left on device\n\nclass probabilities";
+        const std::size_t at = a.printed.find(failed);
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << a.printed;
+        const std::string next =
+            "Output is in file'681100_" + std::to_string(c.failing + 1) + "_rain.txt'";
+        if (c.failing + 1 < c.series) {
+            EXPECT_GT(a.printed.find(next), at) << c.name;
+        }
+        // On two threads every series but the last was written on another
+        // thread than the run's, while the next one was generated.
+        for (const auto& [index, id] : b.writers) {
+            EXPECT_EQ(id != std::this_thread::get_id(), index + 1 < c.series) << c.name << index;
+        }
+    }
+}
+
+TEST(RunSeries, AFolderInTheWayOfASeriesFileFailsItAloneOnTwoThreads) {
+    TempDir one, two;
+    for (const auto& folder : {one.path(), two.path()})
+        std::filesystem::create_directory(folder / "681100_1_rain.txt");
+    const ThreadedRun a = runThreaded(one.path(), 1, 3, -1);
+    const ThreadedRun b = runThreaded(two.path(), 2, 3, -1);
+    EXPECT_EQ(a.status, 1);
+    EXPECT_EQ(b.status, 1);
+    EXPECT_EQ(a.printed, b.printed);
+    EXPECT_TRUE(a.files == b.files);
+    const std::string failed =
+        std::string("rainseries: error: series file '<dir>/681100_1_rain.txt' not written: ") +
+        std::strerror(EISDIR) + "\n\nclass probabilities";
+    EXPECT_NE(b.printed.find(failed), std::string::npos)
+        << b.printed;
+    EXPECT_EQ(b.files.at("681100_1_rain.txt"), "<folder>");
+    EXPECT_EQ(b.files.size(), 4u);  // parameters, series 0 and 2, the folder: nothing stray
 }
 
 }  // namespace

@@ -135,6 +135,11 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
                    "output: tsv (series files <code>_<i>_rain.txt), csv (<code>_<i>_rain.csv, a "
                    "dated row a day) or netcdf (<code>_rain.nc, CF-1.8, every series)")
         ->check(CLI::IsMember(kOutputFormats));
+    std::string threads;
+    app.add_option("--threads", threads,
+                   "threads of the run: 1 generates a series, then writes it; 2 writes one "
+                   "series while it generates the next, with the same files and output "
+                   "(default: the cores available, at most 2)");
     if (!parseCommandLine(app, argc, argv)) return 0;
 
     if (list) {
@@ -168,6 +173,7 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
                          std::to_string(request.series) + " numbers files beyond " +
                          std::to_string(std::numeric_limits<int>::max()));
     request.dir = dir;
+    if (!threads.empty()) request.threads = wholeNumberOption("--threads", threads, 1);
     if (!station.empty()) {
         // Any whole number selects a station, as in the dialogue: those without an
         // entry select the fallback.

@@ -1,6 +1,7 @@
 #include "rainseries/core/files.h"
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -42,14 +43,15 @@ AtomicFile::~AtomicFile() {
 }
 
 bool AtomicFile::open(const std::filesystem::path& target, std::string& reason) {
-    static unsigned counter = 0;
+    // Shared by the files that runs in several threads open at once.
+    static std::atomic<unsigned> counter{0};
     const auto now = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
     target_ = target;
     error_ = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string suffix(1, '.');
-        suffix.append(std::to_string((now + counter++) % 1000000007ULL)).append(".tmp");
+        suffix.append(std::to_string((now + counter.fetch_add(1, std::memory_order_relaxed)) % 1000000007ULL)).append(".tmp");
         temporary_ = target;
         temporary_ += suffix;
         file_ = std::fopen(temporary_.c_str(), "wbx");

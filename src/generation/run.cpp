@@ -1,7 +1,12 @@
 #include "rainseries/generation/run.h"
 
+#include <algorithm>
+#include <future>
+#include <optional>
 #include <string>
+#include <system_error>
 
+#include "rainseries/core/machine.h"
 #include "rainseries/core/text.h"
 #include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/series_file.h"
@@ -35,60 +40,182 @@ std::filesystem::path TextSeriesWriter::target(const Station& station, int index
 
 bool TextSeriesWriter::write(const Station& station, int index, const float* rows,
                              const std::vector<int>& order, std::string& reason) {
-    return writeSeriesFile(target(station, index), rows, order, reason, hook_);
+    return writeSeriesFile(target(station, index), rows, order, reason, hook_, threads_);
 }
+
+int defaultRunThreads() { return std::min(availableCores(), 2); }
 
 namespace {
 
-enum class SeriesOutcome { written, skipped, failed, stalled };
+// What a written series comes to: written, or not with the reason.
+struct WriteResult {
+    bool written = false;
+    std::string reason;
+};
 
-// One series: its outcome, and the float sum of its accepted totals.
-SeriesOutcome runOne(const RunRequest& request, int index, SeriesGenerator& generator,
-                     SeriesWriter& writer, QuotaCounter& quotas, float& totalSum, FillResult& fill,
-                     std::ostream& out, Diagnostics& diagnostics, ProgressObserver* observer) {
-    const Station& station = request.station;
-    const std::string paramsName = station.code + ".txt";
-    const std::filesystem::path paramsPath =
-        !request.paramsPath.empty() ? request.paramsPath
-        : request.dir.empty()       ? std::filesystem::path(paramsName)
-                                    : request.dir / paramsName;
+// A series whose file is being written and whose summary waits for it.
+struct PendingSeries {
+    std::filesystem::path path;
+    std::array<int, 10> counts{};
+    float totalSum = 0.0f;
+    std::future<WriteResult> result;
+};
+
+// The parameters of one series, read before anything of it is printed.
+struct SeriesParams {
+    ParamStatus status = ParamStatus::ok;
     MonthParams months[12];
     std::string problem;
-    switch (readMonthParams(paramsPath, months, problem)) {
-        case ParamStatus::ok:
-            break;
-        case ParamStatus::notOpened:
-            out << "File '" << paramsName << "' not found. No file opened!\n";
-            return SeriesOutcome::skipped;
-        case ParamStatus::malformed:
-            diagnostics.error(problem);
-            return SeriesOutcome::skipped;
+};
+
+// The run's loop. Every message is printed here, on the run's thread, in the
+// order of the one-thread run: a series' messages, its file's error and its
+// summary come before anything of the next series. With overlap, series i + 1
+// is read and filled while series i is written; its messages wait until series
+// i is summarised.
+class Run {
+  public:
+    Run(const RunRequest& request, SeriesGenerator& generator, SeriesWriter& writer,
+        std::ostream& out, Diagnostics& diagnostics, ProgressObserver* observer, int threads,
+        bool overlap)
+        : request_(request), generator_(generator), writer_(writer), out_(out),
+          diagnostics_(diagnostics), observer_(observer), threads_(threads), overlap_(overlap),
+          quotas_(request.station.classes, request.years) {}
+
+    // Runs every series; returns the exit status.
+    int run() {
+        for (int i = 0; i < request_.series; ++i) {
+            if (!runOne(request_.firstIndex + i, i + 1 == request_.series)) {
+                finishPending();
+                return 1;
+            }
+        }
+        finishPending();
+        return status_;
     }
 
-    const std::filesystem::path path = writer.target(station, index);
-    out << "--------------------\nOutput is in file'" << path.filename().string() << "'.\n";
-    out << "--------------------\nannual precipitation summary\n\n";
+  private:
+    // One series; false when it stalled (the run then stops).
+    bool runOne(int index, bool last) {
+        const Station& station = request_.station;
+        const std::string paramsName = station.code + ".txt";
+        const std::filesystem::path paramsPath =
+            !request_.paramsPath.empty() ? request_.paramsPath
+            : request_.dir.empty()       ? std::filesystem::path(paramsName)
+                                         : request_.dir / paramsName;
+        SeriesParams params;
+        params.status = readMonthParams(paramsPath, params.months, params.problem);
+        if (params.status != ParamStatus::ok) {
+            finishPending();
+            if (params.status == ParamStatus::notOpened)
+                out_ << "File '" << paramsName << "' not found. No file opened!\n";
+            else
+                diagnostics_.error(params.problem);
+            status_ = 1;
+            if (observer_ != nullptr) observer_->seriesDone(index, 0, 0);
+            // The class counts carry over to the summary of a skipped series,
+            // whose mean is then 0.
+            writeSummary(out_, request_.years, quotas_.counts(), quotas_.table(), 0.0f);
+            return true;
+        }
 
-    quotas.reset();
-    fill = generator.fill(months, station.scale, quotas, observer, index);
-    if (fill.stalled) {
-        diagnostics.error("station " + station.code + ": series " + std::to_string(index) +
-                          " given up after " + std::to_string(fill.candidates) +
-                          " candidate years, the last " + std::to_string(fill.rejectedInARow) +
-                          " all rejected: the parameters do not reach the classes still open (" +
-                          quotas.openClassesText() + "); no series file written");
-        return SeriesOutcome::stalled;
-    }
-    totalSum = fill.totalSum;
-    generator.shuffle();
+        const std::filesystem::path path = writer_.target(station, index);
+        // Without a series being written, the series is announced before it is
+        // filled, as the one-thread run does; otherwise once that one is done.
+        bool announced = false;
+        if (!pending_) {
+            announce(path);
+            announced = true;
+        }
+        quotas_.reset();
+        const FillResult fill =
+            generator_.fill(params.months, station.scale, quotas_, observer_, index);
+        if (observer_ != nullptr) observer_->seriesDone(index, fill.accepted, fill.candidates);
+        finishPending();
+        if (!announced) announce(path);
+        if (fill.stalled) {
+            diagnostics_.error("station " + station.code + ": series " + std::to_string(index) +
+                               " given up after " + std::to_string(fill.candidates) +
+                               " candidate years, the last " +
+                               std::to_string(fill.rejectedInARow) +
+                               " all rejected: the parameters do not reach the classes still "
+                               "open (" +
+                               quotas_.openClassesText() + "); no series file written");
+            return false;
+        }
+        generator_.shuffle();
 
-    std::string reason;
-    SeriesOutcome outcome = SeriesOutcome::written;
-    if (!writer.write(station, index, generator.rows(), generator.order(), reason)) {
-        diagnostics.error("series file '" + path.string() + "' not written: " + reason);
-        outcome = SeriesOutcome::failed;
+        PendingSeries series;
+        series.path = path;
+        series.counts = quotas_.counts();
+        series.totalSum = fill.totalSum;
+        // A series that nothing follows has both threads to format it.
+        writer_.useThreads(overlap_ && !last ? 1 : threads_);
+        const float* rows = generator_.rows();
+        auto write = [this, index, rows] {
+            WriteResult r;
+            r.written =
+                writer_.write(request_.station, index, rows, generator_.order(), r.reason);
+            return r;
+        };
+        if (overlap_ && !last) {
+            try {
+                series.result = std::async(std::launch::async, write);
+                generator_.swapMatrices();
+            } catch (const std::system_error&) {
+                // No writing thread to be had: this series is written here.
+            }
+        }
+        if (!series.result.valid()) {
+            std::promise<WriteResult> done;
+            done.set_value(write());
+            series.result = done.get_future();
+        }
+        pending_ = std::move(series);
+        if (!overlap_ || last) finishPending();
+        return true;
     }
-    return outcome;
+
+    void announce(const std::filesystem::path& path) {
+        out_ << "--------------------\nOutput is in file'" << path.filename().string() << "'.\n";
+        out_ << "--------------------\nannual precipitation summary\n\n";
+    }
+
+    // Waits for the series being written, reports its failure and prints its
+    // summary.
+    void finishPending() {
+        if (!pending_) return;
+        PendingSeries series = std::move(*pending_);
+        pending_.reset();
+        const WriteResult r = series.result.get();
+        if (!r.written) {
+            diagnostics_.error("series file '" + series.path.string() +
+                               "' not written: " + r.reason);
+            status_ = 1;
+        }
+        writeSummary(out_, request_.years, series.counts, quotas_.table(), series.totalSum);
+    }
+
+    const RunRequest& request_;
+    SeriesGenerator& generator_;
+    SeriesWriter& writer_;
+    std::ostream& out_;
+    Diagnostics& diagnostics_;
+    ProgressObserver* observer_;
+    const int threads_;
+    const bool overlap_;
+    QuotaCounter quotas_;
+    std::optional<PendingSeries> pending_;
+    int status_ = 0;
+};
+
+// Whether a second daily matrix may be had: within the stated share of
+// physical memory (when it is known), and reserved.
+bool reserveSecondMatrix(SeriesGenerator& generator, int years) {
+    const std::uint64_t physical = physicalMemoryBytes();
+    const std::uint64_t two = 2 * static_cast<std::uint64_t>(matrixBytes(years));
+    if (physical != 0 && two > physical / kTwoMatricesMemoryShareDivisor) return false;
+    return generator.reserveSecondMatrix();
 }
 
 }  // namespace
@@ -106,24 +233,16 @@ int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnos
                           std::to_string(cells * sizeof(float)) + " bytes)");
         return 1;
     }
-    // The class counts carry over to the summary of a series that is skipped
-    // for want of its parameter file, whose mean is then 0.
-    QuotaCounter quotas(request.station.classes, request.years);
+    const int threads = request.threads > 0 ? request.threads : defaultRunThreads();
+    // Overlap needs a second matrix; without one the run is the one-thread run.
+    const bool overlap =
+        threads >= 2 && request.series >= 2 && reserveSecondMatrix(generator, request.years);
     TextSeriesWriter textFiles(request.dir);
     SeriesWriter& writer = request.writer != nullptr ? *request.writer : textFiles;
-    int status = 0;
-    for (int i = 0; i < request.series; ++i) {
-        float totalSum = 0.0f;
-        FillResult fill;
-        const SeriesOutcome outcome = runOne(request, request.firstIndex + i, generator, writer,
-                                             quotas, totalSum, fill, out, diagnostics, observer);
-        if (observer != nullptr)
-            observer->seriesDone(request.firstIndex + i, fill.accepted, fill.candidates);
-        if (outcome == SeriesOutcome::stalled) return 1;
-        if (outcome != SeriesOutcome::written) status = 1;
-        writeSummary(out, request.years, quotas.counts(), quotas.table(), totalSum);
-    }
-    return status;
+    // The run (and with it any write in flight) ends before the generator's
+    // matrices go.
+    Run run(request, generator, writer, out, diagnostics, observer, threads, overlap);
+    return run.run();
 }
 
 }  // namespace rainseries

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <array>
 #include <charconv>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "rainseries/core/files.h"
 #include "rainseries/generation/year_model.h"
@@ -148,9 +153,8 @@ inline char* putValue(char* p, float v) {
     return p + 1;
 }
 
-}  // namespace
-
-bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
+// The one-thread writer.
+bool writeSeriesText(const std::filesystem::path& path, const float* rows,
                      const std::vector<int>& order, std::string& reason,
                      TemporaryFileHook* hook) {
     AtomicFile out(hook);
@@ -170,6 +174,125 @@ bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
         p[-1] = '\n';
     }
     out.write(begin, static_cast<std::size_t>(p - begin));
+    return out.commit(reason);
+}
+
+// Formats rows order[0], ..., order[n - 1] of `rows` as lines at `p`; returns
+// the end of the text.
+char* formatRows(char* p, const float* rows, const int* order, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float* row = rows + static_cast<std::size_t>(order[i]) * kDaysPerYear;
+        for (int k = 0; k < kDaysPerYear; ++k) p = putValue(p, row[k]);
+        p[-1] = '\n';
+    }
+    return p;
+}
+
+// Blocks of rows formatted by two threads into a ring of buffers and written in
+// order by the thread that made it. Block b goes into buffer b mod kBuffers,
+// which is free once block b - kBuffers is written.
+class BlockFormatter {
+  public:
+    static constexpr std::size_t kBuffers = 4;
+    static constexpr std::size_t kBufferSize =
+        kSeriesBlockRows * std::size_t{kDaysPerYear} * (kValueRoom + 1);
+
+    BlockFormatter(const float* rows, const std::vector<int>& order)
+        : rows_(rows), order_(order),
+          blocks_((order.size() + kSeriesBlockRows - 1) / kSeriesBlockRows) {
+        for (Buffer& b : buffers_) b.text.reset(new char[kBufferSize]);
+    }
+
+    // The second thread: formats blocks until all are taken or writing stopped.
+    void help() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [&] { return stopped_ || next_ == blocks_ || claimable(); });
+            if (stopped_ || next_ == blocks_) return;
+            formatNext(lock);
+        }
+    }
+
+    // The writing thread: writes the blocks in order to `out`, formatting those
+    // that are free to take while the next one to write is not ready. Stops at
+    // the first failed write (AtomicFile keeps its error).
+    void writeAll(AtomicFile& out) {
+        std::unique_lock lock(mutex_);
+        while (written_ < blocks_) {
+            Buffer& ready = buffers_[written_ % kBuffers];
+            if (ready.block == written_) {
+                lock.unlock();
+                const bool ok = out.write(ready.text.get(), ready.size);
+                lock.lock();
+                ready.block = kNone;
+                ++written_;
+                changed_.notify_all();
+                if (!ok) break;
+            } else if (claimable()) {
+                formatNext(lock);
+            } else {
+                changed_.wait(lock);
+            }
+        }
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct Buffer {
+        std::unique_ptr<char[]> text;
+        std::size_t size = 0;
+        std::size_t block = kNone;  // the block it holds once formatted
+    };
+
+    bool claimable() const { return next_ < blocks_ && next_ < written_ + kBuffers; }
+
+    // Takes the next block and formats it with the lock released.
+    void formatNext(std::unique_lock<std::mutex>& lock) {
+        const std::size_t b = next_++;
+        lock.unlock();
+        Buffer& buffer = buffers_[b % kBuffers];
+        const std::size_t first = b * kSeriesBlockRows;
+        const std::size_t n = std::min(kSeriesBlockRows, order_.size() - first);
+        char* const begin = buffer.text.get();
+        const std::size_t size =
+            static_cast<std::size_t>(formatRows(begin, rows_, order_.data() + first, n) - begin);
+        lock.lock();
+        buffer.size = size;
+        buffer.block = b;
+        changed_.notify_all();
+    }
+
+    const float* rows_;
+    const std::vector<int>& order_;
+    const std::size_t blocks_;
+    std::array<Buffer, kBuffers> buffers_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;     // the next block to format
+    std::size_t written_ = 0;  // blocks written
+    bool stopped_ = false;     // writing ended (done or failed)
+};
+
+}  // namespace
+
+bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
+                     const std::vector<int>& order, std::string& reason,
+                     TemporaryFileHook* hook, int threads) {
+    if (threads < 2 || order.size() <= kSeriesBlockRows)
+        return writeSeriesText(path, rows, order, reason, hook);
+    AtomicFile out(hook);
+    if (!out.open(path, reason)) return false;
+    BlockFormatter formatter(rows, order);
+    std::thread helper;
+    try {
+        helper = std::thread([&formatter] { formatter.help(); });
+    } catch (const std::system_error&) {
+        // No second thread: this one formats every block.
+    }
+    formatter.writeAll(out);
+    if (helper.joinable()) helper.join();
     return out.commit(reason);
 }
 

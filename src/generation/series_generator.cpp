@@ -32,6 +32,13 @@ bool SeriesGenerator::reserveMatrix() {
     return true;
 }
 
+bool SeriesGenerator::reserveSecondMatrix() {
+    if (spare_) return true;
+    if (!rows_) return false;
+    spare_.reset(new (std::nothrow) float[matrixBytes(years_) / sizeof(float)]);
+    return spare_ != nullptr;
+}
+
 FillResult SeriesGenerator::fill(const MonthParams (&months)[12], float scale,
                                  QuotaCounter& quotas, ProgressObserver* observer, int index) {
     // The stream state is worked on in a local copy so that it stays in registers.

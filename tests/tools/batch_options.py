@@ -43,6 +43,9 @@ with tempfile.TemporaryDirectory() as root:
         ("--seed beyond 64 bits", base + ["--seed", "18446744073709551616"],
          "--seed must be a whole number from 0 to 18446744073709551615, not '18446744073709551616'"),
         ("--first-index negative", base + ["--first-index", "-3"], "--first-index must be 0 or more, not -3"),
+        ("--threads 0", base + ["--threads", "0"], "--threads must be 1 or more, not 0"),
+        ("--threads negative", base + ["--threads", "-2"], "--threads must be 1 or more, not -2"),
+        ("--threads not a number", base + ["--threads", "two"], "--threads"),
     ]
     for name, args, must in bad:
         for leftover in ("Somewh_0_rain.txt",):
@@ -90,6 +93,29 @@ with tempfile.TemporaryDirectory() as root:
     check("--dir folder used for both files", r.returncode == 0 and sorted(os.listdir(other)) ==
           ["681100.txt", "681100_0_rain.txt", "681100_1_rain.txt"]
           and not os.path.exists(os.path.join(root, "681100_0_rain.txt")), r.stderr.decode())
+
+    # --threads: the same output, files and exit status on one thread and two,
+    # a series file that cannot be written (a folder in its place) included.
+    runs = {}
+    for threads in ("1", "2"):
+        folder = os.path.join(root, "threads" + threads)
+        os.mkdir(folder)
+        shutil.copy(sample, os.path.join(folder, "681100.txt"))
+        os.mkdir(os.path.join(folder, "681100_1_rain.txt"))
+        r = subprocess.run([batch, "--station", "4", "--years", "400", "--series", "4", "--seed", "5",
+                            "--threads", threads], cwd=folder, capture_output=True)
+        files = {}
+        for name in sorted(os.listdir(folder)):
+            path = os.path.join(folder, name)
+            files[name] = None if os.path.isdir(path) else open(path, "rb").read()
+        runs[threads] = (r.returncode, r.stdout, r.stderr, files)
+    one, two = runs["1"], runs["2"]
+    check("--threads 2 prints, writes and exits as --threads 1", one == two,
+          "status %d/%d, stderr %r / %r" % (one[0], two[0], one[2], two[2]))
+    check("--threads 1: the folder in the way is reported, the next series written",
+          one[0] == 1 and b"681100_1_rain.txt' not written: " in one[2]
+          and sorted(one[3]) == ["681100.txt", "681100_0_rain.txt", "681100_1_rain.txt",
+                                 "681100_2_rain.txt", "681100_3_rain.txt"], repr(one[2]))
 
     # No progress display when standard error is not a terminal, even for a long run.
     r = subprocess.run([batch, "--station", "14", "--years", "3000", "--series", "1", "--seed", "3",

@@ -18,7 +18,10 @@
 namespace rainseries {
 
 // Where a run's series go: by default one text file per series (series_file.h);
-// other formats implement this. Called from the run's thread, in series order.
+// other formats implement this. target() and useThreads() are called from the
+// run's thread; write() is called one series at a time, in series order, from
+// the run's thread or (runs of more than one thread) from a writing thread
+// while the run's thread calls target() for the next series.
 class SeriesWriter {
   public:
     SeriesWriter() = default;
@@ -32,22 +35,27 @@ class SeriesWriter {
     // partial may then be left under the target's name.
     virtual bool write(const Station& station, int index, const float* rows,
                        const std::vector<int>& order, std::string& reason) = 0;
+    // How many threads the next write() may use (at least 1): a hint, which
+    // writers that work on one thread ignore.
+    virtual void useThreads(int threads) { static_cast<void>(threads); }
 };
 
 // The series file writer: <code>_<index>_rain.txt in `dir` (the working folder
-// when empty), written whole or not at all (writeSeriesFile); `hook` (may be
-// null) is told of each temporary file.
+// when empty), written whole or not at all (writeSeriesFile).
 class TextSeriesWriter : public SeriesWriter {
   public:
+    // `hook` (may be null) is told of each temporary file.
     explicit TextSeriesWriter(std::filesystem::path dir, TemporaryFileHook* hook = nullptr)
         : dir_(std::move(dir)), hook_(hook) {}
     std::filesystem::path target(const Station& station, int index) const override;
     bool write(const Station& station, int index, const float* rows,
                const std::vector<int>& order, std::string& reason) override;
+    void useThreads(int threads) override { threads_ = threads; }
 
   private:
     std::filesystem::path dir_;
     TemporaryFileHook* hook_;
+    int threads_ = 1;
 };
 
 struct RunRequest {
@@ -61,7 +69,21 @@ struct RunRequest {
     int firstIndex = 0;  // index of the first series file: <code>_<firstIndex>_rain.txt
     // Where the series go; null: a TextSeriesWriter in `dir`.
     SeriesWriter* writer = nullptr;
+    // Threads of the run; 0: defaultRunThreads(). With 1 a series is generated,
+    // then written; with 2 or more series i is written on a second thread while
+    // series i + 1 is generated, and a series that nothing follows is formatted
+    // on two threads. The files, the printed text and its order, the random
+    // stream and the exit status are the same whatever the count.
+    int threads = 0;
 };
+
+// Threads that help a run on this machine: the cores available, at most 2.
+int defaultRunThreads();
+
+// The share of physical memory that a run's two daily matrices may take: one
+// half. A run whose second matrix would take more, or cannot be reserved, runs
+// on one thread (for the generation; formatting still uses two).
+constexpr int kTwoMatricesMemoryShareDivisor = 2;
 
 // Writes the summary of a series of `years` years to `out`: the mean annual
 // precipitation (`totalSum` / years), the generated class shares (`counts` /
@@ -75,7 +97,8 @@ void writeSummary(std::ostream& out, int years, const std::array<int, 10>& count
 // that is malformed is an error), announces the series file on `out`, fills the
 // series, shuffles the year order, writes the series file and prints the
 // summary. Problems go to `diagnostics`; `observer` (may be null) hears of
-// progress. Returns the exit status: 0 when every series file was written (or
+// progress. Everything is printed and reported from the calling thread, in the
+// same order whatever request.threads is. Returns the exit status: 0 when every series file was written (or
 // none was asked for), 1 when a series was skipped or failed, the daily matrix
 // could not be reserved, or a series stalled (the run then stops).
 int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnostics,

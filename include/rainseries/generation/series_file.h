@@ -29,10 +29,17 @@ std::string seriesFileName(std::string_view code, int index);
 // text goes to a temporary file in the same folder that replaces `path` only when
 // complete, so a failed write leaves any earlier file intact. Returns true on
 // success; on failure returns false with the system's reason in `reason`.
-// `hook` (may be null) is told of the temporary file.
+// `hook` (may be null) is told of the temporary file. With `threads` of 2 or
+// more the same bytes are formatted by two threads: the rows in blocks of
+// kSeriesBlockRows into a few buffers, which this thread writes in order, so
+// the text held at once stays within a few MiB; a second thread that cannot be
+// started leaves the work to this one.
 bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
                      const std::vector<int>& order, std::string& reason,
-                     TemporaryFileHook* hook = nullptr);
+                     TemporaryFileHook* hook = nullptr, int threads = 1);
+
+// Rows in one block of text formatted at a time by writeSeriesFile's threads.
+constexpr std::size_t kSeriesBlockRows = 64;
 
 // Reads series file text: one year per line, 365 values separated by single
 // tabs, each line ending in a line feed (a carriage return before it and a

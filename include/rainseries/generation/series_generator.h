@@ -100,6 +100,19 @@ class SeriesGenerator {
     // nothing, when they cannot be had.
     bool reserveMatrix();
 
+    // Reserves a second daily matrix (reserveMatrix first) so that one series can
+    // be filled while the last one is still being read: see swapMatrices.
+    // Returns false, reserving nothing, when it cannot be had.
+    bool reserveSecondMatrix();
+    bool hasSecondMatrix() const { return spare_ != nullptr; }
+
+    // Makes the second matrix the one that fill() fills and rows() shows; the
+    // rows filled so far stay where they are, at the pointer rows() gave. Does
+    // nothing without a second matrix.
+    void swapMatrices() {
+        if (spare_) rows_.swap(spare_);
+    }
+
     // Fills the matrix with one series' accepted years (reserveMatrix first);
     // see acceptYears.
     FillResult fill(const MonthParams (&months)[12], float scale, QuotaCounter& quotas,
@@ -118,6 +131,7 @@ class SeriesGenerator {
     RandomStream stream_;
     std::vector<int> order_;
     std::unique_ptr<float[]> rows_;
+    std::unique_ptr<float[]> spare_;  // the second matrix, when reserved
 };
 
 // Bytes of the daily matrix of `years` years, or 0 when that does not fit a size_t.
