@@ -8,7 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake make googletest libgtest-dev libcli11-dev python3 chromium
+packages=(g++ cmake make googletest libgtest-dev libcli11-dev libtomlplusplus-dev
+          libnetcdf-dev pybind11-dev python3 python3-dev python3-numpy python3-pytest
+          python3-xarray python3-netcdf4 python3-pandas chromium
           clang-tidy cppcheck clang-14 libclang-rt-14-dev)
 # Only the browser test needs chromium; where it cannot be installed that test is
 # skipped and says so, and the rest still runs.
@@ -38,7 +40,7 @@ jobs=$(nproc)
 stage() { [[ " $stages " == *" $1 "* ]]; }
 
 # The configurations are the presets of CMakePresets.json: dev (build/), asan
-# (build-asan/), fuzz (build-fuzz/, in scripts/fuzz.sh).
+# (build-asan/), tsan (build-tsan/), fuzz (build-fuzz/, in scripts/fuzz.sh).
 build=${BUILD_DIR:-build}
 if stage test || stage analyse; then
     cmake --preset dev -B "$build"
@@ -64,9 +66,8 @@ if stage tsan; then
     echo "==== tsan"
     # The tests that run series on two threads: the run tests, the golden run,
     # the interactive program's cases and the batch tool's.
-    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAINSERIES_WERROR=ON \
-        -DRAINSERIES_SANITIZE_THREAD=ON
-    cmake --build build-tsan -j"$jobs" --target rainseries_tests rainseries rainseries-batch
+    cmake --preset tsan
+    cmake --build --preset tsan -j"$jobs"
     # As in the asan stage, an allocation that cannot be served returns null.
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
         RAINSERIES_SANITIZED=1 \
