@@ -127,7 +127,9 @@ with tempfile.TemporaryDirectory() as root:
           r.stderr[:200].decode(errors="replace"))
 
     # Progress on a terminal: standard error on a pseudo-terminal, a run of a
-    # station whose quotas reject most candidate years, long enough to last a second.
+    # station whose quotas reject most candidate years, long enough to last a
+    # second, in many series, so that the line is drawn at the end of a series
+    # after the first second however slowly a loaded machine runs it.
     import pty
     with open(sample) as f:
         lines = f.read().split("\n")
@@ -135,7 +137,7 @@ with tempfile.TemporaryDirectory() as root:
                            for l in lines[1:] if l.strip()]
     with open(os.path.join(other, "ErichC.txt"), "w") as f:
         f.write("\n".join(wetter) + "\n")
-    args = [batch, "--station", "14", "--years", "5000", "--series", "2", "--seed", "3", "--dir", other]
+    args = [batch, "--station", "14", "--years", "2000", "--series", "30", "--seed", "3", "--dir", other]
     plain = subprocess.run(args, cwd=root, capture_output=True)
     master, slave = pty.openpty()
     started = time.time()
@@ -158,7 +160,7 @@ with tempfile.TemporaryDirectory() as root:
     shown = b"candidates tried" in err
     if took > 1.5:
         check("progress shown on a terminal for a run of %.1f s" % took,
-              shown and b" of 2: " in err and b" of 5000 years accepted, " in err
+              shown and b" of 30: " in err and b" of 2000 years accepted, " in err
               and b" s left" in err, repr(err[:200]))
     elif took < 0.9:
         check("no progress for a run of %.1f s" % took, not shown, repr(err[:200]))
