@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rainseries/core/files.h"
+#include "rainseries/generation/value_format.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,15 +12,6 @@
 
 
 namespace rainseries {
-
-// Room that formatValue needs at its output; the text itself is at most 12
-// characters.
-constexpr std::size_t kValueRoom = 32;
-
-// Writes a float as the series file shows it: the value widened to double in
-// general notation with 6 significant digits ("%.6g" in the classic locale).
-// Needs room for kValueRoom characters at `out`; returns the end of the text.
-char* formatValue(char* out, float value);
 
 // Name of series file `index` of station `code`: code_index_rain.txt.
 std::string seriesFileName(std::string_view code, int index);

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rainseries/core/diagnostics.h"
+#include "rainseries/generation/year_model.h"
+#include "rainseries/generation/run.h"
+#include "rainseries/generation/series_file.h"
+#include "rainseries/generation/stations.h"
+#include "support/scripted_stream.h"
+#include "support/test_support.h"
+
+using namespace rainseries;
+
+namespace {
+
+// Every file of a folder, by name; folders show as "<folder>".
+std::map<std::string, std::string> folderContents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] =
+            entry.is_directory() ? "<folder>" : readFile(entry.path());
+    return files;
+}
+
+TEST(SeriesFile, OneLinePerRowInTheGivenOrder) {
+    TempDir dir;
+    std::vector<float> rows(std::size_t{3} * 365, 0.0f);
+    rows[0] = 1.5f;           // row 0, 1 January
+    rows[365 + 364] = 2e-5f;  // row 1, 31 December
+    rows[2 * 365 + 58] = 7.0f;
+    const auto path = dir.path() / "X_0_rain.txt";
+    writeFile(path, "stale contents of an earlier run\n");
+    std::string reason;
+    ASSERT_TRUE(writeSeriesFile(path, rows.data(), {2, 0, 1}, reason)) << reason;
+    const auto line = [](int day, const char* text) {
+        std::string l;
+        for (int k = 0; k < 365; ++k) {
+            if (k > 0) l += '\t';
+            l += k == day ? text : "0";
+        }
+        return l;
+    };
+    const std::string row2 = line(58, "7"), row0 = line(0, "1.5"), row1 = line(364, "2e-05");
+    EXPECT_EQ(readFile(path), row2 + "\n" + row0 + "\n" + row1 + "\n");
+    // Nothing but the series file is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(SeriesFile, FailureLeavesNoFileBehind) {
+    TempDir dir;
+    std::vector<float> rows(365, 1.0f);
+    std::string reason;
+    // A folder stands where the series file should go.
+    std::filesystem::create_directory(dir.path() / "Y_0_rain.txt");
+    EXPECT_FALSE(writeSeriesFile(dir.path() / "Y_0_rain.txt", rows.data(), {0}, reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Y_0_rain.txt"));
+    // A folder that does not exist.
+    EXPECT_FALSE(writeSeriesFile(dir.path() / "none" / "Z_0_rain.txt", rows.data(), {0}, reason));
+    EXPECT_EQ(reason, std::strerror(ENOENT));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// Records what an AtomicFile tells of its temporary file, and whether the
+// file was there when it was told.
+class RecordingHook : public TemporaryFileHook {
+  public:
+    void created(const std::filesystem::path& temporary) noexcept override {
+        events.push_back("created " + std::string(std::filesystem::exists(temporary) ? "there" : "absent"));
+        names.push_back(temporary);
+    }
+    void gone(const std::filesystem::path& temporary) noexcept override {
+        events.push_back("gone " + std::string(std::filesystem::exists(temporary) ? "there" : "absent"));
+        names.push_back(temporary);
+    }
+    std::vector<std::string> events;
+    std::vector<std::filesystem::path> names;
+};
+
+TEST(SeriesFile, HookHearsOfTheTemporaryFile) {
+    TempDir dir;
+    std::vector<float> rows(365, 1.0f);
+    std::string reason;
+    RecordingHook hook;
+    ASSERT_TRUE(writeSeriesFile(dir.path() / "H_0_rain.txt", rows.data(), {0}, reason, &hook));
+    EXPECT_EQ(hook.events, (std::vector<std::string>{"created there", "gone absent"}));
+    ASSERT_EQ(hook.names.size(), 2u);
+    EXPECT_EQ(hook.names[0], hook.names[1]);
+    EXPECT_EQ(hook.names[0].parent_path(), dir.path());
+    EXPECT_NE(hook.names[0], dir.path() / "H_0_rain.txt");
+    // A failed commit removes the temporary file and says so too.
+    RecordingHook failed;
+    std::filesystem::create_directory(dir.path() / "D_0_rain.txt");
+    EXPECT_FALSE(writeSeriesFile(dir.path() / "D_0_rain.txt", rows.data(), {0}, reason, &failed));
+    EXPECT_EQ(failed.events, (std::vector<std::string>{"created there", "gone absent"}));
+}
+
+TEST(SeriesFile, TwoThreadsWriteTheBytesOfOne) {
+    TempDir dir;
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> value(0.0f, 80.0f);
+    // Around the block size, and many blocks.
+    for (const std::size_t years : {std::size_t{1}, kSeriesBlockRows, kSeriesBlockRows + 1,
+                                    5 * kSeriesBlockRows - 3, std::size_t{1000}}) {
+        std::vector<float> rows(years * 365);
+        for (float& v : rows) v = random() % 3 == 0 ? value(random) : 0.0f;
+        std::vector<int> order(years);
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), random);
+        std::string reason;
+        ASSERT_TRUE(writeSeriesFile(dir.path() / "one.txt", rows.data(), order, reason, nullptr, 1));
+        ASSERT_TRUE(writeSeriesFile(dir.path() / "two.txt", rows.data(), order, reason, nullptr, 2));
+        const std::string one = readFile(dir.path() / "one.txt");
+        EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), static_cast<long>(years));
+        EXPECT_TRUE(one == readFile(dir.path() / "two.txt")) << years << " years";
+    }
+}
+
+TEST(SeriesFile, TwoThreadsFailAsOneAndLeaveNothing) {
+    TempDir dir;
+    std::vector<float> rows(std::size_t{300} * 365, 1.5f);
+    std::vector<int> order(300);
+    std::iota(order.begin(), order.end(), 0);
+    // A folder where the file should be: the temporary file is written whole,
+    // then cannot replace it.
+    std::filesystem::create_directory(dir.path() / "S_0_rain.txt");
+    std::string reason1, reason2;
+    EXPECT_FALSE(writeSeriesFile(dir.path() / "S_0_rain.txt", rows.data(), order, reason1, nullptr, 1));
+    EXPECT_FALSE(writeSeriesFile(dir.path() / "S_0_rain.txt", rows.data(), order, reason2, nullptr, 2));
+    EXPECT_EQ(reason2, reason1);
+    EXPECT_EQ(reason2, std::strerror(EISDIR));
+    EXPECT_EQ(folderContents(dir.path()),
+              (std::map<std::string, std::string>{{"S_0_rain.txt", "<folder>"}}));
+    // A missing folder: not even the temporary file can be made.
+    EXPECT_FALSE(writeSeriesFile(dir.path() / "no" / "S_1_rain.txt", rows.data(), order,
+                                 reason2, nullptr, 2));
+    EXPECT_EQ(reason2, std::strerror(ENOENT));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SeriesReader, ReadsWhatTheWriterWrites) {
+    TempDir dir;
+    std::vector<float> rows(std::size_t{2} * 365);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<float>(i % 7) * 0.37f;
+    rows[5] = 2e-5f;
+    std::string reason;
+    ASSERT_TRUE(writeSeriesFile(dir.path() / "S_0_rain.txt", rows.data(), {1, 0}, reason));
+    std::vector<float> values;
+    std::string problem;
+    ASSERT_TRUE(readSeriesFile(dir.path() / "S_0_rain.txt", values, problem)) << problem;
+    ASSERT_EQ(values.size(), rows.size());
+    // Six significant digits: equal within a relative 5e-6.
+    for (std::size_t k = 0; k < 365; ++k) {
+        EXPECT_NEAR(values[k], rows[365 + k], rows[365 + k] * 5e-6) << k;
+        EXPECT_NEAR(values[365 + k], rows[k], rows[k] * 5e-6) << k;
+    }
+}
+
+TEST(SeriesReader, NamesTheLineAndValueOfAMalformedFile) {
+    std::string year;
+    for (int k = 0; k < 365; ++k) year += k ? "\t1.5" : "0";
+    const std::string good = year + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string problem;
+    } cases[] = {
+        {"364 values", good + year.substr(0, year.rfind('\t')) + "\n",
+         "line 2: 364 values, expected 365"},
+        {"366 values", year + "\t2\n", "line 1: more than 365 values"},
+        {"text for a number", good + good + "0\tabc" + year.substr(1 + 4) + "\n",
+         "line 3, value 2: 'abc' is not a finite number"},
+        {"empty line", good + "\n" + good, "line 2: empty line"},
+        {"two tabs", "0\t\t" + year.substr(2 + 4) + "\n",
+         "line 1, value 2: '' is not a finite number"},
+        {"empty file", "", "no years in the file"},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> values;
+        std::string problem;
+        EXPECT_FALSE(parseSeriesText(c.text, values, problem)) << c.name;
+        EXPECT_EQ(problem, c.problem) << c.name;
+    }
+    std::vector<float> values;
+    std::string problem;
+    EXPECT_TRUE(parseSeriesText(year + "\r\n" + year, values, problem)) << problem;
+    EXPECT_EQ(values.size(), 730u);
+    EXPECT_FALSE(readSeriesFile("/nonexistent/x_rain.txt", values, problem));
+    EXPECT_EQ(problem, "/nonexistent/x_rain.txt: No such file or directory");
+}
+
+}  // namespace
