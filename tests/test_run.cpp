@@ -29,22 +29,6 @@ using namespace rainseries;
 
 namespace {
 
-// Records what an AtomicFile tells of its temporary file, and whether the
-// file was there when it was told.
-class RecordingHook : public TemporaryFileHook {
-  public:
-    void created(const std::filesystem::path& temporary) noexcept override {
-        events.push_back("created " + std::string(std::filesystem::exists(temporary) ? "there" : "absent"));
-        names.push_back(temporary);
-    }
-    void gone(const std::filesystem::path& temporary) noexcept override {
-        events.push_back("gone " + std::string(std::filesystem::exists(temporary) ? "there" : "absent"));
-        names.push_back(temporary);
-    }
-    std::vector<std::string> events;
-    std::vector<std::filesystem::path> names;
-};
-
 TEST(Summary, PrintsTheExampleBlock) {
     std::ostringstream out;
     writeSummary(out, 30, {9, 13, 7, 1, 0, 0, 0, 0, 0, 0}, catalogueStation(9).classes, 4116.9f);
