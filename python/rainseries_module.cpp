@@ -11,14 +11,16 @@
 #include <new>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "rainseries/core/diagnostics.h"
 #include "rainseries/generation/calendar.h"
 #include "rainseries/generation/parameter_file.h"
-#include "rainseries/generation/quotas.h"
-#include "rainseries/generation/series_generator.h"
+#include "rainseries/generation/run.h"
+#include "rainseries/generation/station_file.h"
 #include "rainseries/generation/stations.h"
 
 namespace py = pybind11;
@@ -57,17 +59,50 @@ std::uint64_t seedOf(const py::object& seed) {
     return value;
 }
 
-// The parameter file of `station`: `params` when given, else <code>.txt in
-// `paramsDir` when given, else <code>.txt in the working folder.
-std::filesystem::path paramsPathOf(const Station& station,
+// A station as Python sees it: a catalogue station, or one read from a station
+// file, which names its parameter file.
+struct PyStation {
+    Station station;
+    std::optional<std::filesystem::path> params;  // from the station file
+};
+
+// The parameter file of `station`: `params` when given, else the station
+// file's, else <code>.txt in `paramsDir` when given, else <code>.txt in the
+// working folder.
+std::filesystem::path paramsPathOf(const PyStation& station,
                                    const std::optional<std::filesystem::path>& params,
                                    const std::optional<std::filesystem::path>& paramsDir) {
     if (params) return *params;
-    const std::string name = station.code + ".txt";
+    if (station.params) return *station.params;
+    const std::string name = station.station.code + ".txt";
     return paramsDir ? *paramsDir / name : std::filesystem::path(name);
 }
 
-py::object generate(const Station& station, int years, int series, const py::object& seedArg,
+// Puts each series, its years in the written order, into one block of
+// (series, years, 365) floats.
+class ArraySeriesWriter : public SeriesWriter {
+  public:
+    ArraySeriesWriter(float* out, int years) : out_(out), years_(years) {}
+    std::filesystem::path target(const Station& station, int index) const override {
+        return station.code + "_" + std::to_string(index);
+    }
+    bool write(const Station&, int index, const float* rows, const std::vector<int>& order,
+               std::string&) override {
+        float* target = out_ + static_cast<std::size_t>(index) *
+                                   static_cast<std::size_t>(years_) * kDaysPerYear;
+        for (std::size_t p = 0; p < order.size(); ++p)
+            std::memcpy(target + p * kDaysPerYear,
+                        rows + static_cast<std::size_t>(order[p]) * kDaysPerYear,
+                        kDaysPerYear * sizeof(float));
+        return true;
+    }
+
+  private:
+    float* out_;
+    int years_;
+};
+
+py::object generate(const PyStation& station, int years, int series, const py::object& seedArg,
                     const std::optional<std::filesystem::path>& params,
                     const std::optional<std::filesystem::path>& paramsDir, bool returnSeed) {
     if (years < 1)
@@ -78,6 +113,8 @@ py::object generate(const Station& station, int years, int series, const py::obj
               "series: the number of series must be 0 or more, not " + std::to_string(series));
     const std::uint64_t seed = seedOf(seedArg);
     const std::filesystem::path path = paramsPathOf(station, params, paramsDir);
+    // The run reads the file again; reading it first turns its problems into
+    // the right Python exceptions.
     MonthParams months[12];
     std::string problem;
     switch (readMonthParams(path, months, problem)) {
@@ -91,47 +128,54 @@ py::object generate(const Station& station, int years, int series, const py::obj
             raise(PyExc_ValueError, problem);
     }
 
-    const auto rowFloats = static_cast<std::size_t>(years) * kDaysPerYear;
     py::array_t<float> result({static_cast<py::ssize_t>(series), static_cast<py::ssize_t>(years),
                                static_cast<py::ssize_t>(kDaysPerYear)});
-    float* out = result.mutable_data();
-    // The run's sequence, as runSeries makes it: one stream, one quota counter
-    // reset for every series, the year order shuffled on from its last state.
+    ArraySeriesWriter writer(result.mutable_data(), years);
+    RunRequest request;
+    request.station = station.station;
+    request.years = years;
+    request.series = series;
+    request.seed = seed;
+    request.paramsPath = path;
+    request.writer = &writer;
+    CollectingDiagnostics diagnostics;
+    int status = 0;
     {
         py::gil_scoped_release released;
-        SeriesGenerator generator(years, seed);
-        if (series > 0 && !generator.reserveMatrix()) throw std::bad_alloc();
-        QuotaCounter quotas(station.classes, years);
-        for (int i = 0; i < series; ++i) {
-            quotas.reset();
-            const FillResult fill = generator.fill(months, station.scale, quotas, nullptr, i);
-            if (fill.stalled)
-                throw SeriesStalled(
-                    "station " + station.code + ": series " + std::to_string(i) +
-                    " given up after " + std::to_string(fill.candidates) +
-                    " candidate years, the last " + std::to_string(fill.rejectedInARow) +
-                    " all rejected: the parameters do not reach the classes still open (" +
-                    quotas.openClassesText() + ")");
-            generator.shuffle();
-            float* target = out + static_cast<std::size_t>(i) * rowFloats;
-            const std::vector<int>& order = generator.order();
-            for (std::size_t p = 0; p < order.size(); ++p)
-                std::memcpy(target + p * kDaysPerYear,
-                            generator.rows() + static_cast<std::size_t>(order[p]) * kDaysPerYear,
-                            kDaysPerYear * sizeof(float));
-            // Ctrl-C between series.
-            py::gil_scoped_acquire held;
-            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-        }
+        std::ostringstream ignored;
+        status = runSeries(request, ignored, diagnostics);
+    }
+    if (status != 0) {
+        // The parameter file was read and the writer cannot fail: what is left
+        // is a matrix that cannot be had, or a series given up.
+        const std::vector<std::string> errors = diagnostics.of(Severity::error);
+        std::string message = errors.empty() ? "the run failed" : errors.front();
+        if (message.starts_with("cannot reserve")) throw std::bad_alloc();
+        // No file is involved here.
+        constexpr std::string_view kFileNote = "; no series file written";
+        if (message.ends_with(kFileNote)) message.resize(message.size() - kFileNote.size());
+        throw SeriesStalled(message);
     }
     if (returnSeed) return py::make_tuple(result, seed);
     return result;
 }
 
-py::object classesOf(const Station& station) {
-    if (station.classes.checksNothing()) return py::none();
-    return py::cast(std::vector<float>(station.classes.shares.begin(),
-                                       station.classes.shares.end()));
+py::object classesOf(const PyStation& s) {
+    const ClassTable& classes = s.station.classes;
+    if (classes.checksNothing()) return py::none();
+    return py::cast(std::vector<float>(classes.shares.begin(), classes.shares.end()));
+}
+
+PyStation fromFile(const std::filesystem::path& path) {
+    CollectingDiagnostics warnings;
+    try {
+        StationFile file = readStationFile(path, warnings);
+        for (const std::string& w : warnings.of(Severity::warning))
+            PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 1);
+        return {std::move(file.station), std::move(file.paramsPath)};
+    } catch (const StationFileError& e) {
+        raise(PyExc_ValueError, e.what());
+    }
 }
 
 }  // namespace
@@ -152,7 +196,7 @@ PYBIND11_MODULE(rainseries, m) {
         "A series was given up: ten million candidate years in a row were rejected because\n"
         "the station's parameters do not reach the annual classes still open.";
 
-    py::class_<Station>(m, "Station",
+    py::class_<PyStation>(m, "Station",
                         "A weather station: its code (which names the parameter file\n"
                         "<code>.txt), name, scale factor and class table.")
         .def_static(
@@ -163,21 +207,34 @@ PYBIND11_MODULE(rainseries, m) {
                     raise(PyExc_ValueError, "no built-in station " + std::to_string(n) +
                                                 ": the catalogue numbers its stations 1 ... " +
                                                 std::to_string(catalogue.size()));
-                return catalogueStation(n);
+                return PyStation{catalogueStation(n), std::nullopt};
             },
             py::arg("n"),
             "Returns catalogue station n (1 ... 17, as in the interactive program's menu).\n"
             "Raises ValueError for any other number.")
+        .def_static("from_file", &fromFile, py::arg("path"),
+                    "Reads a station file (TOML: code, name, scale, classes, params, source).\n"
+                    "generate() then reads the parameter file it names. Raises ValueError\n"
+                    "naming the file, line, key and reason when the file cannot be used;\n"
+                    "a class table whose shares do not sum to about 1 gives a UserWarning.")
         .def_property_readonly(
-            "number", [](const Station& s) { return s.number; },
+            "params",
+            [](const PyStation& s) -> py::object {
+                if (s.params) return py::cast(*s.params);
+                return py::none();
+            },
+            "The parameter file a station file names (a pathlib.Path), or None for a\n"
+            "catalogue station.")
+        .def_property_readonly(
+            "number", [](const PyStation& s) { return s.station.number; },
             "Catalogue menu number 1 ... 17; 0 for a station outside the catalogue.")
         .def_property_readonly(
-            "code", [](const Station& s) { return s.code; },
+            "code", [](const PyStation& s) { return s.station.code; },
             "Station code: names the parameter file <code>.txt and the output files.")
         .def_property_readonly(
-            "name", [](const Station& s) { return s.name; }, "Station name, for people.")
+            "name", [](const PyStation& s) { return s.station.name; }, "Station name, for people.")
         .def_property_readonly(
-            "scale", [](const Station& s) { return s.scale; },
+            "scale", [](const PyStation& s) { return s.station.scale; },
             "Factor applied to every wet-day amount.")
         .def_property_readonly(
             "classes", &classesOf,
@@ -185,11 +242,11 @@ PYBIND11_MODULE(rainseries, m) {
             "([0, 100), [100, 200), ... [900, 1000) mm) as a list of ten floats, or None\n"
             "when the station checks no annual distribution.")
         .def_property_readonly(
-            "source", [](const Station& s) { return s.source; },
+            "source", [](const PyStation& s) { return s.station.source; },
             "Where the parameters come from (free text; may be empty).")
-        .def("__repr__", [](const Station& s) {
-            return "<rainseries.Station " + std::to_string(s.number) + " " + s.code + " (" +
-                   s.name + ")>";
+        .def("__repr__", [](const PyStation& s) {
+            return "<rainseries.Station " + std::to_string(s.station.number) + " " +
+                   s.station.code + " (" + s.station.name + ")>";
         });
 
     m.def("generate", &generate, py::arg("station"), py::arg("years"), py::arg("series") = 1,
@@ -203,7 +260,7 @@ PYBIND11_MODULE(rainseries, m) {
           "the model's 365-day calendar. With the same station and seed the values are\n"
           "exactly those of `rainseries-batch --seed SEED` (series i is file <code>_i_rain.txt).\n\n"
           "The monthly parameters are read from `params` (a file path) when given, else\n"
-          "from <code>.txt in the folder `params_dir`, else from <code>.txt in the working\n"
+          "from the file a station file names, else from <code>.txt in the folder `params_dir`, else from <code>.txt in the working\n"
           "folder, as rainseries-batch does. seed=None draws a fresh seed from the system's\n"
           "random device; return_seed=True returns (array, seed) so that a run can be\n"
           "repeated. The interpreter lock is released while the series are generated.\n\n"

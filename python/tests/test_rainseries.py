@@ -145,3 +145,28 @@ def test_everything_public_has_a_docstring():
              rainseries.StallError] + [getattr(rainseries.Station, a) for a in
                                        ("number", "code", "name", "scale", "classes", "source")]
     assert all(len((o.__doc__ or "").strip()) > 20 for o in names)
+
+
+def test_a_station_file_generates_what_its_catalogue_twin_generates(tmp_path):
+    text = subprocess.run([BATCH, "--print-station", "4"], capture_output=True, text=True,
+                          check=True).stdout
+    shutil.copy(os.path.join(SAMPLES, "681100.txt"), tmp_path / "windhoek-params.txt")
+    (tmp_path / "windhoek.toml").write_text(
+        text.replace('params = "681100.txt"', 'params = "windhoek-params.txt"'))
+    station = rainseries.Station.from_file(str(tmp_path / "windhoek.toml"))
+    assert (station.code, station.scale, station.classes) == ("681100", 1.0,
+                                                               rainseries.Station.builtin(4).classes)
+    assert station.params == tmp_path / "windhoek-params.txt"
+    own = rainseries.generate(station, 30, 2, seed=11)
+    builtin = rainseries.generate(rainseries.Station.builtin(4), 30, 2, seed=11, params_dir=SAMPLES)
+    assert np.array_equal(own, builtin)
+
+
+def test_a_station_file_that_cannot_be_used_raises_with_file_line_and_key(tmp_path):
+    (tmp_path / "p.txt").write_text("x\n")
+    path = tmp_path / "bad.toml"
+    path.write_text('code = "Bad"\nname = "Bad"\nparams = "p.txt"\nscale = -2\n')
+    with pytest.raises(ValueError, match="bad.toml', line 4, key 'scale'"):
+        rainseries.Station.from_file(str(path))
+    with pytest.raises(ValueError, match="missing.toml"):
+        rainseries.Station.from_file(str(tmp_path / "missing.toml"))
