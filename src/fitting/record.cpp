@@ -20,6 +20,14 @@ namespace rainseries {
 
 namespace {
 
+// A problem on line `line` (0: the file as a whole).
+Problem lineProblem(long line, std::string reason) {
+    Problem p;
+    p.line = line;
+    p.reason = std::move(reason);
+    return p;
+}
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -85,17 +93,17 @@ bool parseCsvRecord(std::string_view text, DailyRecord& record, RecordProblem& p
                 seenContent = true;
                 continue;
             }
-            problem = {line, quoted(dateText) + " is not a date of the form YYYY-MM-DD"};
+            problem = lineProblem(line, quoted(dateText) + " is not a date of the form YYYY-MM-DD");
             return false;
         }
         seenContent = true;
         if (comma == std::string_view::npos) {
-            problem = {line, "no value: expected date,value"};
+            problem = lineProblem(line, "no value: expected date,value");
             return false;
         }
         const std::string_view valueText = trim(l.substr(comma + 1));
         if (valueText.find(',') != std::string_view::npos) {
-            problem = {line, "more than two fields: expected date,value"};
+            problem = lineProblem(line, "more than two fields: expected date,value");
             return false;
         }
         double v = kNaN;
@@ -104,24 +112,24 @@ bool parseCsvRecord(std::string_view text, DailyRecord& record, RecordProblem& p
             const char* e = b + valueText.size();
             const auto [p, ec] = std::from_chars(b, e, v);
             if (ec != std::errc() || p != e || !std::isfinite(v)) {
-                problem = {line, quoted(valueText) +
+                problem = lineProblem(line, quoted(valueText) +
                                      " is not a rainfall value (a number of millimetres, "
-                                     "empty or NA when missing)"};
+                                     "empty or NA when missing)");
                 return false;
             }
             if (v < 0.0) v = kNaN;
         }
         const long key = dayNumber(d);
         if (const auto it = byDay.find(key); it != byDay.end()) {
-            problem = {line, "date " + std::string(dateText) + " given again (first on line " +
-                                 std::to_string(it->second.line) + ")"};
+            problem = lineProblem(line, "date " + std::string(dateText) + " given again (first on line " +
+                                 std::to_string(it->second.line) + ")");
             return false;
         }
         byDay.emplace(key, Entry{v, line});
         dates.emplace(key, d);
     }
     if (byDay.empty()) {
-        problem = {0, "no dated lines in the file"};
+        problem = lineProblem(0, "no dated lines in the file");
         return false;
     }
     const Date first = dates.begin()->second;
@@ -156,9 +164,9 @@ bool parseSeriesRecord(std::string_view text, DailyRecord& record, RecordProblem
     std::vector<float> values;
     SeriesTextProblem why;
     if (!parseSeriesText(text, values, why)) {
-        problem = {why.line, why.value > 0
+        problem = lineProblem(why.line, why.value > 0
                                  ? "value " + std::to_string(why.value) + ": " + why.reason
-                                 : why.reason};
+                                 : why.reason);
         return false;
     }
     const std::size_t years = values.size() / 365;

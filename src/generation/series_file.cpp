@@ -235,13 +235,6 @@ bool parseSeriesText(std::string_view text, std::vector<float>& values,
     return true;
 }
 
-std::string SeriesTextProblem::text() const {
-    if (line == 0) return reason;
-    std::string where = "line " + std::to_string(line);
-    if (value > 0) where += ", value " + std::to_string(value);
-    return where + ": " + reason;
-}
-
 bool parseSeriesText(std::string_view text, std::vector<float>& values, std::string& problem) {
     SeriesTextProblem p;
     if (parseSeriesText(text, values, p)) return true;

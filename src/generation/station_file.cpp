@@ -195,9 +195,7 @@ StationFileError::StationFileError(const std::filesystem::path& file, int line, 
                                    std::string reason)
     : std::runtime_error(errorMessage(file, line, key, reason)),
       file_(file),
-      line_(line),
-      key_(std::move(key)),
-      reason_(std::move(reason)) {}
+      problem_{file.string(), line, 0, std::move(key), std::move(reason)} {}
 
 StationFile parseStationText(std::string_view text, const std::filesystem::path& file,
                              Diagnostics& warnings) {

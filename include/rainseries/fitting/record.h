@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rainseries/core/problem.h"
+
 namespace rainseries {
 
 // A daily record on the model's calendar of 365 days (29 February dropped).
@@ -31,10 +33,7 @@ struct DailyRecord {
 
 // A problem found while reading a record: the 1-based line (0 when the problem
 // concerns the whole file) and the reason.
-struct RecordProblem {
-    long line = 0;
-    std::string reason;
-};
+using RecordProblem = Problem;
 
 // Parses CSV text of `date,value` lines: ISO dates (YYYY-MM-DD), values in
 // millimetres. A first line that does not start with a date is a header and

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rainseries/core/files.h"
+#include "rainseries/core/problem.h"
 #include "rainseries/generation/value_format.h"
 
 #include <cstdint>
@@ -44,13 +45,7 @@ bool parseSeriesText(std::string_view text, std::vector<float>& values, std::str
 // Where and why series text cannot be read: the line (1-based; 0 when the text
 // holds no line at all), the value on it (1-based; 0 when the line as a whole is
 // wrong) and the reason.
-struct SeriesTextProblem {
-    long line = 0;
-    int value = 0;
-    std::string reason;
-    // "line N: reason", "line N, value V: reason", or the reason alone.
-    std::string text() const;
-};
+using SeriesTextProblem = Problem;
 
 // As above, with the problem's parts kept apart.
 bool parseSeriesText(std::string_view text, std::vector<float>& values, SeriesTextProblem& problem);

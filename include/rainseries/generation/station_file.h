@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "rainseries/core/diagnostics.h"
+#include "rainseries/core/problem.h"
 #include "rainseries/generation/stations.h"
 
 namespace rainseries {
@@ -44,15 +45,15 @@ class StationFileError : public std::runtime_error {
     StationFileError(const std::filesystem::path& file, int line, std::string key,
                      std::string reason);
     const std::filesystem::path& file() const { return file_; }
-    int line() const { return line_; }
-    const std::string& key() const { return key_; }
-    const std::string& reason() const { return reason_; }
+    int line() const { return static_cast<int>(problem_.line); }
+    const std::string& key() const { return problem_.key; }
+    const std::string& reason() const { return problem_.reason; }
+    // The same as a Problem (file, line, key, reason).
+    const Problem& problem() const { return problem_; }
 
   private:
     std::filesystem::path file_;
-    int line_;
-    std::string key_;
-    std::string reason_;
+    Problem problem_;
 };
 
 // Parses the text of a station file; `file` names it in messages and its folder
