@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs rainseries-fit as a user does: help, option errors, input errors (file,
 # line and reason on standard error, a non-zero status, no output file left
-# behind), and both subcommands on good input.
+# behind), both subcommands on good input, station files (-o NAME.toml), first
+# lines shortened to fit, and SIGTERM during a fit.
 #   fit_cli.sh <rainseries-fit> <repository root>
 set -u
 fit=$(realpath "$1")
@@ -107,6 +108,74 @@ expect 2 '^rainseries-fit: error: word.txt:2: expected three numbers' \
 expect 2 '^rainseries-fit: error: --table: ten comma-separated' \
     "$fit" target normals.txt -o F.txt --table 0.5,0.5
 [ ! -e F.txt ] || fail "an output file was left after a failed derivation"
+
+
+# A station file and its parameter file beside it: code from the name, the
+# record's file name as the station's name, its class shares as the table.
+if [ -f "$record" ]; then
+    mkdir -p st
+    "$fit" observed "$record" -o st/GJ.toml >report.txt 2>err.txt || fail "fit to GJ.toml failed: $(cat err.txt)"
+    [ ! -s err.txt ] || fail "fit to GJ.toml warned: $(cat err.txt)"
+    grep -q "^parameter file written: st/GJ.txt$" report.txt || fail "GJ.txt not reported"
+    grep -q "^station file written: st/GJ.toml$" report.txt || fail "GJ.toml not reported"
+    [ "$(wc -l <st/GJ.txt)" -eq 13 ] || fail "st/GJ.txt has not 13 lines"
+    printf '%s\n' '# rainseries station file' 'code = "GJ"' 'name = "grand-junction"' 'scale = 1' \
+        'classes = [0, 0.3425926, 0.5555556, 0.10185185, 0, 0, 0, 0, 0, 0]' 'params = "GJ.txt"' \
+        'source = "fitted from daily observations 1900-01-01..2024-09-06"' >want.toml
+    diff want.toml st/GJ.toml >diff.txt || fail "st/GJ.toml is not as expected: $(cat diff.txt)"
+    grep -q " 0.343 0.556 0.102 " report.txt || fail "the report's class shares are not the table's"
+    "$fit" observed "$record" -o G2.toml --name "Grand Junction, Colorado" --no-classes >/dev/null 2>err.txt ||
+        fail "fit with --name --no-classes failed: $(cat err.txt)"
+    grep -q '^name = "Grand Junction, Colorado"$' G2.toml || fail "--name not written"
+    grep -q '^classes' G2.toml && fail "--no-classes wrote a class table"
+    [ ! -s err.txt ] || fail "--no-classes warned: $(cat err.txt)"
+    # A record with a name too long for the generated first line: shortened to fit.
+    long="grand-junction-daily-precipitation-from-the-national-weather-service-cooperative-station.csv"
+    cp "$record" "$long"
+    "$fit" observed "$long" -o Long.txt >/dev/null 2>err.txt || fail "fit of a long-named record failed: $(cat err.txt)"
+    [ "$(head -1 Long.txt | wc -c)" -le 100 ] || fail "the long first line was not shortened"
+    head -1 Long.txt | grep -q '^Fitted by rainseries-fit from grand-junction\.\.\.ve-station\.csv 1900-01-01\.\.2024-09-06, wet >= 0.1 mm$' ||
+        fail "the shortened first line: $(head -1 Long.txt)"
+fi
+# Years of 1000 mm or more: no class table, and the fit says why.
+awk 'BEGIN { srand(5); for (y = 0; y < 30; y++) { line = "";
+        for (k = 0; k < 365; k++) { v = rand() < 0.5 ? -log(1 - rand()) * 8 : 0;
+            line = line (k ? "\t" : "") sprintf("%.1f", v) }
+        print line } }' >wet.txt
+"$fit" observed wet.txt -o Wet.toml >report.txt 2>err.txt || fail "fit of wet.txt failed: $(cat err.txt)"
+grep -q "^rainseries-fit: warning: Wet.toml: no class table (annual totals are not checked): 30 of the record's 30 complete years have 1000 mm or more, which no class holds$" err.txt ||
+    fail "no warning of the missing class table: $(cat err.txt)"
+grep -q '^classes' Wet.toml && fail "a class table was written for a record of 1000 mm years"
+grep -q '^source = "fitted from daily observations, 30 years of a series file"$' Wet.toml || fail "source of a series record"
+# Options that do not fit together, a name that cannot be a code, a title too long.
+expect 2 "^rainseries-fit: error: -o 'my station.toml': the station file's name gives the station's code, which must be 1 to 32 letters, digits, '-' or '_', not 'my station'$" \
+    "$fit" observed wet.txt -o "my station.toml"
+expect 2 '^rainseries-fit: error: --name and --no-classes describe a station file: give -o NAME.toml$' \
+    "$fit" observed wet.txt -o P.txt --no-classes
+expect 2 '^rainseries-fit: error: --name must not be empty$' "$fit" observed wet.txt -o N.toml --name ""
+title=$(printf 'x%.0s' $(seq 120))
+expect 2 '^rainseries-fit: error: --title: the first line of a parameter file may have at most 99 characters, this one has 120$' \
+    "$fit" observed wet.txt -o T.toml --title "$title"
+[ ! -s out.txt ] || fail "a title too long was refused only after the fit: $(cat out.txt)"
+expect 2 '^rainseries-fit: error: --title: the first line' "$fit" target normals.txt -o T.txt --station 9 --title "$title"
+[ ! -s out.txt ] || fail "a title too long was refused only after the derivation"
+for f in "my station.toml" P.txt N.toml N.txt T.toml T.txt; do [ ! -e "$f" ] || fail "$f was written"; done
+# A normals file with a long name: the derived first line is shortened to fit.
+cp normals.txt normals-for-a-station-whose-file-name-is-rather-long.txt
+"$fit" target normals-for-a-station-whose-file-name-is-rather-long.txt -o LongT.txt --station 9 --threshold 1 \
+    --no-measure >/dev/null 2>err.txt || fail "target with a long-named normals file failed: $(cat err.txt)"
+head -1 LongT.txt | grep -q '^Derived by rainseries-fit from monthly normals (norma.*\.\.\..*\.txt) and a class table; not observed data$' ||
+    fail "the derived first line: $(head -1 LongT.txt)"
+# SIGTERM during a derivation: status 143, no file, no temporary file.
+"$fit" target normals.txt -o Cut.txt --station 9 --threshold 1 >/dev/null 2>&1 &
+pid=$!
+sleep 1
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 143 ] || fail "SIGTERM ended the fit with $status, not 143"
+[ ! -e Cut.txt ] || fail "an interrupted fit left Cut.txt"
+[ -z "$(ls ./*.tmp st/*.tmp 2>/dev/null)" ] || fail "temporary files left behind"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"

@@ -98,7 +98,7 @@ TEST(RunCheck, ClassCountsAgainstTheQuotas) {
         CheckInput in;
         for (MonthParams& m : in.months) m = month(0.1f, 0.1f, 0.03f, 1000.0f);
         in.hasStation = true;
-        in.station = 14;
+        in.station = catalogueStation(14);
         in.fileNames = {"f"};
         in.files = {file(c.totals)};
         const CheckResult r = runCheck(in);

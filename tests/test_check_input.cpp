@@ -65,3 +65,27 @@ TEST(LoadCheckInput, NamesTheFileThatFails) {
         EXPECT_EQ(problem.rfind(c.start, 0), 0u) << c.what << ": " << problem;
     }
 }
+
+TEST(CatalogueStationOfSeriesNames, TheCodeEveryNameCarries) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        int station;  // menu number, 0 for none
+    };
+    const Case cases[] = {
+        {"Windhoek's files in a folder", {"out/681100_0_rain.txt", "out/681100_12_rain.txt"}, 4},
+        {"a code with underscores and letters", {"Gellap_3_rain.txt"}, 9},
+        {"codes of two stations", {"681100_0_rain.txt", "680140_1_rain.txt"}, 0},
+        {"a code outside the catalogue", {"GrandJ_0_rain.txt"}, 0},
+        {"the fallback's code", {"Somewh_0_rain.txt"}, 0},
+        {"another form of name", {"681100_0_rain.csv"}, 0},
+        {"no index", {"681100__rain.txt"}, 0},
+        {"an index that is not a number", {"681100_x_rain.txt"}, 0},
+        {"one name of another form", {"681100_0_rain.txt", "renamed.txt"}, 0},
+        {"no file", {}, 0},
+    };
+    for (const Case& c : cases) {
+        const Station* s = catalogueStationOfSeriesNames(c.paths);
+        EXPECT_EQ(s == nullptr ? 0 : s->number, c.station) << c.what;
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "rainseries/core/text.h"
 #include "support/test_support.h"
 
 namespace {
@@ -59,3 +60,31 @@ TEST(ParameterChecks, ShareOfYearsBeyondTheClasses) {
 }
 
 }  // namespace
+
+TEST(ParameterChecks, YearsBeyondTheClassesAreWarnedOfWithTheShare) {
+    MonthParams dry[12];
+    plausible(dry);
+    MonthParams wet[12];
+    plausible(wet);
+    for (MonthParams& m : wet) m.pWet = 0.6f;
+    CollectingDiagnostics quiet;
+    EXPECT_LT(warnYearsBeyondClasses(dry, 0.5f, "GrandJ", "GrandJ.txt", quiet), kBeyondWarning);
+    EXPECT_TRUE(quiet.messages.empty());
+
+    struct Case {
+        const char* code;
+        const char* start;
+    };
+    for (const Case c : {Case{"GrandJ", "station GrandJ: the model sends "},
+                         Case{"", "the model sends "}}) {
+        CollectingDiagnostics d;
+        const double share = warnYearsBeyondClasses(wet, 1.0f, c.code, "wet.txt", d);
+        EXPECT_EQ(share, shareOfYearsBeyondClasses(wet, 1.0f, kBeyondSamples, 1));
+        ASSERT_EQ(d.of(Severity::warning).size(), 1u);
+        EXPECT_EQ(d.of(Severity::warning)[0],
+                  std::string(c.start) + formatGeneral(100.0 * share, 3) +
+                      "% of years to 1000 mm or more, which no class holds and the generator "
+                      "never accepts; the series' mean annual totals will be lower than the "
+                      "model's (parameter file 'wet.txt')");
+    }
+}

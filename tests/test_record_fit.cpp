@@ -212,3 +212,42 @@ TEST(RecordFit, ShortenMiddleKeepsBothEnds) {
 }
 
 }  // namespace
+
+TEST(ParamFileTitle, NamesAreShortenedToFitTheFirstLine) {
+    const std::string before = "Fitted by rainseries-fit from ";
+    const std::string after = " 1900-01-01..2024-09-06, wet >= 0.1 mm";
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"a short name stays whole", "grand-junction.csv",
+         before + "grand-junction.csv" + after},
+        {"a long name loses its middle", std::string(20, 'a') + std::string(40, 'b') + std::string(20, 'c'),
+         before + std::string(14, 'a') + "..." + std::string(14, 'c') + after},
+        {"a cut never splits a UTF-8 character",
+         std::string(13, 'a') + "\xC3\xBC" + std::string(60, 'b'),
+         before + std::string(13, 'a') + "..." + std::string(14, 'b') + after},
+    };
+    for (const Case& c : cases) {
+        const std::string title = paramFileTitle(before, c.name, after);
+        EXPECT_EQ(title, c.want) << c.what;
+        std::string problem;
+        EXPECT_TRUE(checkParamFileHeader(title, problem)) << c.what << ": " << problem;
+    }
+    // Fixed parts too long for a name: the line is cut at the limit.
+    const std::string cut = paramFileTitle(std::string(120, 'x'), "name", "");
+    EXPECT_EQ(cut, std::string(kHeaderLimit - 1, 'x'));
+}
+
+TEST(ParamFileTitle, HeadersThatCannotBeTheFirstLine) {
+    std::string problem;
+    EXPECT_TRUE(checkParamFileHeader(std::string(kHeaderLimit - 1, 'x'), problem));
+    EXPECT_FALSE(checkParamFileHeader(std::string(108, 'x'), problem));
+    EXPECT_EQ(problem,
+              "the first line of a parameter file may have at most 99 characters, this one has "
+              "108");
+    EXPECT_FALSE(checkParamFileHeader("two\nlines", problem));
+    EXPECT_EQ(problem, "the first line of a parameter file cannot hold a line break");
+}

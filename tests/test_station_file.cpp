@@ -195,3 +195,11 @@ TEST(NearestWord, SuggestsWithinReach) {
 }
 
 }  // namespace
+
+TEST(StationCode, LettersDigitsDashAndUnderscoreUpTo32) {
+    for (const char* good : {"GrandJ", "681100", "a", "my-station_2", "abcdefghijklmnopqrstuvwxyz012345"})
+        EXPECT_TRUE(isStationCode(good)) << good;
+    for (const char* bad : {"", "my station", "a.b", "abcdefghijklmnopqrstuvwxyz0123456", "L\xC3\xBC"
+                            "deritz", "x/y"})
+        EXPECT_FALSE(isStationCode(bad)) << bad;
+}

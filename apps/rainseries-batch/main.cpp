@@ -22,11 +22,6 @@
 namespace rainseries::tools {
 namespace {
 
-// Years sampled to find the share of years beyond the classes, and the share
-// above which it is worth a warning.
-constexpr int kBeyondSamples = 4000;
-constexpr double kBeyondWarning = 0.01;
-
 // "300-1000 mm": from the lowest to the top of the highest class with a share;
 // "no check" for a table that checks nothing.
 std::string classRange(const ClassTable& table) {
@@ -86,14 +81,7 @@ void warnAboutParameters(const std::filesystem::path& path, const Station& stati
     std::string problem;
     if (readMonthParams(path, months, problem) != ParamStatus::ok) return;
     warnImplausibleParams(months, path, diagnostics);
-    const double share = shareOfYearsBeyondClasses(months, station.scale, kBeyondSamples, 1);
-    if (share > kBeyondWarning)
-        diagnostics.warning("station " + station.code + ": the model sends " +
-                            formatGeneral(100.0 * share, 3) +
-                            "% of years to 1000 mm or more, which no class holds and the "
-                            "generator never accepts; the series' mean annual totals will be "
-                            "lower than the model's (parameter file " +
-                            rainseries::quoted(path.string(), 200) + ")");
+    warnYearsBeyondClasses(months, station.scale, station.code, path, diagnostics);
 }
 
 int batchMain(int argc, char** argv, Diagnostics& diagnostics) {

@@ -5,34 +5,86 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/interrupts.h"
 #include "rainseries/checking/check.h"
 #include "rainseries/checking/check_input.h"
 #include "rainseries/checking/report_pictures.h"
 #include "rainseries/checking/report_text.h"
 #include "rainseries/core/files.h"
+#include "rainseries/generation/parameter_checks.h"
+#include "rainseries/generation/station_file.h"
+#include "rainseries/generation/stations.h"
 
 namespace rainseries::tools {
 namespace {
 
-int checkMain(int argc, char** argv) {
+// The station of the check: from --station-file, --station or, unless
+// --no-station, the catalogue code of the series files' names. Sets the
+// parameter file to read with a station file.
+void chooseStation(const std::string& stationFile, const CLI::Option& stationOption, int number,
+                   bool noStation, std::string& params, CheckInput& input,
+                   const std::vector<std::string>& files, Diagnostics& diagnostics) {
+    if (!stationFile.empty()) {
+        if (!params.empty() || stationOption.count() > 0 || noStation)
+            throw usageError("--station-file gives the parameter file, scale factor and class "
+                             "table: give it without --params, --station and --no-station");
+        try {
+            StationFile file = readStationFile(stationFile, diagnostics);
+            params = file.paramsPath.string();
+            input.station = std::move(file.station);
+        } catch (const StationFileError& e) {
+            throw usageError(e.what());
+        }
+        input.hasStation = true;
+        input.stationOrigin = StationOrigin::stationFile;
+        input.stationFileName = stationFile;
+        return;
+    }
+    if (params.empty())
+        throw usageError("give the parameters: --params FILE (with --station N for a catalogue "
+                         "station) or --station-file FILE");
+    if (stationOption.count() > 0) {
+        if (noStation) throw usageError("--station and --no-station cannot both be given");
+        input.hasStation = true;
+        input.station = catalogueStation(number);
+        input.stationOrigin = StationOrigin::menuNumber;
+    } else if (const Station* named = noStation ? nullptr : catalogueStationOfSeriesNames(files)) {
+        input.hasStation = true;
+        input.station = *named;
+        input.stationOrigin = StationOrigin::seriesNames;
+    }
+}
+
+int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
     CLI::App app{
         "Compares series files with the model of the parameter file that made them: "
         "monthly, annual and spell statistics with a verdict for each. Exit status 0 "
         "when every verdict passes, 1 when one is off, 2 on an error.",
         "rainseries-check"};
-    std::string params, report;
+    std::string params, report, stationFile;
     int station = 0;
+    bool noStation = false;
     std::vector<std::string> files;
-    app.add_option("--params", params, "the parameter file the series were made from")->required();
+    app.add_option("--params", params, "the parameter file the series were made from");
     CLI::Option* stationOption = app.add_option(
         "--station", station,
-        "menu number of the station: its scale factor and class table (without it: scale "
-        "factor 1.0, no class table)");
+        "menu number of the station: its scale factor and class table (without it: the "
+        "catalogue station whose code the series files' names carry, else scale factor 1.0 "
+        "and no class table)");
+    app.add_option("--station-file", stationFile,
+                   "station file (TOML) of a station of your own, instead of --params and "
+                   "--station: its parameter file, scale factor and class table");
+    app.add_flag("--no-station", noStation,
+                 "with --params: do not take the station from the series files' names (scale "
+                 "factor 1.0, no class table)");
     app.add_option("--report", report,
                    "also write the report as pictures to FILE.svg or "
                    "FILE.html (inline SVG)");
     app.add_option("series", files, "series files (<code>_<index>_rain.txt)")->required();
     if (!parseCommandLine(app, argc, argv)) return 0;
+    // An interrupted check ends with 130 or 143 and leaves no report file behind.
+    InterruptCleanup cleanup;
+    installInterruptCleanup(cleanup);
 
     const bool html = report.size() >= 5 && report.compare(report.size() - 5, 5, ".html") == 0;
     const bool svg = report.size() >= 4 && report.compare(report.size() - 4, 4, ".svg") == 0;
@@ -40,16 +92,21 @@ int checkMain(int argc, char** argv) {
         throw usageError("--report: '" + report + "' must end in .svg or .html");
 
     CheckInput input;
-    input.hasStation = stationOption->count() > 0;
-    input.station = station;
+    chooseStation(stationFile, *stationOption, station, noStation, params, input, files,
+                  diagnostics);
     std::string problem;
     if (!loadCheckInput(params, files, input, problem)) throw usageError(problem);
+    warnImplausibleParams(input.months, params, diagnostics);
+    warnYearsBeyondClasses(input.months, input.hasStation ? input.station.scale : 1.0f,
+                           input.hasStation ? input.station.code : std::string(), params,
+                           diagnostics);
+
     const CheckResult result = runCheck(input);
     const std::string text = checkReportText(input, result);
     if (!report.empty()) {
         const std::string pictures =
             html ? reportHtml(input, result, text) : reportSvg(input, result);
-        if (!writeFileAtomically(report, pictures, problem))
+        if (!writeFileAtomically(report, pictures, problem, &cleanup))
             throw workError("report '" + report + "' not written: " + problem);
     }
     std::cout << text;
@@ -60,7 +117,7 @@ int checkMain(int argc, char** argv) {
 }  // namespace rainseries::tools
 
 int main(int argc, char** argv) {
-    return rainseries::tools::guardedMain("rainseries-check", [&](rainseries::Diagnostics&) {
-        return rainseries::tools::checkMain(argc, argv);
+    return rainseries::tools::guardedMain("rainseries-check", [&](rainseries::Diagnostics& d) {
+        return rainseries::tools::checkMain(argc, argv, d);
     });
 }

@@ -1,23 +1,26 @@
 // rainseries-fit: makes monthly parameter files for rainseries, from an observed
 // daily record (subcommand `observed`) or from monthly normals and a target
-// class table (subcommand `target`). The work is done by the library
-// (src/fitting); this file reads the options, reports errors and writes the
-// file.
+// class table (subcommand `target`); `observed` also writes a station file on
+// request. The work is done by the library (src/fitting); this file reads the
+// options, reports errors and writes the files.
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "common/command_line.h"
+#include "common/interrupts.h"
 #include "rainseries/core/files.h"
 #include "rainseries/fitting/normals.h"
 #include "rainseries/fitting/quota_measurement.h"
 #include "rainseries/fitting/record.h"
 #include "rainseries/fitting/record_fit.h"
+#include "rainseries/fitting/record_station.h"
 #include "rainseries/fitting/simulated_years.h"
 #include "rainseries/fitting/target_fit.h"
 #include "rainseries/fitting/target_fit_report.h"
 #include "rainseries/generation/class_table.h"
+#include "rainseries/generation/station_file.h"
 #include "rainseries/generation/stations.h"
 
 namespace rainseries::tools {
@@ -27,19 +30,75 @@ std::string where(const std::string& file, long line) {
     return line > 0 ? file + ":" + std::to_string(line) : file;
 }
 
-// Checks the first line and writes the file; throws a work error on failure.
+// Checks the first line and writes the file (its temporary file told to
+// `cleanup`); throws a work error on failure.
 void writeParams(const std::string& output, const std::string& header, const double (&totals)[12],
-                 const MonthParams (&params)[12]) {
+                 const MonthParams (&params)[12], InterruptCleanup& cleanup) {
     std::string text, problem;
     if (!formatParamFile(header, totals, params, text, problem))
         throw workError(output + ": " + problem);
-    if (!writeFileAtomically(output, text, problem))
+    if (!writeFileAtomically(output, text, problem, &cleanup))
         throw workError(output + ": cannot write: " + problem);
     std::cout << "parameter file written: " << output << "\n";
 }
 
-int runObserved(const std::string& input, const std::string& output, const FitOptions& options,
-                const std::string& format, std::string title, Diagnostics& diagnostics) {
+// What `observed -o` writes: a parameter file alone, or a station file
+// NAME.toml with its parameter file NAME.txt beside it.
+struct ObservedOutput {
+    std::string params;   // the parameter file
+    std::string station;  // the station file; empty for a parameter file alone
+    std::string code;     // the station's code: NAME
+    std::string name;     // the station's name; empty: from the record's file name
+    bool classes = true;  // a class table from the record's complete years
+};
+
+// Reads -o, --name and --no-classes into what to write; throws a usage error
+// when they do not fit together or NAME cannot be a station's code.
+ObservedOutput observedOutput(const std::string& output, const CLI::Option& nameOption,
+                              const std::string& name, bool noClasses) {
+    ObservedOutput o;
+    const std::filesystem::path path(output);
+    if (path.extension() != ".toml") {
+        if (nameOption.count() > 0 || noClasses)
+            throw usageError("--name and --no-classes describe a station file: give -o NAME.toml");
+        o.params = output;
+        return o;
+    }
+    o.station = output;
+    o.code = path.stem().string();
+    if (!isStationCode(o.code))
+        throw usageError("-o " + rainseries::quoted(output, 200) + ": the station file's name " +
+                         "gives the station's code, which must be 1 to 32 letters, digits, '-' "
+                         "or '_', not " + rainseries::quoted(o.code));
+    if (nameOption.count() > 0 && name.empty()) throw usageError("--name must not be empty");
+    o.name = name;
+    o.classes = !noClasses;
+    o.params = std::filesystem::path(path).replace_extension(".txt").string();
+    return o;
+}
+
+// Writes the station file of `o` for the fitted `record`; throws a work error
+// when it cannot be written.
+void writeStation(const ObservedOutput& o, const std::string& input, const DailyRecord& record,
+                  const AnnualStats& annual, InterruptCleanup& cleanup, Diagnostics& diagnostics) {
+    std::string why;
+    const std::filesystem::path recordPath(input);
+    const std::string name = !o.name.empty()                     ? o.name
+                             : !recordPath.stem().string().empty() ? recordPath.stem().string()
+                                                                   : recordPath.filename().string();
+    const Station station = recordStation(record, annual, o.code, name, o.classes, why);
+    if (!why.empty())
+        diagnostics.warning(o.station + ": no class table (annual totals are not checked): " + why);
+    const std::string paramsName = std::filesystem::path(o.params).filename().string();
+    std::string problem;
+    if (!writeFileAtomically(o.station, stationFileText(station, paramsName), problem, &cleanup))
+        throw workError(o.station + ": cannot write: " + problem);
+    std::cout << "station file written: " << o.station << "\n";
+}
+
+int runObserved(const std::string& input, const ObservedOutput& output, const FitOptions& options,
+                const std::string& format, std::string title, InterruptCleanup& cleanup,
+                Diagnostics& diagnostics) {
     std::string text, reason;
     if (!readWholeFile(input, text, reason)) throw usageError(input + ": cannot read: " + reason);
     DailyRecord record;
@@ -56,11 +115,10 @@ int runObserved(const std::string& input, const std::string& output, const FitOp
     const std::string name = std::filesystem::path(input).filename().string();
     std::cout << fitReport(record, fit, options, name);
     if (title.empty()) {
-        std::ostringstream t;
-        t << "Fitted by rainseries-fit from " << shortenMiddle(name, 40);
-        if (record.fromCsv) t << " " << record.firstDate << ".." << record.lastDate;
-        t << ", wet >= " << options.threshold << " mm";
-        title = t.str();
+        std::ostringstream after;
+        if (record.fromCsv) after << " " << record.firstDate << ".." << record.lastDate;
+        after << ", wet >= " << options.threshold << " mm";
+        title = paramFileTitle("Fitted by rainseries-fit from ", name, after.str());
     }
     double totals[12];
     MonthParams params[12];
@@ -68,7 +126,9 @@ int runObserved(const std::string& input, const std::string& output, const FitOp
         totals[m] = fit.months[m].meanTotal;
         params[m] = fit.months[m].params;
     }
-    writeParams(output, title, totals, params);
+    writeParams(output.params, title, totals, params, cleanup);
+    if (!output.station.empty())
+        writeStation(output, input, record, fit.annual, cleanup, diagnostics);
     return 0;
 }
 
@@ -81,7 +141,7 @@ struct TargetOptions {
     bool measure = true;
 };
 
-int runTarget(const TargetOptions& o) {
+int runTarget(const TargetOptions& o, InterruptCleanup& cleanup) {
     std::string text, reason;
     if (!readWholeFile(o.normals, text, reason))
         throw usageError(o.normals + ": cannot read: " + reason);
@@ -123,11 +183,11 @@ int runTarget(const TargetOptions& o) {
     std::cout << deriveReport(target, result, sim, o.years, o.seed, measured);
     std::string title = o.title;
     if (title.empty()) {
-        title = "Derived by rainseries-fit from monthly normals (" +
-                shortenMiddle(std::filesystem::path(o.normals).filename().string(), 30) +
-                ") and a class table; not observed data";
+        title = paramFileTitle("Derived by rainseries-fit from monthly normals (",
+                               std::filesystem::path(o.normals).filename().string(),
+                               ") and a class table; not observed data");
     }
-    writeParams(o.output, title, result.monthlyTotals, result.params);
+    writeParams(o.output, title, result.monthlyTotals, result.params, cleanup);
     return 0;
 }
 
@@ -146,7 +206,11 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
         ->add_option("record", input,
                      "observed daily rainfall: CSV of date,value lines or a series file")
         ->required();
-    observed->add_option("-o,--output", output, "parameter file to write")->required();
+    observed
+        ->add_option("-o,--output", output,
+                     "parameter file to write; NAME.toml: a station file (code NAME) and its "
+                     "parameter file NAME.txt beside it")
+        ->required();
     observed->add_option("--threshold", fitOptions.threshold, "wet-day threshold, mm")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
@@ -157,6 +221,14 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
                        "unconstrained maximum likelihood (do not hold the expected monthly "
                        "total at the observed one)");
     observed->add_option("--title", title, "first line of the parameter file");
+    std::string stationName;
+    bool noClasses = false;
+    CLI::Option* nameOption = observed->add_option(
+        "--name", stationName,
+        "with -o NAME.toml: the station's name (default: the record's file name)");
+    observed->add_flag("--no-classes", noClasses,
+                       "with -o NAME.toml: leave the class table out (annual totals are not "
+                       "checked)");
 
     TargetOptions t;
     CLI::App* target = app.add_subcommand(
@@ -196,12 +268,20 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
     target->add_option("--title", t.title, "first line of the parameter file");
 
     if (!parseCommandLine(app, argc, argv)) return 0;
+    std::string problem;
+    for (const std::string* given : {&title, &t.title})
+        if (!given->empty() && !checkParamFileHeader(*given, problem))
+            throw usageError("--title: " + problem);
+    // An interrupted fit leaves no temporary file behind.
+    InterruptCleanup cleanup;
+    installInterruptCleanup(cleanup);
     if (observed->parsed()) {
         fitOptions.keepMean = !plain;
-        return runObserved(input, output, fitOptions, format, title, diagnostics);
+        const ObservedOutput out = observedOutput(output, *nameOption, stationName, noClasses);
+        return runObserved(input, out, fitOptions, format, title, cleanup, diagnostics);
     }
     t.title = t.title.empty() ? title : t.title;
-    return runTarget(t);
+    return runTarget(t, cleanup);
 }
 
 }  // namespace

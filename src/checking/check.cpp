@@ -383,11 +383,11 @@ void setVerdicts(CheckResult& r) {
 CheckResult runCheck(const CheckInput& in) {
     CheckResult r;
     if (in.hasStation) {
-        const Station& station = catalogueStation(in.station);
+        const Station& station = in.station;
         r.stationCode = station.code;
         r.scale = station.scale;
-        r.tableName = station.name + "'s class table";
         r.hasTable = !station.classes.checksNothing();
+        r.tableName = r.hasTable ? station.name + "'s class table" : "no class table";
         r.table = station.classes.shares;
     }
     for (std::size_t m = 0; m < 12; ++m) r.model[m] = dayModel(in.months[m], r.scale);

@@ -1,5 +1,7 @@
 #include "rainseries/checking/check_input.h"
 
+#include <filesystem>
+#include <string_view>
 #include <utility>
 
 #include "rainseries/core/files.h"
@@ -35,6 +37,36 @@ bool loadCheckInput(const std::string& paramsPath, const std::vector<std::string
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The code of a series file name <code>_<index>_rain.txt, or "" for another form.
+std::string_view codeOfSeriesName(std::string_view name) {
+    constexpr std::string_view kTail = "_rain.txt";
+    if (name.size() <= kTail.size() || name.substr(name.size() - kTail.size()) != kTail)
+        return {};
+    name.remove_suffix(kTail.size());
+    const std::size_t cut = name.rfind('_');
+    if (cut == std::string_view::npos || cut == 0 || cut + 1 == name.size()) return {};
+    if (name.find_first_not_of("0123456789", cut + 1) != std::string_view::npos) return {};
+    return name.substr(0, cut);
+}
+
+}  // namespace
+
+const Station* catalogueStationOfSeriesNames(const std::vector<std::string>& seriesPaths) {
+    if (seriesPaths.empty()) return nullptr;
+    std::string code;
+    for (const std::string& path : seriesPaths) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        const std::string_view c = codeOfSeriesName(name);
+        if (c.empty() || (!code.empty() && c != code)) return nullptr;
+        code = c;
+    }
+    for (const Station& station : stationCatalogue())
+        if (station.code == code) return &station;
+    return nullptr;
 }
 
 }  // namespace rainseries

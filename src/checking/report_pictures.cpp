@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "rainseries/checking/report_text.h"
 #include "rainseries/core/text.h"
 #include "rainseries/generation/calendar.h"
 
@@ -136,7 +137,7 @@ std::string svgDocument(const CheckInput& in, const CheckResult& r) {
                 {},
                 {},
                 {},
-                "station's class table"};
+                r.hasTable ? r.tableName : "class table"};
         for (std::size_t k = 0; k < 10; ++k) {
             c.categories.push_back(classLabel(static_cast<int>(k), false));
             c.bars.push_back(r.classShare[k]);
@@ -172,10 +173,7 @@ std::string svgDocument(const CheckInput& in, const CheckResult& r) {
     text(svg, 20, 32, "Generated series against their parameters", "start", 20,
          " font-weight=\"bold\"");
     text(svg, 20, 56, "parameters: " + in.paramsName, "start", 13);
-    const std::string station =
-        in.hasStation ? "station " + std::to_string(in.station) + " (" + r.stationCode +
-                            "), scale factor " + formatGeneral(r.scale, 6) + ", " + r.tableName
-                      : "no station given: scale factor 1.0, no class table";
+    const std::string station = "station: " + stationDescription(in, r);
     text(svg, 20, 76,
          station + "; " + std::to_string(r.years) + " years in " +
              std::to_string(in.fileNames.size()) +

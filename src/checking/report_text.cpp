@@ -70,16 +70,34 @@ class Table {
 
 }  // namespace
 
+std::string stationDescription(const CheckInput& in, const CheckResult& r) {
+    if (!in.hasStation) return "none given; scale factor 1.0 assumed, no class table";
+    const Station& s = in.station;
+    std::string text;
+    switch (in.stationOrigin) {
+        case StationOrigin::menuNumber:
+            text = s.number == 0 ? "the fallback station (--station given a number without an "
+                                   "entry, code " + s.code + ")"
+                                 : s.name + " (catalogue station " + std::to_string(s.number) +
+                                       ", code " + s.code + ")";
+            break;
+        case StationOrigin::stationFile:
+            text = s.name + " (station file " + quoted(in.stationFileName, 200) + ", code " +
+                   s.code + ")";
+            break;
+        case StationOrigin::seriesNames:
+            text = s.name + " (catalogue station " + std::to_string(s.number) + ", code " +
+                   s.code + ", taken from the series files' names; --no-station checks without it)";
+            break;
+    }
+    return text + ", scale factor " + formatGeneral(r.scale, 6) + ", " + r.tableName +
+           (r.hasTable ? "" : " (no check of annual distribution)");
+}
+
 std::string checkReportText(const CheckInput& in, const CheckResult& r) {
     std::string out;
     out += "parameters: " + in.paramsName + "\n";
-    if (in.hasStation) {
-        out += "station: " + std::to_string(in.station) + " (" + r.stationCode +
-               "), scale factor " + formatGeneral(r.scale, 6) + ", " + r.tableName +
-               (r.hasTable ? "" : " (no check of annual distribution)") + "\n";
-    } else {
-        out += "station: none given; scale factor 1.0 assumed, no class table\n";
-    }
+    out += "station: " + stationDescription(in, r) + "\n";
     out += "series: " + std::to_string(r.years) + " years in " +
            std::to_string(in.fileNames.size()) + (in.fileNames.size() == 1 ? " file" : " files") +
            "\n";

@@ -43,4 +43,18 @@ double shareOfYearsBeyondClasses(const MonthParams (&months)[12], float scale, i
     return static_cast<double>(beyond) / samples;
 }
 
+double warnYearsBeyondClasses(const MonthParams (&months)[12], float scale, std::string_view code,
+                              const std::filesystem::path& file, Diagnostics& warnings) {
+    const double share = shareOfYearsBeyondClasses(months, scale, kBeyondSamples, 1);
+    if (share > kBeyondWarning) {
+        std::string message = code.empty() ? "" : "station " + std::string(code) + ": ";
+        message += "the model sends " + formatGeneral(100.0 * share, 3) +
+                   "% of years to 1000 mm or more, which no class holds and the generator never "
+                   "accepts; the series' mean annual totals will be lower than the model's "
+                   "(parameter file " + quoted(file.string(), 200) + ")";
+        warnings.warning(message);
+    }
+    return share;
+}
+
 }  // namespace rainseries

@@ -89,9 +89,7 @@ class Reader {
         Station& station = result.station;
         station.number = 0;
         station.code = requiredString(table, "code");
-        if (station.code.empty() || station.code.size() > 32 ||
-            station.code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                           "0123456789-_") != std::string::npos)
+        if (!isStationCode(station.code))
             fail(lineOf(table.get("code")->source()), "code",
                  "the code must be 1 to 32 letters, digits, '-' or '_', not " +
                      rainseries::quoted(station.code));
@@ -190,6 +188,12 @@ class Reader {
 };
 
 }  // namespace
+
+bool isStationCode(std::string_view code) {
+    return !code.empty() && code.size() <= 32 &&
+           code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                  "0123456789-_") == std::string_view::npos;
+}
 
 StationFileError::StationFileError(const std::filesystem::path& file, int line, std::string key,
                                    std::string reason)

@@ -4,16 +4,21 @@
 A long series from the right parameters passes every verdict; the same series
 against parameters with pWet doubled in one month is flagged for that month;
 malformed input files are errors that name the file and line and leave no
-report; the pictures are well-formed SVG (also inside the HTML page).
+report; the pictures are well-formed SVG (also inside the HTML page). The
+station comes from --station, a station file or the catalogue code of the
+series files' names, and the report names it; models that cannot be meant are
+warned of; SIGTERM leaves no report behind.
 
 Usage: check_tool.py RAINSERIES_BATCH RAINSERIES_CHECK SAMPLE_PARAMS
 """
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ET
 
 batch, check_bin, sample = (os.path.abspath(a) for a in sys.argv[1:4])
@@ -96,9 +101,75 @@ with tempfile.TemporaryDirectory() as d:
     v = verdict_line(out)
     check("quota station checked as another station (other table, scale 1.0) is flagged",
           status == 1 and "annual class" in v and "largest daily value" in v, v)
-    status, out, err = run_check(["--params", "680140.txt"] + files, d)
+    status, out, err = run_check(["--params", "680140.txt", "--no-station"] + files, d)
     v = verdict_line(out)
-    check("scale factor left out is flagged", status == 1 and "mean wet-day amount" in v, v)
+    check("scale factor left out (--no-station) is flagged", status == 1 and "mean wet-day amount" in v
+          and "station: none given; scale factor 1.0 assumed, no class table" in out, v)
+
+    # Without --station the catalogue code of the files' names gives the station.
+    status, out, err = run_check(["--params", "680140.txt"] + files, d)
+    check("station taken from the series files' names passes", status == 0
+          and "station: Grootfontein (catalogue station 1, code 680140, taken from the series files' "
+              "names; --no-station checks without it), scale factor 1.3, Grootfontein's class table\n" in out,
+          out[:400] + err)
+    shutil.copy(os.path.join(d, "Somewh_0_rain.txt"), os.path.join(d, "681100_7_rain.txt"))
+    status, out, err = run_check(["--params", "680140.txt", files[0], "681100_7_rain.txt"], d)
+    check("files of two codes give no station", "station: none given" in out, out[:300])
+    status, out, err = run_check(["--params", "680140.txt", "--station", "1"] + files, d)
+    check("--station names the station", status == 0 and
+          "station: Grootfontein (catalogue station 1, code 680140), scale factor 1.3, "
+          "Grootfontein's class table\n" in out, out[:300])
+
+    # A station file gives the parameter file, scale factor and class table.
+    write("mine.toml", 'code = "680140"\nname = "My Grootfontein"\nscale = 1.3\n'
+          'classes = [0, 0, 0, 0.18, 0.19, 0.28, 0.12, 0.12, 0.07, 0.04]\nparams = "680140.txt"\n')
+    status, out, err = run_check(["--station-file", "mine.toml", "--report", "mine.svg"] + files, d)
+    check("--station-file passes and names the station", status == 0 and
+          "parameters: 680140.txt\n" in out and
+          "station: My Grootfontein (station file 'mine.toml', code 680140), scale factor 1.3, "
+          "My Grootfontein's class table\n" in out, out[:300] + err)
+    svg_text = open(os.path.join(d, "mine.svg")).read() if os.path.exists(os.path.join(d, "mine.svg")) else ""
+    check("the pictures name the station and its table",
+          "station: My Grootfontein (station file &apos;mine.toml&apos;, code 680140)" in svg_text
+          and svg_text.count("My Grootfontein&apos;s class table") == 2, svg_text[:1500])
+    write("typo.toml", 'code = "680140"\nname = "x"\nclases = [0]\nparams = "680140.txt"\n')
+    station_errors = [
+        ("station file with --params", ["--station-file", "mine.toml", "--params", "680140.txt"],
+         "--station-file gives the parameter file, scale factor and class table: give it without "
+         "--params, --station and --no-station"),
+        ("station file with an unknown key", ["--station-file", "typo.toml"],
+         "station file 'typo.toml', line 3: unknown key 'clases'; did you mean 'classes'?"),
+        ("station file not there", ["--station-file", "none.toml"], "station file 'none.toml': cannot be read"),
+        ("--station with --no-station", ["--params", "680140.txt", "--station", "1", "--no-station"],
+         "--station and --no-station cannot both be given"),
+    ]
+    for name, args, must in station_errors:
+        status, out, err = run_check(args + files, d)
+        check("error: " + name, status == 2 and out == "" and
+              err.startswith("rainseries-check: error: " + must), err)
+
+    # A model that sends many years beyond the classes is warned of, with the share.
+    write("wet.txt", params_text([0.6] * 12, mean=0.08, sd=0.01, rain_max=200))
+    status, out, err = run_check(["--params", "wet.txt", "Somewh_0_rain.txt"], d)
+    check("years beyond the classes are warned of", status in (0, 1) and re.search(
+        r"^rainseries-check: warning: the model sends 100% of years to 1000 mm or more, "
+        r"which no class holds and the generator never accepts; .*\(parameter file 'wet.txt'\)$", err, re.M)
+        is not None, err)
+    write("odd.txt", params_text([1.5] + PWET[1:]))
+    status, out, err = run_check(["--params", "odd.txt", "Somewh_0_rain.txt"], d)
+    check("implausible parameters are warned of", "rainseries-check: warning: parameter file 'odd.txt', "
+          "January, pWet 1.5: a probability lies from 0 to 1" in err, err)
+
+    # SIGTERM during a long check: status 143, no report, no temporary file.
+    many = ["Somewh_0_rain.txt"] * 40
+    p = subprocess.Popen([check_bin, "--params", "Somewh.txt", "--report", "cut.svg"] + many, cwd=d,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    time.sleep(0.5)
+    running = p.poll() is None
+    p.send_signal(signal.SIGTERM)
+    p.wait()
+    check("SIGTERM ends the check with 143 and no report", running and p.returncode == 143
+          and not os.path.exists(os.path.join(d, "cut.svg")), "running %s, status %s" % (running, p.returncode))
 
     # Pictures.
     status, out, err = run_check(["--params", "Somewh.txt", "--report", "r.svg", "Somewh_0_rain.txt"], d)
@@ -144,7 +215,8 @@ with tempfile.TemporaryDirectory() as d:
     usage = [
         ("missing parameter file", ["--params", "none.txt", "Somewh_0_rain.txt"], "none.txt"),
         ("malformed parameter file", ["--params", "broken-params.txt", "Somewh_0_rain.txt"], "number 5 of 72"),
-        ("no --params", ["Somewh_0_rain.txt"], "--params"),
+        ("no --params", ["Somewh_0_rain.txt"], "give the parameters: --params FILE (with --station N for a "
+         "catalogue station) or --station-file FILE"),
         ("no series file", ["--params", "Somewh.txt"], "series"),
         ("--station not a number", ["--params", "Somewh.txt", "--station", "four", "Somewh_0_rain.txt"], "--station"),
         ("report of another kind", ["--params", "Somewh.txt", "--report", "r.png", "Somewh_0_rain.txt"], "--report"),

@@ -42,8 +42,8 @@ struct SpellStats {
 
 struct CheckResult {
     // Station and what follows from it.
-    std::string stationCode;  // empty without --station
-    std::string tableName;    // "" without a station, else the table's name
+    std::string stationCode;  // empty without a station
+    std::string tableName;    // "" without a station, else "<name>'s class table" or "no class table"
     float scale = 1.0f;
     bool hasTable = false;  // a class table with quotas (not "no check")
     std::array<float, 10> table{};
@@ -85,8 +85,7 @@ struct CheckResult {
 // years were selected by class, expected values are those of model years with the
 // series' class counts, estimated from years simulated with the generator on a
 // stream of its own with a fixed seed (so the report is reproducible). The input
-// must hold at least one file of whole years (loadCheckInput ensures it) and, with
-// hasStation, a station number of the catalogue. Never fails: a statistic that
+// must hold at least one file of whole years (loadCheckInput ensures it). Never fails: a statistic that
 // cannot be tested is marked untested with the reason.
 CheckResult runCheck(const CheckInput& input);
 

@@ -6,14 +6,24 @@
 #include <vector>
 
 #include "rainseries/generation/parameter_file.h"
+#include "rainseries/generation/stations.h"
 
 namespace rainseries {
+
+// Where the station of a check comes from, for the report's header.
+enum class StationOrigin {
+    menuNumber,   // a catalogue menu number (--station N)
+    stationFile,  // a station file (--station-file FILE)
+    seriesNames,  // the catalogue code that the series files' names carry
+};
 
 struct CheckInput {
     std::string paramsName;  // as given, for the report
     MonthParams months[12];
     bool hasStation = false;
-    int station = 0;                        // menu number given with --station
+    Station station;  // with hasStation: its scale factor and class table
+    StationOrigin stationOrigin = StationOrigin::menuNumber;
+    std::string stationFileName;            // with StationOrigin::stationFile, as given
     std::vector<std::string> fileNames;     // series files, as given
     std::vector<std::vector<float>> files;  // their values, 365 per year
 };
@@ -25,5 +35,11 @@ struct CheckInput {
 // or saying that no series file was given.
 bool loadCheckInput(const std::string& paramsPath, const std::vector<std::string>& seriesPaths,
                     CheckInput& input, std::string& problem);
+
+// The catalogue station whose code every one of `seriesPaths` carries in its
+// file name (<code>_<index>_rain.txt, the folder aside), or null when there is no
+// path, when a name has another form, when the names carry different codes or
+// when the code is none of the catalogue's seventeen. Never fails.
+const Station* catalogueStationOfSeriesNames(const std::vector<std::string>& seriesPaths);
 
 }  // namespace rainseries

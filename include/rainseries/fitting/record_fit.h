@@ -116,6 +116,19 @@ std::string fitReport(const DailyRecord& record, const RecordFit& fit, const Fit
 bool formatParamFile(const std::string& header, const double (&monthlyTotals)[12],
                      const MonthParams (&params)[12], std::string& text, std::string& problem);
 
+// Checks that `header` can be the first line of a parameter file: no line
+// break and at most kHeaderLimit - 1 characters. Returns false with `problem`
+// saying why not.
+bool checkParamFileHeader(const std::string& header, std::string& problem);
+
+// A first line for a parameter file: `before`, then `name` shortened in its
+// middle (shortenMiddle, not within a UTF-8 character) so that the whole has at
+// most kHeaderLimit - 1 characters, then `after`. When `before` and `after`
+// leave no room for five characters of the name, the line is cut at the end
+// instead. Never fails.
+std::string paramFileTitle(const std::string& before, const std::string& name,
+                           const std::string& after);
+
 // Shortens `s` to at most `limit` characters, replacing its middle by "...".
 std::string shortenMiddle(const std::string& s, std::size_t limit);
 

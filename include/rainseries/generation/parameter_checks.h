@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "rainseries/core/diagnostics.h"
 #include "rainseries/generation/parameter_file.h"
@@ -24,5 +25,19 @@ int warnImplausibleParams(const MonthParams (&months)[12], const std::filesystem
 // or less. Never fails.
 double shareOfYearsBeyondClasses(const MonthParams (&months)[12], float scale, int samples,
                                  std::uint64_t seed);
+
+// Candidate years that warnYearsBeyondClasses samples, and the share of years
+// beyond the classes above which it warns.
+inline constexpr int kBeyondSamples = 4000;
+inline constexpr double kBeyondWarning = 0.01;
+
+// Warns on `warnings` when the model of `months` with `scale` sends more than
+// kBeyondWarning of its years to 1000 mm or more (shareOfYearsBeyondClasses of
+// kBeyondSamples years, seed 1): the message gives the share, the station's
+// `code` (left out when empty) and the parameter file `file`, and says that the
+// series' mean annual totals fall below the model's. Returns the share. Never
+// fails.
+double warnYearsBeyondClasses(const MonthParams (&months)[12], float scale, std::string_view code,
+                              const std::filesystem::path& file, Diagnostics& warnings);
 
 }  // namespace rainseries

@@ -28,6 +28,10 @@ namespace rainseries {
 inline constexpr std::string_view kStationFileKeys[] = {"code",   "name",   "scale", "classes",
                                                         "params", "source", "model"};
 
+// Whether `code` may be a station's code: 1 to 32 letters, digits, '-' or '_'.
+// Never fails.
+bool isStationCode(std::string_view code);
+
 // What a station file describes.
 struct StationFile {
     Station station;                   // number 0 and no menu line
