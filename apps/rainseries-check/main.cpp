@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/observed_record.h"
 #include "rainseries/checking/check.h"
 #include "rainseries/checking/check_input.h"
+#include "rainseries/checking/observed_comparison.h"
+#include "rainseries/checking/observed_report_text.h"
 #include "rainseries/checking/report_pictures.h"
 #include "rainseries/checking/report_text.h"
 #include "rainseries/core/files.h"
@@ -31,6 +34,17 @@ int checkMain(int argc, char** argv) {
     app.add_option("--report", report,
                    "also write the report as pictures to FILE.svg or "
                    "FILE.html (inline SVG)");
+    std::string observedPath, observedFormat = "auto";
+    double threshold = 0.1;
+    app.add_option("--observed", observedPath,
+                   "also compare the series with this observed record (CSV of date,value "
+                   "lines or a series file, as rainseries-fit observed reads)");
+    app.add_option("--threshold", threshold, "wet-day threshold of --observed, mm")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--observed-format", observedFormat, "format of the --observed record")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"auto", "csv", "series"}));
     app.add_option("series", files, "series files (<code>_<index>_rain.txt)")->required();
     if (!parseCommandLine(app, argc, argv)) return 0;
 
@@ -44,16 +58,28 @@ int checkMain(int argc, char** argv) {
     input.station = station;
     std::string problem;
     if (!loadCheckInput(params, files, input, problem)) throw usageError(problem);
+    ObservedComparison comparison;
+    if (!observedPath.empty()) {
+        const DailyRecord record = readObservedRecord(observedPath, observedFormat);
+        std::vector<float> generated;
+        for (const auto& f : input.files) generated.insert(generated.end(), f.begin(), f.end());
+        if (!compareWithObserved(record, generated, threshold, comparison, problem))
+            throw usageError("--observed " + observedPath + ": " + problem);
+    }
     const CheckResult result = runCheck(input);
-    const std::string text = checkReportText(input, result);
+    std::string text = checkReportText(input, result);
+    if (!observedPath.empty()) text += observedReportText(comparison, observedPath);
     if (!report.empty()) {
+        ObservedPictures observed;
+        if (!observedPath.empty()) observed = observedPictures(comparison, observedPath);
+        const ObservedPictures* more = observedPath.empty() ? nullptr : &observed;
         const std::string pictures =
-            html ? reportHtml(input, result, text) : reportSvg(input, result);
+            html ? reportHtml(input, result, text, more) : reportSvg(input, result, more);
         if (!writeFileAtomically(report, pictures, problem))
             throw workError("report '" + report + "' not written: " + problem);
     }
     std::cout << text;
-    return result.offList.empty() ? 0 : 1;
+    return result.offList.empty() && comparison.offList.empty() ? 0 : 1;
 }
 
 }  // namespace

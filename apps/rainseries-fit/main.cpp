@@ -3,12 +3,17 @@
 // class table (subcommand `target`). The work is done by the library
 // (src/fitting); this file reads the options, reports errors and writes the
 // file.
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/command_line.h"
+#include "rainseries/checking/observed_comparison.h"
+#include "rainseries/checking/observed_pictures.h"
+#include "rainseries/checking/observed_report_text.h"
 #include "rainseries/core/files.h"
 #include "rainseries/fitting/normals.h"
 #include "rainseries/fitting/quota_measurement.h"
@@ -18,7 +23,9 @@
 #include "rainseries/fitting/target_fit.h"
 #include "rainseries/fitting/target_fit_report.h"
 #include "rainseries/generation/class_table.h"
+#include "rainseries/generation/random.h"
 #include "rainseries/generation/stations.h"
+#include "rainseries/generation/year_model.h"
 
 namespace rainseries::tools {
 namespace {
@@ -38,8 +45,41 @@ void writeParams(const std::string& output, const std::string& header, const dou
     std::cout << "parameter file written: " << output << "\n";
 }
 
+// Seed of the sample that --validate generates: fixed, so the page is reproducible.
+constexpr std::uint64_t kValidationSeed = 1;
+
+// --validate: `years` years of the fitted model against the record, written as
+// OUTPUT-validation.html beside the parameter file.
+void writeValidation(const DailyRecord& record, const MonthParams (&params)[12],
+                     const FitOptions& options, const std::string& input,
+                     const std::string& output, long years) {
+    RandomStream st;
+    st.seed(kValidationSeed);
+    std::vector<float> generated(static_cast<std::size_t>(years) * kDaysPerYear);
+    for (long y = 0; y < years; ++y)
+        generateYear(params, 1.0f, generated.data() + y * kDaysPerYear, st);
+    ObservedComparison comparison;
+    std::string problem;
+    if (!compareWithObserved(record, generated, options.threshold, comparison, problem))
+        throw workError("--validate: " + problem);
+    const std::string name = std::filesystem::path(input).filename().string();
+    const std::string text = observedReportText(comparison, name);
+    std::filesystem::path page = output;
+    page.replace_extension();
+    page += "-validation.html";
+    if (!writeFileAtomically(page, observedHtml(comparison, name, text), problem))
+        throw workError(page.string() + ": cannot write: " + problem);
+    std::cout << "validation: " << years << " years of the fitted model (seed " << kValidationSeed
+              << ") in " << comparison.blocks << " blocks: " << comparison.offList.size()
+              << " OFF, " << comparison.weakList.size() << " weak of " << kObsStatistics
+              << " statistics\n";
+    for (const std::string& n : comparison.offList) std::cout << "  OFF: " << n << "\n";
+    std::cout << "validation report written: " << page.string() << "\n";
+}
+
 int runObserved(const std::string& input, const std::string& output, const FitOptions& options,
-                const std::string& format, std::string title, Diagnostics& diagnostics) {
+                const std::string& format, std::string title, Diagnostics& diagnostics,
+                long validateYears) {
     std::string text, reason;
     if (!readWholeFile(input, text, reason)) throw usageError(input + ": cannot read: " + reason);
     DailyRecord record;
@@ -69,6 +109,7 @@ int runObserved(const std::string& input, const std::string& output, const FitOp
         params[m] = fit.months[m].params;
     }
     writeParams(output, title, totals, params);
+    if (validateYears > 0) writeValidation(record, params, options, input, output, validateYears);
     return 0;
 }
 
@@ -157,6 +198,14 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
                        "unconstrained maximum likelihood (do not hold the expected monthly "
                        "total at the observed one)");
     observed->add_option("--title", title, "first line of the parameter file");
+    bool validate = false;
+    long validateYears = 2000;
+    observed->add_flag("--validate", validate,
+                       "generate a fixed-seed sample of the fitted model and write "
+                       "OUTPUT-validation.html: the record against it, statistic by statistic");
+    observed->add_option("--validate-years", validateYears, "years of the --validate sample")
+        ->capture_default_str()
+        ->check(CLI::Range(2L, 1000000L));
 
     TargetOptions t;
     CLI::App* target = app.add_subcommand(
@@ -198,7 +247,8 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
     if (!parseCommandLine(app, argc, argv)) return 0;
     if (observed->parsed()) {
         fitOptions.keepMean = !plain;
-        return runObserved(input, output, fitOptions, format, title, diagnostics);
+        return runObserved(input, output, fitOptions, format, title, diagnostics,
+                           validate ? validateYears : 0);
     }
     t.title = t.title.empty() ? title : t.title;
     return runTarget(t);

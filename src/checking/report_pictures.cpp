@@ -224,17 +224,32 @@ std::string xmlEscape(std::string_view text) {
     return out;
 }
 
-std::string reportSvg(const CheckInput& input, const CheckResult& result) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svgDocument(input, result);
+std::string reportSvg(const CheckInput& input, const CheckResult& result,
+                      const ObservedPictures* observed) {
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    if (observed == nullptr) return declaration + svgDocument(input, result);
+    // Both documents stacked as nested <svg> elements of one document.
+    const double first = kHeaderHeight + kPanelHeight * 5;
+    const double height = first + observed->height;
+    std::string svg = declaration + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      num(kWidth) + "\" height=\"" + num(height) + "\" viewBox=\"0 0 " +
+                      num(kWidth) + " " + num(height) + "\">\n";
+    svg += "<title>rainseries-check report</title>\n";
+    svg += svgDocument(input, result);
+    svg += "<g transform=\"translate(0," + num(first) + ")\">\n" + observed->svg + "</g>\n";
+    svg += "</svg>\n";
+    return svg;
 }
 
-std::string reportHtml(const CheckInput& input, const CheckResult& result, std::string_view text) {
+std::string reportHtml(const CheckInput& input, const CheckResult& result, std::string_view text,
+                       const ObservedPictures* observed) {
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<title>rainseries-check report</title>\n"
         "<style>body{font-family:sans-serif;margin:20px;background:#fff;color:#000}"
         "pre{font-size:12px;line-height:1.3}</style>\n</head>\n<body>\n";
     html += svgDocument(input, result);
+    if (observed != nullptr) html += "<br>\n" + observed->svg;
     html += "<pre>" + xmlEscape(text) + "</pre>\n</body>\n</html>\n";
     return html;
 }
