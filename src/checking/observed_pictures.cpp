@@ -15,8 +15,8 @@ namespace rainseries {
 namespace {
 
 constexpr double kWidth = 960;
-constexpr double kHeader = 120;
-constexpr double kPanel = 320;
+constexpr double kHeader = 130;
+constexpr double kPanel = 340;
 constexpr double kLeft = 90, kRight = kWidth - 30;
 constexpr const char* kBar = "#4a7fb5";
 constexpr const char* kBand = "#b9cfe6";
@@ -89,19 +89,20 @@ LinearAxis niceAxis(double lo, double hi, bool fromZero) {
 }
 
 // The legend line of each picture: observed marker, generated bar or curve, band.
-void legend(std::string& svg, double y0, const char* generatedName, bool curve) {
-    double x = kRight - 420;
-    dot(svg, x + 6, y0 + 38, kObserved);
-    text(svg, x + 16, y0 + 42, "observed", "start", 12);
+void legend(std::string& svg, double y0, std::string_view generatedName, bool curve) {
+    const double named = 26 + 7.0 * static_cast<double>(generatedName.size()) + 24;
+    double x = kRight - 90 - named - 160;
+    dot(svg, x + 6, y0 + 36, kObserved);
+    text(svg, x + 16, y0 + 40, "observed", "start", 12);
     x += 90;
     if (curve)
-        line(svg, x, y0 + 38, x + 20, y0 + 38, kBar, 2.5);
+        line(svg, x, y0 + 36, x + 20, y0 + 36, kBar, 2.5);
     else
-        rect(svg, x + 3, y0 + 32, 14, 12, kBar);
-    text(svg, x + 26, y0 + 42, generatedName, "start", 12);
-    x += 170;
-    rect(svg, x, y0 + 32, 20, 12, kBand);
-    text(svg, x + 26, y0 + 42, "generated 90% range", "start", 12);
+        rect(svg, x + 3, y0 + 30, 14, 12, kBar);
+    text(svg, x + 26, y0 + 40, generatedName, "start", 12);
+    x += named;
+    rect(svg, x, y0 + 30, 20, 12, kBand);
+    text(svg, x + 26, y0 + 40, "generated 90% range", "start", 12);
 }
 
 // Names of the rows among `indices` that are OFF or weak, as a coloured line.
@@ -113,14 +114,14 @@ void flags(std::string& svg, const ObservedComparison& c, const std::vector<std:
         if (c.rows[i].verdict == ObservedVerdict::off) off += (off.empty() ? "" : "; ") + name;
         if (c.rows[i].verdict == ObservedVerdict::weak) weak += (weak.empty() ? "" : "; ") + name;
     }
-    double y = y0 + 44;
+    double y = y0 + 58;
     if (!off.empty()) {
-        text(svg, kLeft, y, "OFF: " + shortenMiddle(off, 75), "start", 12,
+        text(svg, kLeft, y, "OFF: " + shortenMiddle(off, 105), "start", 12,
              std::string(" fill=\"") + kOffColour + "\" font-weight=\"bold\"");
         y += 14;
     }
     if (!weak.empty())
-        text(svg, kLeft, y, "weak: " + shortenMiddle(weak, 75), "start", 12,
+        text(svg, kLeft, y, "weak: " + shortenMiddle(weak, 105), "start", 12,
              std::string(" fill=\"") + kWeakColour + "\"");
 }
 
@@ -131,7 +132,7 @@ struct Frame {
 
 Frame frame(std::string& svg, double y0, std::string_view title, std::string_view xLabel,
             std::string_view yLabel) {
-    const Frame f{y0 + 72, y0 + kPanel - 55};
+    const Frame f{y0 + 88, y0 + kPanel - 55};
     text(svg, kLeft, y0 + 22, title, "start", 16, " font-weight=\"bold\"");
     line(svg, kLeft, f.top, kLeft, f.bottom, "#000000", 1);
     line(svg, kLeft, f.bottom, kRight, f.bottom, "#000000", 1);
@@ -348,21 +349,25 @@ ObservedPictures observedPictures(const ObservedComparison& c, std::string_view 
     line(svg, 0, 1, kWidth, 1, "#888888", 2);
     text(svg, 20, 34, "Observed record against generated series", "start", 20, " font-weight=\"bold\"");
     text(svg, 20, 58,
-         "record: " + shortenMiddle(std::string(recordName), 40) + ", " + std::to_string(c.recordYears) +
-             " years; generated: " + std::to_string(c.blocks) + " blocks of " +
-             std::to_string(c.recordYears) + " years with the record's missing days; wet day >= " +
-             formatGeneral(c.threshold, 4) + " mm",
+         "record: " + shortenMiddle(std::string(recordName), 60) + ", " +
+             std::to_string(c.recordYears) + " years, " + std::to_string(c.missingDays) +
+             " missing days; wet day >= " + formatGeneral(c.threshold, 4) + " mm",
+         "start", 13);
+    text(svg, 20, 76,
+         "generated: " + std::to_string(c.blocks) + " blocks of " + std::to_string(c.recordYears) +
+             " years, each with the record's missing days; bars and curves: mean or median "
+             "over blocks",
          "start", 13);
     const std::string verdict =
         c.offList.empty() && c.weakList.empty()
             ? "all " + std::to_string(kObsStatistics) + " statistics ok"
             : std::to_string(c.offList.size()) + " OFF, " + std::to_string(c.weakList.size()) +
                   " weak (|z| from 3, from 2; z in SDs over blocks)";
-    text(svg, 20, 82, "verdict: " + verdict, "start", 14,
+    text(svg, 20, 98, "verdict: " + verdict, "start", 14,
          c.offList.empty() ? " fill=\"#1e7b34\" font-weight=\"bold\""
                            : " fill=\"#c0392b\" font-weight=\"bold\"");
     if (c.blocks < kObservedFewBlocks)
-        text(svg, 20, 104, "warning: only " + std::to_string(c.blocks) + " blocks", "start", 13,
+        text(svg, 20, 116, "warning: only " + std::to_string(c.blocks) + " blocks", "start", 13,
              " fill=\"#c0392b\"");
     double y = kHeader;
     barPicture(svg, c, y, "Mean monthly total (held by a fit to this record)", "mm",
