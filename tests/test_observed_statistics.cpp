@@ -34,14 +34,15 @@ std::vector<double> oneRainDayYears(const std::vector<double>& amounts) {
 TEST(ObservedStatistics, SpellsAreBrokenByAMissingDay) {
     const std::vector<double> v = gappedYear();
     const SampleStatistics s = sampleStatistics(v.data(), 1, 0.1, 0);
-    // Dry spells: days 0-1 (2 days) and 7-9 (3 days); wet: 2-4 (3) and 6 (1).
+    // Dry spells: days 0-1 (2 days) and 7-9 (3 days); wet: 2-4 (3) and 6 (1). The 90th
+    // percentile: 1.8 of 2 spells, 0.8 into the day of the longer (lengthQuantile).
     struct Case {
         std::size_t index;
         double expected;
     };
     const Case cases[] = {
-        {obsSpell(0, 0, 0), 2.5},  {obsSpell(0, 0, 1), 2.9}, {obsSpell(0, 0, 2), 3.0},
-        {obsSpell(0, 0, 3), 3.0},  {obsSpell(1, 0, 0), 2.0}, {obsSpell(1, 0, 1), 2.8},
+        {obsSpell(0, 0, 0), 2.5},  {obsSpell(0, 0, 1), 3.3}, {obsSpell(0, 0, 2), 3.0},
+        {obsSpell(0, 0, 3), 3.0},  {obsSpell(1, 0, 0), 2.0}, {obsSpell(1, 0, 1), 3.3},
         {obsSpell(1, 0, 2), 3.0},  {obsSpell(1, 0, 3), 3.0},
         // The season Jan-Apr holds them all.
         {obsSpell(0, 1, 0), 2.5},  {obsSpell(1, 1, 3), 3.0},
@@ -122,4 +123,19 @@ TEST(ObservedStatistics, QuantileIsLinearBetweenOrderStatistics) {
     EXPECT_DOUBLE_EQ(quantileSorted({1, 2, 3, 4, 5}, 0.9), 4.6);
     EXPECT_DOUBLE_EQ(quantileSorted({7}, 0.5), 7.0);
     EXPECT_TRUE(std::isnan(quantileSorted({}, 0.5)));
+}
+
+TEST(ObservedStatistics, LengthQuantileSpreadsEachLengthOverItsDay) {
+    struct Case {
+        std::vector<double> lengths;
+        double p, expected;
+    };
+    const Case cases[] = {
+        {{2, 3}, 0.9, 3.3},             // 1.8 of 2: the second length, 0.8 into its day
+        {{1, 1, 1, 2}, 0.5, 0.5 + 2.0 / 3.0},  // 2 of 4 within the three spells of 1 day
+        {{1, 1, 1, 2}, 0.75, 1.5},      // exactly the three of 1 day: their upper edge
+        {{4}, 0.9, 4.4},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(lengthQuantile(c.lengths, c.p), c.expected, 1e-12);
+    EXPECT_TRUE(std::isnan(lengthQuantile({}, 0.9)));
 }

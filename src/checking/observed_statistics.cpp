@@ -112,6 +112,21 @@ double quantileSorted(const std::vector<double>& sorted, double p) {
     return sorted[lo] + (h - static_cast<double>(lo)) * (sorted[hi] - sorted[lo]);
 }
 
+double lengthQuantile(const std::vector<double>& sorted, double p) {
+    if (sorted.empty()) return kNaN;
+    const double wanted = p * static_cast<double>(sorted.size());
+    std::size_t below = 0;
+    while (below < sorted.size()) {
+        std::size_t end = below;
+        while (end < sorted.size() && sorted[end] == sorted[below]) ++end;
+        if (static_cast<double>(end) >= wanted)
+            return sorted[below] - 0.5 +
+                   (wanted - static_cast<double>(below)) / static_cast<double>(end - below);
+        below = end;
+    }
+    return sorted.back() + 0.5;
+}
+
 SampleStatistics sampleStatistics(const double* values, std::size_t years, double threshold,
                                   int seasonStart) {
     SampleStatistics out;
@@ -244,7 +259,7 @@ SampleStatistics sampleStatistics(const double* values, std::size_t years, doubl
             for (int l : set.longestPerYear)
                 if (l >= 0) perYear.push_back(l);
             v[obsSpell(k, p, 0)] = mean(set.lengths);
-            v[obsSpell(k, p, 1)] = quantileSorted(set.lengths, 0.9);
+            v[obsSpell(k, p, 1)] = lengthQuantile(set.lengths, 0.9);
             v[obsSpell(k, p, 2)] = mean(perYear);
             if (!set.lengths.empty()) v[obsSpell(k, p, 3)] = set.lengths.back();
         }

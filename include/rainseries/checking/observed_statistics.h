@@ -104,6 +104,14 @@ int wettestSeasonStart(const std::array<double, 12>& monthlyTotals);
 // `sorted` (ascending); not a number when it is empty.
 double quantileSorted(const std::vector<double>& sorted, double p);
 
+// Quantile p of whole-day lengths `sorted` (ascending) with each length L
+// spread evenly over [L - 1/2, L + 1/2): L - 1/2 + (p n - below) / at, where L
+// is the first length with at least p n of the n lengths at or below it, below
+// the count under L and at the count equal to it. Unlike an order statistic it
+// moves with the counts, not in whole days, so blocks of the same model differ
+// and z stays finite. Not a number when `sorted` is empty.
+double lengthQuantile(const std::vector<double>& sorted, double p);
+
 // Three-letter name of month m ("Jan" ...) and of the season starting at m
 // ("Nov-Feb").
 std::string monthAbbreviation(int m);
