@@ -20,8 +20,9 @@ namespace {
 int checkMain(int argc, char** argv) {
     CLI::App app{
         "Compares series files with the model of the parameter file that made them: "
-        "monthly, annual and spell statistics with a verdict for each. Exit status 0 "
-        "when every verdict passes, 1 when one is off, 2 on an error.",
+        "monthly, annual and spell statistics with a verdict for each; with --observed, "
+        "also with an observed record, statistic by statistic. Exit status 0 when every "
+        "verdict passes, 1 when one is off, 2 on an error.",
         "rainseries-check"};
     std::string params, report;
     int station = 0;

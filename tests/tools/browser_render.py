@@ -81,7 +81,8 @@ with tempfile.TemporaryDirectory() as d:
     subprocess.run([batch, "--station", "0", "--years", "30", "--series", "1", "--seed", "9",
                     "--first-index", "1"], cwd=d, capture_output=True, check=True)
     reports = [("report.svg", [], 1700), ("report.html", [], 1700),
-               ("observed.html", ["--observed", "Somewh_1_rain.txt"], 4500)]
+               ("observed.html", ["--observed", "Somewh_1_rain.txt"], 4500),
+               ("observed.svg", ["--observed", "Somewh_1_rain.txt"], 4500)]
     for report, extra, window in reports:
         r = subprocess.run([check_bin, "--params", "Somewh.txt", "--report", report] + extra +
                            ["Somewh_0_rain.txt"], cwd=d, capture_output=True)
