@@ -6,8 +6,11 @@
 
 #include "common/command_line.h"
 #include "common/interrupts.h"
+#include "common/observed_record.h"
 #include "rainseries/checking/check.h"
 #include "rainseries/checking/check_input.h"
+#include "rainseries/checking/observed_comparison.h"
+#include "rainseries/checking/observed_report_text.h"
 #include "rainseries/checking/report_pictures.h"
 #include "rainseries/checking/report_text.h"
 #include "rainseries/core/files.h"
@@ -58,8 +61,9 @@ void chooseStation(const std::string& stationFile, const CLI::Option& stationOpt
 int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
     CLI::App app{
         "Compares series files with the model of the parameter file that made them: "
-        "monthly, annual and spell statistics with a verdict for each. Exit status 0 "
-        "when every verdict passes, 1 when one is off, 2 on an error.",
+        "monthly, annual and spell statistics with a verdict for each; with --observed, "
+        "also with an observed record, statistic by statistic. Exit status 0 when every "
+        "verdict passes, 1 when one is off, 2 on an error.",
         "rainseries-check"};
     std::string params, report, stationFile;
     int station = 0;
@@ -80,6 +84,17 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
     app.add_option("--report", report,
                    "also write the report as pictures to FILE.svg or "
                    "FILE.html (inline SVG)");
+    std::string observedPath, observedFormat = "auto";
+    double threshold = 0.1;
+    app.add_option("--observed", observedPath,
+                   "also compare the series with this observed record (CSV of date,value "
+                   "lines or a series file, as rainseries-fit observed reads)");
+    app.add_option("--threshold", threshold, "wet-day threshold of --observed, mm")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--observed-format", observedFormat, "format of the --observed record")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"auto", "csv", "series"}));
     app.add_option("series", files, "series files (<code>_<index>_rain.txt)")->required();
     if (!parseCommandLine(app, argc, argv)) return 0;
     // An interrupted check ends with 130 or 143 and leaves no report file behind.
@@ -101,16 +116,28 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
                            input.hasStation ? input.station.code : std::string(), params,
                            diagnostics);
 
+    ObservedComparison comparison;
+    if (!observedPath.empty()) {
+        const DailyRecord record = readObservedRecord(observedPath, observedFormat);
+        std::vector<float> generated;
+        for (const auto& f : input.files) generated.insert(generated.end(), f.begin(), f.end());
+        if (!compareWithObserved(record, generated, threshold, comparison, problem))
+            throw usageError("--observed " + observedPath + ": " + problem);
+    }
     const CheckResult result = runCheck(input);
-    const std::string text = checkReportText(input, result);
+    std::string text = checkReportText(input, result);
+    if (!observedPath.empty()) text += observedReportText(comparison, observedPath);
     if (!report.empty()) {
+        ObservedPictures observed;
+        if (!observedPath.empty()) observed = observedPictures(comparison, observedPath);
+        const ObservedPictures* more = observedPath.empty() ? nullptr : &observed;
         const std::string pictures =
-            html ? reportHtml(input, result, text) : reportSvg(input, result);
+            html ? reportHtml(input, result, text, more) : reportSvg(input, result, more);
         if (!writeFileAtomically(report, pictures, problem, &cleanup))
             throw workError("report '" + report + "' not written: " + problem);
     }
     std::cout << text;
-    return result.offList.empty() ? 0 : 1;
+    return result.offList.empty() && comparison.offList.empty() ? 0 : 1;
 }
 
 }  // namespace

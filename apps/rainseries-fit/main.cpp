@@ -1,15 +1,21 @@
 // rainseries-fit: makes monthly parameter files for rainseries, from an observed
 // daily record (subcommand `observed`) or from monthly normals and a target
-// class table (subcommand `target`); `observed` also writes a station file on
-// request. The work is done by the library (src/fitting); this file reads the
-// options, reports errors and writes the files.
+// class table (subcommand `target`); `observed` also writes a station file and
+// checks the fit against the record (--validate) on request. The work is done
+// by the library (src/fitting, src/checking); this file reads the options,
+// reports errors and writes the files.
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/command_line.h"
 #include "common/interrupts.h"
+#include "rainseries/checking/observed_comparison.h"
+#include "rainseries/checking/observed_pictures.h"
+#include "rainseries/checking/observed_report_text.h"
 #include "rainseries/core/files.h"
 #include "rainseries/fitting/normals.h"
 #include "rainseries/fitting/quota_measurement.h"
@@ -21,7 +27,9 @@
 #include "rainseries/fitting/target_fit_report.h"
 #include "rainseries/generation/class_table.h"
 #include "rainseries/generation/station_file.h"
+#include "rainseries/generation/random.h"
 #include "rainseries/generation/stations.h"
+#include "rainseries/generation/year_model.h"
 
 namespace rainseries::tools {
 namespace {
@@ -40,6 +48,38 @@ void writeParams(const std::string& output, const std::string& header, const dou
     if (!writeFileAtomically(output, text, problem, &cleanup))
         throw workError(output + ": cannot write: " + problem);
     std::cout << "parameter file written: " << output << "\n";
+}
+
+// Seed of the sample that --validate generates: fixed, so the page is reproducible.
+constexpr std::uint64_t kValidationSeed = 1;
+
+// --validate: `years` years of the fitted model against the record, written as
+// OUTPUT-validation.html beside the parameter file.
+void writeValidation(const DailyRecord& record, const MonthParams (&params)[12],
+                     const FitOptions& options, const std::string& input,
+                     const std::string& output, long years, InterruptCleanup& cleanup) {
+    RandomStream st;
+    st.seed(kValidationSeed);
+    std::vector<float> generated(static_cast<std::size_t>(years) * kDaysPerYear);
+    for (long y = 0; y < years; ++y)
+        generateYear(params, 1.0f, generated.data() + y * kDaysPerYear, st);
+    ObservedComparison comparison;
+    std::string problem;
+    if (!compareWithObserved(record, generated, options.threshold, comparison, problem))
+        throw workError("--validate: " + problem);
+    const std::string name = std::filesystem::path(input).filename().string();
+    const std::string text = observedReportText(comparison, name);
+    std::filesystem::path page = output;
+    page.replace_extension();
+    page += "-validation.html";
+    if (!writeFileAtomically(page, observedHtml(comparison, name, text), problem, &cleanup))
+        throw workError(page.string() + ": cannot write: " + problem);
+    std::cout << "validation: " << years << " years of the fitted model (seed " << kValidationSeed
+              << ") in " << comparison.blocks << " blocks: " << comparison.offList.size()
+              << " OFF, " << comparison.weakList.size() << " weak of " << kObsStatistics
+              << " statistics\n";
+    for (const std::string& n : comparison.offList) std::cout << "  OFF: " << n << "\n";
+    std::cout << "validation report written: " << page.string() << "\n";
 }
 
 // What `observed -o` writes: a parameter file alone, or a station file
@@ -97,8 +137,8 @@ void writeStation(const ObservedOutput& o, const std::string& input, const Daily
 }
 
 int runObserved(const std::string& input, const ObservedOutput& output, const FitOptions& options,
-                const std::string& format, std::string title, InterruptCleanup& cleanup,
-                Diagnostics& diagnostics) {
+                const std::string& format, std::string title, long validateYears,
+                InterruptCleanup& cleanup, Diagnostics& diagnostics) {
     std::string text, reason;
     if (!readWholeFile(input, text, reason)) throw usageError(input + ": cannot read: " + reason);
     DailyRecord record;
@@ -129,6 +169,8 @@ int runObserved(const std::string& input, const ObservedOutput& output, const Fi
     writeParams(output.params, title, totals, params, cleanup);
     if (!output.station.empty())
         writeStation(output, input, record, fit.annual, cleanup, diagnostics);
+    if (validateYears > 0)
+        writeValidation(record, params, options, input, output.params, validateYears, cleanup);
     return 0;
 }
 
@@ -229,6 +271,14 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
     observed->add_flag("--no-classes", noClasses,
                        "with -o NAME.toml: leave the class table out (annual totals are not "
                        "checked)");
+    bool validate = false;
+    long validateYears = 2000;
+    observed->add_flag("--validate", validate,
+                       "generate a fixed-seed sample of the fitted model and write "
+                       "OUTPUT-validation.html: the record against it, statistic by statistic");
+    observed->add_option("--validate-years", validateYears, "years of the --validate sample")
+        ->capture_default_str()
+        ->check(CLI::Range(2L, 1000000L));
 
     TargetOptions t;
     CLI::App* target = app.add_subcommand(
@@ -278,7 +328,8 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
     if (observed->parsed()) {
         fitOptions.keepMean = !plain;
         const ObservedOutput out = observedOutput(output, *nameOption, stationName, noClasses);
-        return runObserved(input, out, fitOptions, format, title, cleanup, diagnostics);
+        return runObserved(input, out, fitOptions, format, title, validate ? validateYears : 0,
+                           cleanup, diagnostics);
     }
     t.title = t.title.empty() ? title : t.title;
     return runTarget(t, cleanup);

@@ -114,7 +114,8 @@ void drawChart(std::string& svg, const Chart& c, double y0) {
     }
 }
 
-std::string svgDocument(const CheckInput& in, const CheckResult& r) {
+// The report's SVG element; its height in pixels goes to `height`.
+std::string svgDocument(const CheckInput& in, const CheckResult& r, double& height) {
     std::vector<std::string> months;
     for (const char* name : kMonthNames) months.emplace_back(name, 3);
 
@@ -163,7 +164,7 @@ std::string svgDocument(const CheckInput& in, const CheckResult& r) {
         charts.push_back(std::move(c));
     }
 
-    const double height = kHeaderHeight + kPanelHeight * static_cast<double>(charts.size());
+    height = kHeaderHeight + kPanelHeight * static_cast<double>(charts.size());
     std::string svg;
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
            num(height) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(height) +
@@ -222,17 +223,34 @@ std::string xmlEscape(std::string_view text) {
     return out;
 }
 
-std::string reportSvg(const CheckInput& input, const CheckResult& result) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svgDocument(input, result);
+std::string reportSvg(const CheckInput& input, const CheckResult& result,
+                      const ObservedPictures* observed) {
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    double first = 0;
+    const std::string check = svgDocument(input, result, first);
+    if (observed == nullptr) return declaration + check;
+    // Both documents stacked as nested <svg> elements of one document.
+    const double height = first + observed->height;
+    std::string svg = declaration + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      num(kWidth) + "\" height=\"" + num(height) + "\" viewBox=\"0 0 " +
+                      num(kWidth) + " " + num(height) + "\">\n";
+    svg += "<title>rainseries-check report</title>\n";
+    svg += check;
+    svg += "<g transform=\"translate(0," + num(first) + ")\">\n" + observed->svg + "</g>\n";
+    svg += "</svg>\n";
+    return svg;
 }
 
-std::string reportHtml(const CheckInput& input, const CheckResult& result, std::string_view text) {
+std::string reportHtml(const CheckInput& input, const CheckResult& result, std::string_view text,
+                       const ObservedPictures* observed) {
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<title>rainseries-check report</title>\n"
         "<style>body{font-family:sans-serif;margin:20px;background:#fff;color:#000}"
         "pre{font-size:12px;line-height:1.3}</style>\n</head>\n<body>\n";
-    html += svgDocument(input, result);
+    double height = 0;
+    html += svgDocument(input, result, height);
+    if (observed != nullptr) html += "<br>\n" + observed->svg;
     html += "<pre>" + xmlEscape(text) + "</pre>\n</body>\n</html>\n";
     return html;
 }

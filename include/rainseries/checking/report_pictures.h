@@ -9,16 +9,21 @@
 
 #include "rainseries/checking/check.h"
 #include "rainseries/checking/check_input.h"
+#include "rainseries/checking/observed_pictures.h"
 
 namespace rainseries {
 
 // Returns the whole report (result = runCheck(input)) as an SVG document: a title block and five charts
-// with axis labels and units. Uses no external resources. Never fails.
-std::string reportSvg(const CheckInput& input, const CheckResult& result);
+// with axis labels and units, and below them the pictures of the observed
+// comparison when `observed` is given. Uses no external resources. Never fails.
+std::string reportSvg(const CheckInput& input, const CheckResult& result,
+                      const ObservedPictures* observed = nullptr);
 
 // Returns an HTML page with the text report `text` in a <pre> block followed by
-// the SVG inline. Never fails.
-std::string reportHtml(const CheckInput& input, const CheckResult& result, std::string_view text);
+// the SVG inline, and the observed comparison's SVG after it when `observed` is
+// given. Never fails.
+std::string reportHtml(const CheckInput& input, const CheckResult& result, std::string_view text,
+                       const ObservedPictures* observed = nullptr);
 
 // Escapes &, <, >, " and ' for XML text and attribute values.
 std::string xmlEscape(std::string_view text);
