@@ -10,6 +10,7 @@
 
 #include "common/command_line.h"
 #include "rainseries/core/files.h"
+#include "rainseries/fitting/markov_fit.h"
 #include "rainseries/fitting/normals.h"
 #include "rainseries/fitting/quota_measurement.h"
 #include "rainseries/fitting/record.h"
@@ -18,6 +19,7 @@
 #include "rainseries/fitting/target_fit.h"
 #include "rainseries/fitting/target_fit_report.h"
 #include "rainseries/generation/class_table.h"
+#include "rainseries/generation/station_file.h"
 #include "rainseries/generation/stations.h"
 
 namespace rainseries::tools {
@@ -69,6 +71,36 @@ int runObserved(const std::string& input, const std::string& output, const FitOp
         params[m] = fit.months[m].params;
     }
     writeParams(output, title, totals, params);
+    return 0;
+}
+
+// The markov model fitted to the record at `input`, written as a station file
+// to `output` (code: its file name's stem).
+int runMarkov(const std::string& input, const std::string& output, double threshold,
+              const std::string& format) {
+    std::string text, reason;
+    if (!readWholeFile(input, text, reason)) throw usageError(input + ": cannot read: " + reason);
+    DailyRecord record;
+    RecordProblem problem;
+    const bool series = format == "series" || (format == "auto" && looksLikeSeriesText(text));
+    if (!(series ? parseSeriesRecord(text, record, problem)
+                 : parseCsvRecord(text, record, problem)))
+        throw usageError(where(input, problem.line) + ": " + problem.reason);
+    MarkovFitOptions options;
+    options.threshold = threshold;
+    MarkovFit fit;
+    std::string why;
+    if (!fitMarkov(record, options, fit, why)) throw workError(input + ": " + why);
+    std::cout << markovFitReport(fit);
+    const std::string name = std::filesystem::path(input).filename().string();
+    Station station;
+    station.code = std::filesystem::path(output).stem().string();
+    station.name = "fitted from " + name;
+    station.classes = ClassTable::noCheck();
+    station.source = "fitted by rainseries-fit from " + name;
+    if (!writeFileAtomically(output, stationFileText(station, fit.params), why))
+        throw workError(output + ": cannot write: " + why);
+    std::cout << "station file written: " << output << "\n";
     return 0;
 }
 
@@ -157,6 +189,13 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
                        "unconstrained maximum likelihood (do not hold the expected monthly "
                        "total at the observed one)");
     observed->add_option("--title", title, "first line of the parameter file");
+    std::string model = "auto";
+    observed
+        ->add_option("--model", model,
+                     "daily model: markov (a station file) or classic (a parameter file); "
+                     "auto: markov for an output ending in .toml")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"auto", "markov", "classic"}));
 
     TargetOptions t;
     CLI::App* target = app.add_subcommand(
@@ -198,6 +237,11 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
     if (!parseCommandLine(app, argc, argv)) return 0;
     if (observed->parsed()) {
         fitOptions.keepMean = !plain;
+        const bool toml = std::filesystem::path(output).extension() == ".toml";
+        if (model == "markov" && !toml)
+            throw usageError("--model markov writes a station file: give -o NAME.toml");
+        if (model == "markov" || (model == "auto" && toml))
+            return runMarkov(input, output, fitOptions.threshold, format);
         return runObserved(input, output, fitOptions, format, title, diagnostics);
     }
     t.title = t.title.empty() ? title : t.title;
