@@ -12,6 +12,7 @@
 #include "rainseries/fitting/daily_statistics.h"
 #include "rainseries/fitting/markov_fit.h"
 #include "rainseries/fitting/record.h"
+#include "rainseries/generation/random.h"
 
 namespace rainseries {
 namespace {
@@ -95,6 +96,83 @@ TEST(MarkovAcceptance, NoValuePilesUpAmongTheLargest) {
             at = value;
         }
     EXPECT_LE(most, 2) << "value " << at << " occurs " << most << " times";
+}
+
+TEST(MarkovFit, GammaAndMixtureFitsFindTheirParameters) {
+    RandomStream st;
+    st.seed(17);
+    std::vector<double> g, x;
+    for (int i = 0; i < 20000; ++i) g.push_back(3.0 * gammaDraw(st, 0.7));
+    for (int i = 0; i < 20000; ++i)
+        x.push_back(-(uniform30(st) < 0.4 ? 0.8 : 5.0) * std::log(uniform30(st)));
+    const GammaFit gf = fitGamma(g);
+    EXPECT_NEAR(gf.shape, 0.7, 0.02);
+    EXPECT_NEAR(gf.scale, 3.0, 0.1);
+    const MixtureFit mf = fitMixture(x);
+    EXPECT_NEAR(mf.weight, 0.4, 0.04);
+    EXPECT_NEAR(mf.mean1, 0.8, 0.1);
+    EXPECT_NEAR(mf.mean2, 5.0, 0.2);
+    // Each is the better fit of its own sample.
+    EXPECT_GT(gf.logLikelihood, fitMixture(g).logLikelihood - 2.0);
+    EXPECT_GT(mf.logLikelihood, fitGamma(x).logLikelihood + 10.0);
+    // Degenerate samples: the mean.
+    const GammaFit same = fitGamma({2.0, 2.0, 2.0});
+    EXPECT_EQ(same.shape, 1.0);
+    EXPECT_EQ(same.scale, 2.0);
+}
+
+TEST(MarkovFit, TheReportNamesTheFamilyAndBothLikelihoods) {
+    const MarkovFit& fit = grandJunctionFit();
+    const std::string report = markovFitReport(fit);
+    const char* family = fit.params.family == AmountFamily::gamma ? "gamma" : "mixture";
+    EXPECT_NE(report.find(std::string("amount family: ") + family + " (log-likelihood gamma "),
+              std::string::npos)
+        << report;
+    EXPECT_GE(fit.params.family == AmountFamily::gamma ? fit.gammaLogLikelihood
+                                                       : fit.mixtureLogLikelihood,
+              fit.params.family == AmountFamily::gamma ? fit.mixtureLogLikelihood
+                                                       : fit.gammaLogLikelihood);
+    EXPECT_GT(fit.params.yearCv, 0.0);
+}
+
+TEST(MarkovFit, MonthsWithFewWetDaysKeepTheirMeanAndLargestValue) {
+    // Ten years: January has 5 wet days of 1 mm in all; July one of 30 mm
+    // every fourth day; the rest of the year wet every third day, 2 to 9 mm.
+    DailyRecord record;
+    for (int y = 0; y < 10; ++y) {
+        record.yearLabels.push_back(2000 + y);
+        for (int k = 0; k < 365; ++k) {
+            double v = 0.0;
+            if (k < 31)
+                v = (y % 2 == 0 && k == 5) ? 1.0 : 0.0;
+            else if (k % 3 == 0)
+                v = 2.0 + (k * 7 + y) % 8;
+            record.values.push_back(v);
+        }
+    }
+    MarkovFitOptions options;
+    options.simulatedYears = 200;
+    MarkovFit fit;
+    std::string problem;
+    ASSERT_TRUE(fitMarkov(record, options, fit, problem)) << problem;
+    const MarkovMonth& jan = fit.params.months[0];
+    EXPECT_FALSE(fit.months[0].ownAmounts);
+    EXPECT_EQ(fit.months[0].wetDays, 5);
+    EXPECT_DOUBLE_EQ(jan.limit, 1.0);
+    const double expected = 1.0 - 0.1;
+    const double mean = fit.params.family == AmountFamily::gamma
+                            ? jan.shape * jan.scale
+                            : jan.weight * jan.mean1 + (1.0 - jan.weight) * jan.mean2;
+    EXPECT_NEAR(mean, expected, 1e-9);
+    EXPECT_TRUE(fit.months[3].ownAmounts);
+    EXPECT_EQ(fit.params.months[3].limit, 0.0);
+
+    // Too short a record cannot be fitted.
+    DailyRecord one;
+    one.yearLabels = {2000};
+    one.values.assign(365, 1.0);
+    EXPECT_FALSE(fitMarkov(one, options, fit, problem));
+    EXPECT_EQ(problem, "the record has fewer than two complete years");
 }
 
 }  // namespace
