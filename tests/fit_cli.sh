@@ -108,6 +108,17 @@ expect 2 '^rainseries-fit: error: --table: ten comma-separated' \
     "$fit" target normals.txt -o F.txt --table 0.5,0.5
 [ ! -e F.txt ] || fail "an output file was left after a failed derivation"
 
+# The markov model: a .toml output fits it and writes a station file.
+"$fit" observed "$root/tests/data/grand-junction.csv" -o GJ.toml >report.txt 2>err.txt ||
+    fail "markov fit exited non-zero: $(cat err.txt)"
+grep -Eq "^amount family: (gamma|mixture) \(log-likelihood gamma -?[0-9.]+, mixture -?[0-9.]+\)" \
+    report.txt || fail "the markov report names no family: $(head -3 report.txt)"
+grep -q '^model = "markov"' GJ.toml && grep -q '^\[markov\]' GJ.toml &&
+    grep -q '^code = "GJ"' GJ.toml || fail "GJ.toml is no markov station file"
+expect 2 '^rainseries-fit: error: --model markov writes a station file: give -o NAME.toml' \
+    "$fit" observed "$root/tests/data/grand-junction.csv" -o GJm.txt --model markov
+[ ! -e GJm.txt ] || fail "an output file was left after a refused markov fit"
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"
     exit 1

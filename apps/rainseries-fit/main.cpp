@@ -1,5 +1,6 @@
 // rainseries-fit: makes monthly parameter files for rainseries, from an observed
-// daily record (subcommand `observed`) or from monthly normals and a target
+// daily record (subcommand `observed`; with -o NAME.toml a station file of the
+// markov model) or from monthly normals and a target
 // class table (subcommand `target`). The work is done by the library
 // (src/fitting); this file reads the options, reports errors and writes the
 // file.
