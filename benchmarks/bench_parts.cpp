@@ -4,6 +4,8 @@
 // - formatting series values against snprintf("%.6g");
 // - writing a series file against writing the same bytes from memory with
 //   large fwrite calls.
+// - a candidate year of the markov model against one of the program's model,
+//   both fitted to the observed Grand Junction record (tests/data).
 // Workloads use the sample parameter files of stations 4, 2 and 14.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,11 @@
 #include <vector>
 
 #include "floor_loop.h"
+#include "rainseries/core/files.h"
+#include "rainseries/fitting/markov_fit.h"
+#include "rainseries/fitting/record.h"
+#include "rainseries/fitting/record_fit.h"
+#include "rainseries/generation/markov_model.h"
 #include "rainseries/generation/year_model.h"
 #include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/random.h"
@@ -68,7 +75,61 @@ void floorYear(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// Both models fitted to the Grand Junction record.
+struct GrandJunction {
+    MonthParams classic[12];
+    MarkovParams markov;
+};
+
+const GrandJunction& grandJunction() {
+    static const GrandJunction g = [] {
+        GrandJunction r{};
+        std::string text, reason;
+        DailyRecord record;
+        RecordProblem problem;
+        RecordFit classic;
+        MarkovFit markov;
+        if (!readWholeFile(RAINSERIES_SOURCE_DIR "/tests/data/grand-junction.csv", text, reason) ||
+            !parseCsvRecord(text, record, problem) ||
+            !fitRecord(record, FitOptions{}, classic, reason) ||
+            !fitMarkov(record, MarkovFitOptions{}, markov, reason)) {
+            std::fprintf(stderr, "the Grand Junction record cannot be fitted\n");
+            std::exit(1);
+        }
+        for (int m = 0; m < 12; ++m) r.classic[m] = classic.months[m].params;
+        r.markov = markov.params;
+        return r;
+    }();
+    return g;
+}
+
+void grandJunctionClassicYear(benchmark::State& state) {
+    const GrandJunction& g = grandJunction();
+    RandomStream st;
+    st.seed(1);
+    std::vector<float> row(365);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(generateYear(g.classic, 1.0f, row.data(), st));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void grandJunctionMarkovYear(benchmark::State& state) {
+    const GrandJunction& g = grandJunction();
+    RandomStream st;
+    st.seed(1);
+    std::vector<float> row(365);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(generateMarkovYear(g.markov, 1.0f, row.data(), st));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(candidateYear)->Arg(4)->Arg(2)->Arg(14);
+BENCHMARK(grandJunctionClassicYear);
+BENCHMARK(grandJunctionMarkovYear);
 BENCHMARK(floorYear)->Arg(4)->Arg(2)->Arg(14);
 
 // Values as a series holds them: the rows of 1000 unconditioned years of station 2.

@@ -429,6 +429,37 @@ inline std::string checkStationFile(std::string_view text) {
     for (const float share : s.classes.shares) {
         if (!(share >= 0.0f && share <= 1.0f)) return "accepted share " + hexBits(share);
     }
+    if (f.model == "markov") {
+        for (const rainseries::MarkovMonth& m : f.markov.months) {
+            if (!(m.pWetDry >= 0.0f && m.pWetDry <= 1.0f && m.pWetWet >= 0.0f &&
+                  m.pWetWet <= 1.0f))
+                return "accepted a probability outside 0 to 1";
+            if (m.limit != 0.0 && !(m.limit > f.markov.threshold))
+                return "accepted a limit not above the threshold";
+        }
+        StationFile again;
+        try {
+            CollectingDiagnostics none;
+            again = parseStationText(stationFileText(s, f.markov), file, none);
+        } catch (const std::exception& e) {
+            return std::string("the written markov station file does not read back: ") +
+                   show(e.what(), 200);
+        }
+        const rainseries::MarkovParams& a = f.markov;
+        const rainseries::MarkovParams& b = again.markov;
+        bool same = again.model == "markov" && a.family == b.family &&
+                    a.threshold == b.threshold && a.yearCv == b.yearCv &&
+                    again.station.code == s.code;
+        for (int m = 0; m < 12; ++m) {
+            const rainseries::MarkovMonth& x = a.months[m];
+            const rainseries::MarkovMonth& y = b.months[m];
+            same = same && sameBits(x.pWetDry, y.pWetDry) && sameBits(x.pWetWet, y.pWetWet) &&
+                   x.shape == y.shape && x.scale == y.scale && x.weight == y.weight &&
+                   x.mean1 == y.mean1 && x.mean2 == y.mean2 && x.limit == y.limit;
+        }
+        if (!same) return "the written markov station file reads back to other parameters";
+        return {};
+    }
     if (f.model != "classic") return "accepted model '" + show(f.model) + "'";
     if (f.paramsPath.is_relative() && f.paramsPath.parent_path().empty())
         return "parameter file '" + show(f.paramsPath.string()) + "' not in the file's folder";

@@ -114,7 +114,7 @@ expect 2 '^rainseries-fit: error: --table: ten comma-separated' \
 # record's file name as the station's name, its class shares as the table.
 if [ -f "$record" ]; then
     mkdir -p st
-    "$fit" observed "$record" -o st/GJ.toml >report.txt 2>err.txt || fail "fit to GJ.toml failed: $(cat err.txt)"
+    "$fit" observed "$record" -o st/GJ.toml --model classic >report.txt 2>err.txt || fail "fit to GJ.toml failed: $(cat err.txt)"
     [ ! -s err.txt ] || fail "fit to GJ.toml warned: $(cat err.txt)"
     grep -q "^parameter file written: st/GJ.txt$" report.txt || fail "GJ.txt not reported"
     grep -q "^station file written: st/GJ.toml$" report.txt || fail "GJ.toml not reported"
@@ -124,7 +124,7 @@ if [ -f "$record" ]; then
         'source = "fitted from daily observations 1900-01-01..2024-09-06"' >want.toml
     diff want.toml st/GJ.toml >diff.txt || fail "st/GJ.toml is not as expected: $(cat diff.txt)"
     grep -q " 0.343 0.556 0.102 " report.txt || fail "the report's class shares are not the table's"
-    "$fit" observed "$record" -o G2.toml --name "Grand Junction, Colorado" --no-classes >/dev/null 2>err.txt ||
+    "$fit" observed "$record" -o G2.toml --model classic --name "Grand Junction, Colorado" --no-classes >/dev/null 2>err.txt ||
         fail "fit with --name --no-classes failed: $(cat err.txt)"
     grep -q '^name = "Grand Junction, Colorado"$' G2.toml || fail "--name not written"
     grep -q '^classes' G2.toml && fail "--no-classes wrote a class table"
@@ -142,7 +142,7 @@ awk 'BEGIN { srand(5); for (y = 0; y < 30; y++) { line = "";
         for (k = 0; k < 365; k++) { v = rand() < 0.5 ? -log(1 - rand()) * 8 : 0;
             line = line (k ? "\t" : "") sprintf("%.1f", v) }
         print line } }' >wet.txt
-"$fit" observed wet.txt -o Wet.toml >report.txt 2>err.txt || fail "fit of wet.txt failed: $(cat err.txt)"
+"$fit" observed wet.txt -o Wet.toml --model classic >report.txt 2>err.txt || fail "fit of wet.txt failed: $(cat err.txt)"
 grep -q "^rainseries-fit: warning: Wet.toml: no class table (annual totals are not checked): 30 of the record's 30 complete years have 1000 mm or more, which no class holds$" err.txt ||
     fail "no warning of the missing class table: $(cat err.txt)"
 grep -q '^classes' Wet.toml && fail "a class table was written for a record of 1000 mm years"
@@ -176,6 +176,16 @@ status=$?
 [ "$status" -eq 143 ] || fail "SIGTERM ended the fit with $status, not 143"
 [ ! -e Cut.txt ] || fail "an interrupted fit left Cut.txt"
 [ -z "$(ls ./*.tmp st/*.tmp 2>/dev/null)" ] || fail "temporary files left behind"
+# The markov model: a .toml output fits it and writes a station file.
+"$fit" observed "$root/tests/data/grand-junction.csv" -o GJ.toml >report.txt 2>err.txt ||
+    fail "markov fit exited non-zero: $(cat err.txt)"
+grep -Eq "^amount family: (gamma|mixture) \(log-likelihood gamma -?[0-9.]+, mixture -?[0-9.]+\)" \
+    report.txt || fail "the markov report names no family: $(head -3 report.txt)"
+grep -q '^model = "markov"' GJ.toml && grep -q '^\[markov\]' GJ.toml &&
+    grep -q '^code = "GJ"' GJ.toml || fail "GJ.toml is no markov station file"
+expect 2 '^rainseries-fit: error: --model markov writes a station file: give -o NAME.toml' \
+    "$fit" observed "$root/tests/data/grand-junction.csv" -o GJm.txt --model markov
+[ ! -e GJm.txt ] || fail "an output file was left after a refused markov fit"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"

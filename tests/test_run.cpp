@@ -293,3 +293,61 @@ TEST(RunSeries, AFolderInTheWayOfASeriesFileFailsItAloneOnTwoThreads) {
 namespace {
 
 }  // namespace
+
+namespace {
+
+// A run of the markov model reads no parameter file and writes the accepted
+// years that SeriesGenerator::fill makes from the same seed, in the shuffled order.
+TEST(MarkovRun, WritesTheModelsYearsWithoutAParameterFile) {
+    using namespace rainseries;
+    MarkovParams p;
+    p.family = AmountFamily::gamma;
+    p.yearCv = 0.2;
+    for (MarkovMonth& m : p.months) {
+        m.pWetDry = 0.15f;
+        m.pWetWet = 0.4f;
+        m.shape = 0.7;
+        m.scale = 4.0;
+    }
+    TempDir dir;
+    RunRequest request;
+    request.station = catalogueStation(4);
+    request.station.classes = ClassTable::noCheck();
+    request.years = 20;
+    request.series = 1;
+    request.seed = 99;
+    request.dir = dir.path();
+    request.threads = 1;
+    request.markov = &p;
+    std::ostringstream out;
+    CollectingDiagnostics diagnostics;
+    ASSERT_EQ(runSeries(request, out, diagnostics), 0) << out.str();
+    EXPECT_EQ(out.str().find("not found"), std::string::npos) << out.str();
+    std::vector<float> values;
+    std::string problem;
+    ASSERT_TRUE(readSeriesFile(dir.path() / "681100_0_rain.txt", values, problem)) << problem;
+    ASSERT_EQ(values.size(), 20u * 365u);
+
+    SeriesGenerator generator(20, 99);
+    ASSERT_TRUE(generator.reserveMatrix());
+    QuotaCounter quotas(request.station.classes, 20);
+    generator.fill(p, request.station.scale, quotas);
+    generator.shuffle();
+    auto text = [](float v) {
+        char buf[32];
+        return std::string(buf, formatValue(buf, v));
+    };
+    for (int y = 0; y < 20; ++y) {
+        const float* row = generator.rows() + static_cast<std::size_t>(generator.order()[static_cast<std::size_t>(y)]) * 365;
+        for (int k = 0; k < 365; ++k)
+            ASSERT_EQ(text(values[static_cast<std::size_t>(y) * 365 + static_cast<std::size_t>(k)]), text(row[k]))
+                << "year " << y << " day " << k;
+    }
+    // Without the model the same request needs its parameter file.
+    request.markov = nullptr;
+    std::ostringstream classic;
+    EXPECT_EQ(runSeries(request, classic, diagnostics), 1);
+    EXPECT_NE(classic.str().find("File '681100.txt' not found. No file opened!"), std::string::npos);
+}
+
+}  // namespace

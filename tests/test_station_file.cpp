@@ -82,7 +82,7 @@ TEST(StationFile, BadFilesNameLineKeyAndReason) {
         {"share a string", base + "classes = [0, 0, \"a\", 0, 0, 0, 0, 0, 0, 1]\n", 4, "classes", "share 3 (200-300 mm)"},
         {"params empty", "code = \"S1\"\nname = \"Site\"\nparams = \"\"\n", 3, "params", "is empty"},
         {"source not a string", base + "source = 3\n", 4, "source", "must be a string"},
-        {"unknown model", base + "model = \"markov2\"\n", 4, "model", "unknown model 'markov2'; the only model is \"classic\""},
+        {"unknown model", base + "model = \"markov2\"\n", 4, "model", "unknown model 'markov2'; the models are \"classic\" and \"markov\""},
         {"model table", base + "[model]\nkind = \"x\"\n", 4, "model", "a [model] table is not known"},
     };
     for (const BadCase& c : cases) {
@@ -105,6 +105,92 @@ TEST(StationFile, BadFilesNameLineKeyAndReason) {
             }
         }
     }
+}
+
+rainseries::MarkovParams someMarkov(rainseries::AmountFamily family) {
+    rainseries::MarkovParams p;
+    p.family = family;
+    p.threshold = 0.25;
+    p.yearCv = 0.125;
+    for (int m = 0; m < 12; ++m) {
+        rainseries::MarkovMonth& x = p.months[m];
+        x.pWetDry = 0.1f + 0.01f * static_cast<float>(m);
+        x.pWetWet = 0.4f;
+        x.shape = 0.7 + 0.01 * m;
+        x.scale = 3.3 + m;
+        x.weight = 0.3;
+        x.mean1 = 0.9;
+        x.mean2 = 4.1 + m;
+        x.limit = m == 5 ? 17.5 : 0.0;
+    }
+    return p;
+}
+
+TEST(StationFile, MarkovParametersReadBackTheSame) {
+    using rainseries::AmountFamily;
+    for (const AmountFamily family : {AmountFamily::gamma, AmountFamily::mixture}) {
+        const rainseries::MarkovParams p = someMarkov(family);
+        rainseries::Station station;
+        station.code = "GJ";
+        station.name = "Grand Junction";
+        station.classes = rainseries::ClassTable::noCheck();
+        const std::string text = rainseries::stationFileText(station, p);
+        CollectingDiagnostics warnings;
+        const StationFile f = parseStationText(text, "m.toml", warnings);
+        EXPECT_EQ(f.model, "markov");
+        EXPECT_EQ(f.markov.family, family);
+        EXPECT_EQ(f.markov.threshold, p.threshold);
+        EXPECT_EQ(f.markov.yearCv, p.yearCv);
+        for (int m = 0; m < 12; ++m) {
+            SCOPED_TRACE(m);
+            const rainseries::MarkovMonth& a = p.months[m];
+            const rainseries::MarkovMonth& b = f.markov.months[m];
+            EXPECT_EQ(a.pWetDry, b.pWetDry);
+            EXPECT_EQ(a.pWetWet, b.pWetWet);
+            EXPECT_EQ(a.limit, b.limit);
+            if (family == AmountFamily::gamma) {
+                EXPECT_EQ(a.shape, b.shape);
+                EXPECT_EQ(a.scale, b.scale);
+            } else {
+                EXPECT_EQ(a.weight, b.weight);
+                EXPECT_EQ(a.mean1, b.mean1);
+                EXPECT_EQ(a.mean2, b.mean2);
+            }
+        }
+    }
+}
+
+TEST(StationFile, BadMarkovTablesNameLineKeyAndReason) {
+    const std::string head = "code = \"S1\"\nname = \"Site\"\nmodel = \"markov\"\n";
+    const std::string twelve = "[0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1]";
+    const std::string good = "[markov]\nfamily = \"gamma\"\nyear_cv = 0.1\np_wet_dry = " + twelve +
+                             "\np_wet_wet = " + twelve + "\nshape = " + twelve +
+                             "\nscale = " + twelve + "\n";
+    const BadCase cases[] = {
+        {"no table", head, 0, "markov", "is missing: model \"markov\" needs a [markov] table"},
+        {"table without the model", "code = \"S1\"\nname = \"Site\"\nparams = \"p.txt\"\n" + good, 4, "markov", "needs model = \"markov\""},
+        {"params beside", head + "params = \"p.txt\"\n" + good, 4, "params", "not a parameter file"},
+        {"family unknown", head + "[markov]\nfamily = \"weibull\"\n", 5, "markov.family", "must be \"gamma\" or \"mixture\""},
+        {"cv missing", head + "[markov]\nfamily = \"gamma\"\n", 0, "markov.year_cv", "is missing"},
+        {"eleven months", head + "[markov]\nfamily = \"gamma\"\nyear_cv = 0\np_wet_dry = [0.1]\n", 7, "markov.p_wet_dry", "twelve numbers"},
+        {"probability above 1", head + good + "limit = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]\n" + "p_wet_wet2 = 1\n", 12, "", "unknown key 'p_wet_wet2' in [markov]"},
+        {"limit at the threshold", head + good + "limit = [0, 0, 0, 0.1, 0, 0, 0, 0, 0, 0, 0, 0]\n", 11, "markov.limit", "April's limit 0.1 must be above the threshold 0.1"},
+        {"shape zero", head + "[markov]\nfamily = \"gamma\"\nyear_cv = 0\np_wet_dry = " + twelve + "\np_wet_wet = " + twelve + "\nshape = [0.5, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]\n", 9, "markov.shape", "February must be a number from 0.001 to 1000, not 0"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CollectingDiagnostics warnings;
+        try {
+            parseStationText(c.text, "dir/site.toml", warnings);
+            ADD_FAILURE() << "accepted";
+        } catch (const StationFileError& e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_EQ(e.key(), c.key);
+            EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
+        }
+    }
+    CollectingDiagnostics warnings;
+    EXPECT_EQ(parseStationText(head + good, "dir/site.toml", warnings).markov.months[3].pWetDry, 0.1f);
 }
 
 TEST(StationFile, SharesSummingFarFromOneWarn) {

@@ -152,6 +152,7 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     if (years.empty()) throw usageError("--years is required: the years in each series");
     if (series.empty()) throw usageError("--series is required: the number of series");
     RunRequest request;
+    MarkovParams markov;  // a station file's markov model, when it has one
     request.years = wholeNumberOption("--years", years, 1);
     request.series = wholeNumberOption("--series", series, 0);
     if (!firstIndex.empty()) request.firstIndex = wholeNumberOption("--first-index", firstIndex, 0);
@@ -172,6 +173,10 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
             StationFile file = readStationFile(stationFile, diagnostics);
             request.station = std::move(file.station);
             request.paramsPath = std::move(file.paramsPath);
+            if (file.model == "markov") {
+                markov = file.markov;
+                request.markov = &markov;
+            }
         } catch (const StationFileError& e) {
             throw usageError(e.what());
         }
@@ -183,7 +188,7 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
         !request.paramsPath.empty() ? request.paramsPath
         : request.dir.empty()       ? std::filesystem::path(request.station.code + ".txt")
                                     : request.dir / (request.station.code + ".txt");
-    if (request.series > 0) {
+    if (request.series > 0 && request.markov == nullptr) {
         std::cout.flush();
         warnAboutParameters(paramsPath, request.station, diagnostics);
     }

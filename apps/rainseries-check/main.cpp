@@ -33,6 +33,10 @@ void chooseStation(const std::string& stationFile, const CLI::Option& stationOpt
                              "table: give it without --params, --station and --no-station");
         try {
             StationFile file = readStationFile(stationFile, diagnostics);
+            if (file.model != "classic")
+                throw usageError("station file '" + stationFile + "': the check knows the " +
+                                 "expected values of the program's own model (classic) only, " +
+                                 "not of the " + file.model + " model");
             params = file.paramsPath.string();
             input.station = std::move(file.station);
         } catch (const StationFileError& e) {

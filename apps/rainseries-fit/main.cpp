@@ -1,9 +1,10 @@
 // rainseries-fit: makes monthly parameter files for rainseries, from an observed
 // daily record (subcommand `observed`) or from monthly normals and a target
-// class table (subcommand `target`); `observed` also writes a station file and
-// checks the fit against the record (--validate) on request. The work is done
-// by the library (src/fitting, src/checking); this file reads the options,
-// reports errors and writes the files.
+// class table (subcommand `target`); `observed` writes a station file of the
+// markov model for -o NAME.toml (of the program's own model with --model
+// classic) and checks the fit against the record (--validate) on request. The
+// work is done by the library (src/fitting, src/checking); this file reads the
+// options, reports errors and writes the files.
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "rainseries/checking/observed_pictures.h"
 #include "rainseries/checking/observed_report_text.h"
 #include "rainseries/core/files.h"
+#include "rainseries/fitting/markov_fit.h"
 #include "rainseries/fitting/normals.h"
 #include "rainseries/fitting/quota_measurement.h"
 #include "rainseries/fitting/record.h"
@@ -174,6 +176,37 @@ int runObserved(const std::string& input, const ObservedOutput& output, const Fi
     return 0;
 }
 
+// The markov model fitted to the record at `input`, written as a station file
+// to `output` (code: its file name's stem).
+// Fits the markov model to the record at `input` and writes the station file
+// of `o` (its name and class table as for the program's own model).
+int runMarkov(const std::string& input, const ObservedOutput& o, double threshold,
+              const std::string& format, InterruptCleanup& cleanup, Diagnostics& diagnostics) {
+    std::string text, reason;
+    if (!readWholeFile(input, text, reason)) throw usageError(input + ": cannot read: " + reason);
+    DailyRecord record;
+    RecordProblem problem;
+    const bool series = format == "series" || (format == "auto" && looksLikeSeriesText(text));
+    if (!(series ? parseSeriesRecord(text, record, problem)
+                 : parseCsvRecord(text, record, problem)))
+        throw usageError(where(input, problem.line) + ": " + problem.reason);
+    MarkovFitOptions options;
+    options.threshold = threshold;
+    MarkovFit fit;
+    std::string why;
+    if (!fitMarkov(record, options, fit, why)) throw workError(input + ": " + why);
+    std::cout << markovFitReport(fit);
+    const std::filesystem::path recordPath(input);
+    const std::string name = !o.name.empty() ? o.name : recordPath.stem().string();
+    const Station station = recordStation(record, annualStats(record), o.code, name, o.classes, why);
+    if (!why.empty())
+        diagnostics.warning(o.station + ": no class table (annual totals are not checked): " + why);
+    if (!writeFileAtomically(o.station, stationFileText(station, fit.params), why, &cleanup))
+        throw workError(o.station + ": cannot write: " + why);
+    std::cout << "station file written: " << o.station << "\n";
+    return 0;
+}
+
 struct TargetOptions {
     std::string normals, output, table, title;
     int station = -1;
@@ -279,6 +312,13 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
     observed->add_option("--validate-years", validateYears, "years of the --validate sample")
         ->capture_default_str()
         ->check(CLI::Range(2L, 1000000L));
+    std::string model = "auto";
+    observed
+        ->add_option("--model", model,
+                     "daily model: markov (a station file) or classic (a parameter file); "
+                     "auto: markov for an output ending in .toml")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"auto", "markov", "classic"}));
 
     TargetOptions t;
     CLI::App* target = app.add_subcommand(
@@ -328,6 +368,15 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
     if (observed->parsed()) {
         fitOptions.keepMean = !plain;
         const ObservedOutput out = observedOutput(output, *nameOption, stationName, noClasses);
+        const bool toml = !out.station.empty();
+        if (model == "markov" && !toml)
+            throw usageError("--model markov writes a station file: give -o NAME.toml");
+        if (model == "markov" || (model == "auto" && toml)) {
+            if (validate)
+                throw usageError("--validate checks a fit of the program's own model: give "
+                                 "--model classic");
+            return runMarkov(input, out, fitOptions.threshold, format, cleanup, diagnostics);
+        }
         return runObserved(input, out, fitOptions, format, title, validate ? validateYears : 0,
                            cleanup, diagnostics);
     }

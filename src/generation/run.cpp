@@ -104,7 +104,8 @@ class Run {
             : request_.dir.empty()       ? std::filesystem::path(paramsName)
                                          : request_.dir / paramsName;
         SeriesParams params;
-        params.status = readMonthParams(paramsPath, params.months, params.problem);
+        if (request_.markov == nullptr)
+            params.status = readMonthParams(paramsPath, params.months, params.problem);
         if (params.status != ParamStatus::ok) {
             finishPending();
             if (params.status == ParamStatus::notOpened)
@@ -129,7 +130,9 @@ class Run {
         }
         quotas_.reset();
         const FillResult fill =
-            generator_.fill(params.months, station.scale, quotas_, observer_, index);
+            request_.markov != nullptr
+                ? generator_.fill(*request_.markov, station.scale, quotas_, observer_, index)
+                : generator_.fill(params.months, station.scale, quotas_, observer_, index);
         if (observer_ != nullptr) observer_->seriesDone(index, fill.accepted, fill.candidates);
         finishPending();
         if (!announced) announce(path);

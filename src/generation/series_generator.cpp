@@ -49,4 +49,13 @@ FillResult SeriesGenerator::fill(const MonthParams (&months)[12], float scale,
     return r;
 }
 
+FillResult SeriesGenerator::fill(const MarkovParams& params, float scale, QuotaCounter& quotas,
+                                 ProgressObserver* observer, int index) {
+    RandomStream st = stream_;
+    const FillResult r =
+        acceptMarkovYears(params, scale, quotas, rows_.get(), st, kStallCandidates, observer, index);
+    stream_ = st;
+    return r;
+}
+
 }  // namespace rainseries

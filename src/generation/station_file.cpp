@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <toml++/toml.h>
@@ -97,22 +98,38 @@ class Reader {
         if (station.name.empty()) fail(lineOf(table.get("name")->source()), "name", "is empty");
         station.scale = readScale(table);
         station.classes = readClasses(table);
-        const std::string params = requiredString(table, "params");
-        result.paramsLine = lineOf(table.get("params")->source());
-        if (params.empty()) fail(result.paramsLine, "params", "is empty");
-        result.paramsPath = file_.parent_path() / params;
         if (table.contains("source")) station.source = requiredString(table, "source");
         if (const toml::node* model = table.get("model")) {
             if (model->is_table())
                 fail(lineOf(model->source()), "model",
-                     "a [model] table is not known to this version; the only model is "
-                     "model = \"classic\"");
+                     "a [model] table is not known to this version; write model = \"markov\" "
+                     "and its parameters in a [markov] table");
             const std::string name = requiredString(table, "model");
-            if (name != "classic")
+            if (name != "classic" && name != "markov")
                 fail(lineOf(model->source()), "model",
-                     "unknown model " + rainseries::quoted(name) + "; the only model is \"classic\"");
+                     "unknown model " + rainseries::quoted(name) +
+                         "; the models are \"classic\" and \"markov\"");
             result.model = name;
         }
+        const toml::node* markov = table.get("markov");
+        if (result.model == "markov") {
+            if (markov == nullptr) fail(0, "markov", "is missing: model \"markov\" needs a [markov] table");
+            if (!markov->is_table())
+                fail(lineOf(markov->source()), "markov", "must be a [markov] table");
+            result.markov = readMarkov(*markov->as_table());
+            if (const toml::node* params = table.get("params"))
+                fail(lineOf(params->source()), "params",
+                     "model \"markov\" takes its parameters from the [markov] table, not a "
+                     "parameter file");
+            return result;
+        }
+        if (markov != nullptr)
+            fail(lineOf(markov->source()), "markov",
+                 "a [markov] table needs model = \"markov\"");
+        const std::string params = requiredString(table, "params");
+        result.paramsLine = lineOf(table.get("params")->source());
+        if (params.empty()) fail(result.paramsLine, "params", "is empty");
+        result.paramsPath = file_.parent_path() / params;
         return result;
     }
 
@@ -138,6 +155,98 @@ class Reader {
         if (const auto* i = node.as_integer()) return static_cast<double>(i->get());
         if (const auto* f = node.as_floating_point()) return f->get();
         fail(lineOf(node.source()), key, what);
+    }
+
+    // Twelve numbers from `low` to `high` under `key` of the [markov] table.
+    void monthly(const toml::table& table, const char* key, double low, double high,
+                 double (&out)[12]) const {
+        const std::string name = std::string("markov.") + key;
+        const toml::node* node = table.get(key);
+        if (node == nullptr) fail(0, name, "is missing");
+        const toml::array* list = node->as_array();
+        if (list == nullptr || list->size() != 12)
+            fail(lineOf(node->source()), name, "must be a list of twelve numbers, one per month");
+        for (std::size_t m = 0; m < 12; ++m) {
+            const toml::node& item = (*list)[m];
+            const std::string what = std::string(kMonthNames[m]) + " must be a number from " +
+                                     numberText(low) + " to " + numberText(high);
+            const double v = number(item, name, what);
+            if (!(v >= low && v <= high))
+                fail(lineOf(item.source()), name, what + ", not " + numberText(v));
+            out[m] = v;
+        }
+    }
+
+    double single(const toml::table& table, const char* key, double low, double high,
+                  double fallback) const {
+        const std::string name = std::string("markov.") + key;
+        const toml::node* node = table.get(key);
+        if (node == nullptr) {
+            if (std::isnan(fallback)) fail(0, name, "is missing");
+            return fallback;
+        }
+        const std::string what = "must be a number from " + numberText(low) + " to " + numberText(high);
+        const double v = number(*node, name, what);
+        if (!(v >= low && v <= high)) fail(lineOf(node->source()), name, what + ", not " + numberText(v));
+        return v;
+    }
+
+    MarkovParams readMarkov(const toml::table& table) const {
+        static constexpr std::string_view kKeys[] = {"family", "threshold", "year_cv", "p_wet_dry",
+                                                     "p_wet_wet", "shape", "scale", "weight",
+                                                     "mean1", "mean2", "limit"};
+        for (const auto& [key, node] : table) {
+            bool known = false;
+            for (const std::string_view k : kKeys) known = known || key.str() == k;
+            if (known) continue;
+            std::string reason = "unknown key " + rainseries::quoted(key.str()) + " in [markov]";
+            const std::string_view near = nearestWord(key.str(), kKeys);
+            if (!near.empty()) reason.append("; did you mean '").append(near).append("'?");
+            fail(lineOf(key.source()), {}, reason);
+        }
+        MarkovParams p;
+        const toml::node* familyNode = table.get("family");
+        if (familyNode == nullptr) fail(0, "markov.family", "is missing");
+        const std::optional<std::string> family = familyNode->value_exact<std::string>();
+        if (!family || (*family != "gamma" && *family != "mixture"))
+            fail(lineOf(familyNode->source()), "markov.family",
+                 "must be \"gamma\" or \"mixture\"");
+        p.family = *family == "gamma" ? AmountFamily::gamma : AmountFamily::mixture;
+        const double inf = std::numeric_limits<double>::infinity();
+        const double big = std::numeric_limits<double>::max();
+        p.threshold = single(table, "threshold", 0.0, big, 0.1);
+        p.yearCv = single(table, "year_cv", 0.0, 3.0, std::nan(""));
+        double pd[12], pw[12], a[12], b[12], c[12], limit[12] = {};
+        monthly(table, "p_wet_dry", 0.0, 1.0, pd);
+        monthly(table, "p_wet_wet", 0.0, 1.0, pw);
+        if (p.family == AmountFamily::gamma) {
+            monthly(table, "shape", 1e-3, 1e3, a);
+            monthly(table, "scale", 1e-6, 1e6, b);
+        } else {
+            monthly(table, "weight", 0.0, 1.0, a);
+            monthly(table, "mean1", 1e-6, 1e6, b);
+            monthly(table, "mean2", 1e-6, 1e6, c);
+        }
+        if (table.contains("limit")) monthly(table, "limit", 0.0, inf, limit);
+        for (int m = 0; m < 12; ++m) {
+            MarkovMonth& x = p.months[m];
+            x.pWetDry = static_cast<float>(pd[m]);
+            x.pWetWet = static_cast<float>(pw[m]);
+            if (p.family == AmountFamily::gamma) {
+                x.shape = a[m];
+                x.scale = b[m];
+            } else {
+                x.weight = a[m];
+                x.mean1 = b[m];
+                x.mean2 = c[m];
+            }
+            if (limit[m] > 0.0 && !(limit[m] > p.threshold))
+                fail(lineOf(table.get("limit")->source()), "markov.limit",
+                     std::string(kMonthNames[m]) + "'s limit " + numberText(limit[m]) +
+                         " must be above the threshold " + numberText(p.threshold) + " (or 0: none)");
+            x.limit = limit[m];
+        }
+        return p;
     }
 
     float readScale(const toml::table& table) const {
@@ -213,14 +322,24 @@ StationFile readStationFile(const std::filesystem::path& file, Diagnostics& warn
         throw StationFileError(file, 0, {}, "cannot be read: " + reason);
     StationFile result = parseStationText(text, file, warnings);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(result.paramsPath, ec))
+    if (result.model == "classic" && !std::filesystem::is_regular_file(result.paramsPath, ec))
         throw StationFileError(file, result.paramsLine, "params",
                                "the parameter file " + rainseries::quoted(result.paramsPath.string(), 200) +
                                    " is not there");
     return result;
 }
 
-std::string stationFileText(const Station& station, std::string_view paramsName) {
+namespace {
+
+// The shortest text that reads back to `v` as a double.
+std::string shortestDouble(double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return {buf, res.ptr};
+}
+
+// The lines common to both models: code to classes.
+std::string stationHead(const Station& station) {
     std::string text = "# rainseries station file\n";
     text += "code = " + tomlString(station.code) + "\n";
     text += "name = " + tomlString(station.name) + "\n";
@@ -236,8 +355,48 @@ std::string stationFileText(const Station& station, std::string_view paramsName)
         }
         text += "]\n";
     }
+    return text;
+}
+
+}  // namespace
+
+std::string stationFileText(const Station& station, std::string_view paramsName) {
+    std::string text = stationHead(station);
     text += "params = " + tomlString(paramsName) + "\n";
     if (!station.source.empty()) text += "source = " + tomlString(station.source) + "\n";
+    return text;
+}
+
+std::string stationFileText(const Station& station, const MarkovParams& params) {
+    std::string text = stationHead(station);
+    if (!station.source.empty()) text += "source = " + tomlString(station.source) + "\n";
+    text += "model = \"markov\"\n\n[markov]\n";
+    const bool gamma = params.family == AmountFamily::gamma;
+    text += std::string("family = \"") + (gamma ? "gamma" : "mixture") + "\"\n";
+    text += "threshold = " + shortestDouble(params.threshold) + "\n";
+    text += "year_cv = " + shortestDouble(params.yearCv) + "\n";
+    auto list = [&](const char* key, auto field) {
+        text += key;
+        text += " = [";
+        for (int m = 0; m < 12; ++m) {
+            if (m > 0) text += ", ";
+            text += field(params.months[m]);
+        }
+        text += "]\n";
+    };
+    list("p_wet_dry", [](const MarkovMonth& x) { return shortest(x.pWetDry); });
+    list("p_wet_wet", [](const MarkovMonth& x) { return shortest(x.pWetWet); });
+    if (gamma) {
+        list("shape", [](const MarkovMonth& x) { return shortestDouble(x.shape); });
+        list("scale", [](const MarkovMonth& x) { return shortestDouble(x.scale); });
+    } else {
+        list("weight", [](const MarkovMonth& x) { return shortestDouble(x.weight); });
+        list("mean1", [](const MarkovMonth& x) { return shortestDouble(x.mean1); });
+        list("mean2", [](const MarkovMonth& x) { return shortestDouble(x.mean2); });
+    }
+    bool anyLimit = false;
+    for (const MarkovMonth& x : params.months) anyLimit = anyLimit || x.limit > 0.0;
+    if (anyLimit) list("limit", [](const MarkovMonth& x) { return shortestDouble(x.limit); });
     return text;
 }
 

@@ -109,6 +109,25 @@ with tempfile.TemporaryDirectory() as root:
           b"rainseries-batch: warning: station file 'warn.toml', line 4, key 'classes': "
           b"the shares sum to 0.9" in r.stderr, r.stderr.decode())
 
+    # A station file of the markov model needs no parameter file, and a seed
+    # reproduces its series byte for byte.
+    twelve = lambda v: "[" + ", ".join([v] * 12) + "]"
+    write(os.path.join(root, "mk.toml"),
+          'code = "MK"\nname = "Markov"\nmodel = "markov"\n\n[markov]\nfamily = "gamma"\n'
+          'year_cv = 0.1\np_wet_dry = %s\np_wet_wet = %s\nshape = %s\nscale = %s\n'
+          % (twelve("0.15"), twelve("0.4"), twelve("0.7"), twelve("4")))
+    outputs = []
+    for folder in ("m1", "m2"):
+        os.mkdir(os.path.join(root, folder))
+        r = run(["--station-file", "../mk.toml", "--years", "30", "--series", "1", "--seed", "8"],
+                os.path.join(root, folder))
+        check("markov station file runs (%s)" % folder, r.returncode == 0 and
+              files(os.path.join(root, folder)) == ["MK_0_rain.txt"], r.stderr.decode())
+        outputs.append(read(os.path.join(root, folder, "MK_0_rain.txt"))
+                       if r.returncode == 0 else b"")
+    check("markov series reproduce from the seed", outputs[0] == outputs[1] and outputs[0] != b"",
+          "the two series differ")
+
     # Exactly one of --station and --station-file.
     for args, must in ((["--years", "2", "--series", "1"], "--station N"),
                        (["--station", "4", "--station-file", "GrandJ.toml", "--years", "2",

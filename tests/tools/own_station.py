@@ -4,7 +4,7 @@
 The observed Grand Junction record is fitted to a station file, 100 series of
 30 years are generated from it and checked:
 
-    rainseries-fit observed grand-junction.csv -o GrandJ.toml
+    rainseries-fit observed grand-junction.csv -o GrandJ.toml --model classic
     rainseries-batch --station-file GrandJ.toml --years 30 --series 100 --seed 1 --dir out
     rainseries-check --station-file GrandJ.toml out/GrandJ_*_rain.txt
 
@@ -33,7 +33,8 @@ TOLERANCE = 0.05
 
 with tempfile.TemporaryDirectory() as d:
     os.mkdir(os.path.join(d, "out"))
-    r = subprocess.run([fit, "observed", record, "-o", "GrandJ.toml"], cwd=d, capture_output=True, text=True)
+    r = subprocess.run([fit, "observed", record, "-o", "GrandJ.toml", "--model", "classic"], cwd=d,
+                       capture_output=True, text=True)
     check("the fit writes the station file", r.returncode == 0 and r.stderr == ""
           and "station file written: GrandJ.toml" in r.stdout, r.stderr)
     lines = r.stdout.splitlines()

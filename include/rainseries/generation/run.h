@@ -75,6 +75,10 @@ struct RunRequest {
     // on two threads. The files, the printed text and its order, the random
     // stream and the exit status are the same whatever the count.
     int threads = 0;
+    // The markov model's parameters (markov_model.h), owned by the caller; null:
+    // the program's own model from the parameter file. With them no parameter
+    // file is read.
+    const MarkovParams* markov = nullptr;
 };
 
 // Threads that help a run on this machine: the cores available, at most 2.
@@ -92,7 +96,8 @@ constexpr int kTwoMatricesMemoryShareDivisor = 2;
 void writeSummary(std::ostream& out, int years, const std::array<int, 10>& counts,
                   const ClassTable& table, float totalSum);
 
-// Runs `request`: for each series reads the parameter file (a file that cannot
+// Runs `request`: for each series reads the parameter file (none with
+// request.markov: the markov model is generated then; a file that cannot
 // be opened prints "File '<code>.txt' not found. No file opened!" on `out`; one
 // that is malformed is an error), announces the series file on `out`, fills the
 // series, shuffles the year order, writes the series file and prints the

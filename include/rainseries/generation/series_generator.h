@@ -10,6 +10,7 @@
 #include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/quotas.h"
 #include "rainseries/generation/random.h"
+#include "rainseries/generation/markov_model.h"
 #include "rainseries/generation/year_model.h"
 
 namespace rainseries {
@@ -43,23 +44,23 @@ class ProgressObserver {
     virtual void seriesDone(int /*index*/, int /*accepted*/, std::uint64_t /*candidates*/) {}
 };
 
-// The accept loop: generates candidate years into rows 0, 1, ... of `rows` (365
-// floats each) and offers each total to `quotas` until quotas.years() years are
-// accepted or `stallLimit` candidates in a row were rejected. Candidates whose
-// total passes the quotas' cutoff are rejected whatever their last months bring;
-// the year model then only consumes their stream integers. `observer` (may be
-// null) hears of progress with series index `index`. Never fails; a stall is
-// reported in the result.
-template <class Stream>
-FillResult acceptYears(const MonthParams (&months)[12], float scale, QuotaCounter& quotas,
-                       float* rows, Stream& st, std::uint64_t stallLimit = kStallCandidates,
-                       ProgressObserver* observer = nullptr, int index = 0) {
+// The accept loop over any year model: `year(row, st, cutoff)` simulates one
+// candidate year into `row` (365 floats) and returns its total (see
+// generateYear and generateMarkovYear for the cutoff's contract). Generates
+// candidate years into rows 0, 1, ... of `rows` and offers each total to
+// `quotas` until quotas.years() years are accepted or `stallLimit` candidates
+// in a row were rejected. `observer` (may be null) hears of progress with
+// series index `index`. Never fails; a stall is reported in the result.
+template <class YearModel, class Stream>
+FillResult acceptModelYears(YearModel&& year, QuotaCounter& quotas, float* rows, Stream& st,
+                            std::uint64_t stallLimit = kStallCandidates,
+                            ProgressObserver* observer = nullptr, int index = 0) {
     FillResult r;
     const int nYears = quotas.years();
     float cutoff = quotas.cutoff();
     do {
         float* row = rows + static_cast<std::size_t>(r.accepted) * kDaysPerYear;
-        const float total = generateYear(months, scale, row, st, cutoff);
+        const float total = year(row, st, cutoff);
         ++r.candidates;
         if (quotas.offer(total)) {
             r.totalSum += total;
@@ -74,6 +75,33 @@ FillResult acceptYears(const MonthParams (&months)[12], float scale, QuotaCounte
             observer->seriesProgress(index, r.accepted, r.candidates);
     } while (r.accepted != nYears);
     return r;
+}
+
+// The accept loop of the program's own model (generateYear): see
+// acceptModelYears. Candidates whose total passes the quotas' cutoff are
+// rejected whatever their last months bring; the year model then only consumes
+// their stream integers. Never fails; a stall is reported in the result.
+template <class Stream>
+FillResult acceptYears(const MonthParams (&months)[12], float scale, QuotaCounter& quotas,
+                       float* rows, Stream& st, std::uint64_t stallLimit = kStallCandidates,
+                       ProgressObserver* observer = nullptr, int index = 0) {
+    return acceptModelYears(
+        [&months, scale](float* row, Stream& s, float cutoff) {
+            return generateYear(months, scale, row, s, cutoff);
+        },
+        quotas, rows, st, stallLimit, observer, index);
+}
+
+// The accept loop of the markov model (generateMarkovYear): see acceptModelYears.
+template <class Stream>
+FillResult acceptMarkovYears(const MarkovParams& params, float scale, QuotaCounter& quotas,
+                             float* rows, Stream& st, std::uint64_t stallLimit = kStallCandidates,
+                             ProgressObserver* observer = nullptr, int index = 0) {
+    return acceptModelYears(
+        [&params, scale](float* row, Stream& s, float cutoff) {
+            return generateMarkovYear(params, scale, row, s, cutoff);
+        },
+        quotas, rows, st, stallLimit, observer, index);
 }
 
 // Shuffles `order` in place: for each position p from 1 upwards, draws one
@@ -116,6 +144,11 @@ class SeriesGenerator {
     // Fills the matrix with one series' accepted years (reserveMatrix first);
     // see acceptYears.
     FillResult fill(const MonthParams (&months)[12], float scale, QuotaCounter& quotas,
+                    ProgressObserver* observer = nullptr, int index = 0);
+
+    // Fills the matrix with one series' accepted years of the markov model
+    // (reserveMatrix first); see acceptMarkovYears.
+    FillResult fill(const MarkovParams& params, float scale, QuotaCounter& quotas,
                     ProgressObserver* observer = nullptr, int index = 0);
 
     // Shuffles the year order, drawing years - 1 stream integers.

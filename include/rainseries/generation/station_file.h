@@ -7,10 +7,20 @@
 //   classes = [0, 0.339, 0.562, 0.098, 0, 0, 0, 0, 0, 0]   # optional; absent: no check
 //   params = "GrandJ.txt"              # monthly parameter file, relative to this file
 //   source = "fitted from daily observations"             # optional, free text
-//   model = "classic"                  # optional; the daily model, "classic" the only one
+//   model = "classic"                  # optional; the daily model: "classic" or "markov"
 //
-// `model` is held for the daily models to come: their parameters will live in
-// a [model] table of this file. Today only the string "classic" is accepted.
+// model = "markov" (generation/markov_model.h) takes its parameters from a
+// [markov] table instead of a parameter file (`params` is then not needed):
+//
+//   [markov]
+//   family = "gamma"            # or "mixture": the amounts above the threshold
+//   threshold = 0.1             # wet-day threshold, mm (optional, default 0.1)
+//   year_cv = 0.2               # CV of the year factor (0: none)
+//   p_wet_dry = [12 numbers]    # P(wet | dry day before), by month
+//   p_wet_wet = [12 numbers]    # P(wet | wet day before)
+//   shape = [...], scale = [...]                # gamma: shape, scale (mm)
+//   weight = [...], mean1 = [...], mean2 = [...] # mixture: first component's chance, means (mm)
+//   limit = [12 numbers]        # optional: largest amount, mm; 0: none
 #pragma once
 
 #include <filesystem>
@@ -20,13 +30,14 @@
 
 #include "rainseries/core/diagnostics.h"
 #include "rainseries/core/problem.h"
+#include "rainseries/generation/markov_model.h"
 #include "rainseries/generation/stations.h"
 
 namespace rainseries {
 
 // The keys a station file may have, in the order stationFileText writes them.
 inline constexpr std::string_view kStationFileKeys[] = {"code",   "name",   "scale", "classes",
-                                                        "params", "source", "model"};
+                                                        "params", "source", "model", "markov"};
 
 // Whether `code` may be a station's code: 1 to 32 letters, digits, '-' or '_'.
 // Never fails.
@@ -36,7 +47,8 @@ bool isStationCode(std::string_view code);
 struct StationFile {
     Station station;                   // number 0 and no menu line
     std::filesystem::path paramsPath;  // the parameter file, the station file's folder prepended
-    std::string model = "classic";     // the daily model
+    std::string model = "classic";     // the daily model: "classic" or "markov"
+    MarkovParams markov;               // with model "markov": its parameters
     int paramsLine = 0;                // line of the `params` key, for messages
 };
 
@@ -69,7 +81,7 @@ StationFile parseStationText(std::string_view text, const std::filesystem::path&
                              Diagnostics& warnings);
 
 // Reads and parses the station file at `file` (see parseStationText) and checks
-// that its parameter file exists. Throws StationFileError when the file cannot
+// that its parameter file exists (model "classic"). Throws StationFileError when the file cannot
 // be read, does not parse, or names a parameter file that is not there.
 StationFile readStationFile(const std::filesystem::path& file, Diagnostics& warnings);
 
@@ -79,5 +91,11 @@ StationFile readStationFile(const std::filesystem::path& file, Diagnostics& warn
 // nothing is left out. Reading the text back gives the same code, name, scale
 // factor, class table and source. Never fails.
 std::string stationFileText(const Station& station, std::string_view paramsName);
+
+// The text of a station file of the markov model with `params`: model =
+// "markov" and a [markov] table, numbers in the shortest form that reads back
+// to the same value. Reading it back gives the same station and parameters.
+// Never fails.
+std::string stationFileText(const Station& station, const MarkovParams& params);
 
 }  // namespace rainseries

@@ -1,0 +1,238 @@
+// The markov daily model: its documented use of the random stream, its
+// distributions, its limit and the class quotas with it.
+#include "rainseries/generation/markov_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "rainseries/generation/quotas.h"
+#include "rainseries/generation/series_generator.h"
+#include "support/scripted_stream.h"
+
+namespace rainseries {
+namespace {
+
+MarkovParams uniformParams(AmountFamily family, float pWetDry, float pWetWet) {
+    MarkovParams p;
+    p.family = family;
+    p.threshold = 0.1;
+    p.yearCv = 0.0;
+    for (MarkovMonth& m : p.months) {
+        m.pWetDry = pWetDry;
+        m.pWetWet = pWetWet;
+        m.shape = 0.75;
+        m.scale = 4.0;
+        m.weight = 1.0;
+        m.mean1 = 2.0;
+        m.mean2 = 8.0;
+    }
+    return p;
+}
+
+double u30(std::uint32_t a, std::uint32_t b) {
+    return (static_cast<double>(a) * 32768.0 + static_cast<double>(b) + 0.5) / 1073741824.0;
+}
+
+TEST(MarkovModel, DryYearDrawsOneIntegerADay) {
+    const MarkovParams p = uniformParams(AmountFamily::gamma, 0.0f, 0.0f);
+    ScriptedStream st{std::vector<std::uint32_t>(400, 0)};
+    float row[kDaysPerYear];
+    EXPECT_EQ(generateMarkovYear(p, 1.0f, row, st), 0.0f);
+    EXPECT_EQ(st.drawn(), 365u);
+    for (const float v : row) ASSERT_EQ(v, 0.0f);
+}
+
+TEST(MarkovModel, WetDaysDrawTheirAmountAtOnceAndAgainAboveTheLimit) {
+    // P(wet | dry) 1 and P(wet | wet) 0: 1 January is wet with the stationary
+    // share 1/2 and the days alternate. Mixture with weight 1: a wet day draws
+    // the component (two integers), then u (two integers).
+    MarkovParams p = uniformParams(AmountFamily::mixture, 1.0f, 0.0f);
+    p.months[0].limit = 5.0;
+    std::vector<std::uint32_t> script = {16383,                 // 1 January: wet (below 16384)
+                                         0,     0, 0,     5,    // component, u tiny: far above 5 mm
+                                         9,     9, 16384, 0,    // drawn again: u about 1/2
+                                         0,                     // 2 January: dry after wet whatever
+                                         32767};                // 3 January: wet after dry whatever
+    script.push_back(1);
+    script.push_back(2);
+    script.push_back(30000);
+    script.push_back(7);
+    script.resize(3000, 32767);
+    ScriptedStream st{script};
+    float row[kDaysPerYear];
+    generateMarkovYear(p, 2.0f, row, st);
+    EXPECT_FALSE(st.overrun);
+    EXPECT_EQ(row[0], 2.0f * static_cast<float>(0.1 - 2.0 * std::log(u30(16384, 0))));
+    EXPECT_EQ(row[1], 0.0f);
+    EXPECT_EQ(row[2], 2.0f * static_cast<float>(0.1 - 2.0 * std::log(u30(30000, 7))));
+    // 183 wet days (every other day), 4 integers each, the one redraw, 365 days.
+    EXPECT_EQ(st.drawn(), 365u + 183u * 4u + 4u);
+}
+
+TEST(MarkovModel, ASecondChanceOfTheFirstDayDecidesOnlyWithTheStationaryShare) {
+    const MarkovParams p = uniformParams(AmountFamily::mixture, 1.0f, 0.0f);
+    std::vector<std::uint32_t> script(3000, 32767);
+    script[0] = 16384;  // not below the stationary threshold 16384: dry
+    ScriptedStream st{script};
+    float row[kDaysPerYear];
+    generateMarkovYear(p, 1.0f, row, st);
+    EXPECT_EQ(row[0], 0.0f);
+    EXPECT_GT(row[1], 0.0f);
+}
+
+struct DistributionCase {
+    const char* what;
+    AmountFamily family;
+    double limit;
+    double yearCv;
+};
+
+TEST(MarkovModel, LongRunsFollowTheParameters) {
+    const DistributionCase cases[] = {
+        {"gamma", AmountFamily::gamma, 0.0, 0.0},
+        {"gamma with a year factor", AmountFamily::gamma, 0.0, 0.3},
+        {"mixture", AmountFamily::mixture, 0.0, 0.0},
+        {"gamma with a limit", AmountFamily::gamma, 9.0, 0.0},
+    };
+    for (const DistributionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarkovParams p = uniformParams(c.family, 0.15f, 0.45f);
+        p.yearCv = c.yearCv;
+        p.months[1].weight = 0.4;
+        for (MarkovMonth& m : p.months) {
+            m.limit = c.limit;
+            m.weight = 0.4;
+        }
+        RandomStream st;
+        st.seed(7);
+        float row[kDaysPerYear];
+        long pairs[2] = {}, wetAfter[2] = {}, wet = 0;
+        double sum = 0.0, largest = 0.0;
+        std::vector<double> wetPerYear;
+        const int years = 4000;
+        for (int y = 0; y < years; ++y) {
+            generateMarkovYear(p, 1.0f, row, st);
+            int count = 0;
+            for (int k = 0; k < kDaysPerYear; ++k) {
+                const int state = row[k] > 0.0f ? 1 : 0;
+                ASSERT_TRUE(row[k] == 0.0f || row[k] >= 0.1f);
+                if (k > 0) {
+                    ++pairs[row[k - 1] > 0.0f ? 1 : 0];
+                    wetAfter[row[k - 1] > 0.0f ? 1 : 0] += state;
+                }
+                if (state == 1) {
+                    ++wet;
+                    ++count;
+                    sum += row[k];
+                    largest = std::max(largest, static_cast<double>(row[k]));
+                }
+            }
+            wetPerYear.push_back(count);
+        }
+        EXPECT_NEAR(static_cast<double>(wetAfter[1]) / static_cast<double>(pairs[1]), 0.45, 0.01);
+        EXPECT_NEAR(static_cast<double>(wetAfter[0]) / static_cast<double>(pairs[0]), 0.15,
+                    c.yearCv > 0.0 ? 0.01 : 0.005);
+        const double meanAmount = sum / static_cast<double>(wet);
+        const double expected = c.family == AmountFamily::gamma ? 0.1 + 0.75 * 4.0
+                                                                : 0.1 + 0.4 * 2.0 + 0.6 * 8.0;
+        if (c.limit > 0.0) {
+            EXPECT_LE(largest, c.limit);
+            EXPECT_LT(meanAmount, expected);
+        } else if (c.yearCv > 0.0) {
+            // Wet years have more and larger wet days: the mean over all wet
+            // days lies above the typical year's.
+            EXPECT_GT(meanAmount / expected, 1.02);
+            EXPECT_LT(meanAmount / expected, 1.15);
+        } else {
+            EXPECT_NEAR(meanAmount / expected, 1.0, 0.02);
+        }
+        // The year factor widens the spread of wet days per year (about 10.7
+        // days without it, about 21 with a CV of 0.3).
+        double m = 0.0, ss = 0.0;
+        for (const double v : wetPerYear) m += v;
+        m /= years;
+        for (const double v : wetPerYear) ss += (v - m) * (v - m);
+        const double sd = std::sqrt(ss / (years - 1));
+        if (c.yearCv > 0.0)
+            EXPECT_GT(sd, 16.0);
+        else
+            EXPECT_LT(sd, 13.0);
+    }
+}
+
+TEST(MarkovModel, GammaDrawsHaveTheirMeanAndVariance) {
+    for (const double shape : {0.4, 1.0, 3.5}) {
+        SCOPED_TRACE(shape);
+        RandomStream st;
+        st.seed(11);
+        double s = 0.0, ss = 0.0;
+        const int n = 200000;
+        for (int i = 0; i < n; ++i) {
+            const double g = gammaDraw(st, shape);
+            ASSERT_GT(g, 0.0);
+            s += g;
+            ss += g * g;
+        }
+        const double mean = s / n;
+        EXPECT_NEAR(mean / shape, 1.0, 0.01);
+        EXPECT_NEAR((ss / n - mean * mean) / shape, 1.0, 0.03);
+    }
+}
+
+TEST(MarkovModel, TheCutoffChangesNothing) {
+    MarkovParams p = uniformParams(AmountFamily::gamma, 0.2f, 0.5f);
+    p.yearCv = 0.2;
+    RandomStream a, b;
+    a.seed(3);
+    b.seed(3);
+    float rowA[kDaysPerYear], rowB[kDaysPerYear];
+    for (int y = 0; y < 50; ++y) {
+        EXPECT_EQ(generateMarkovYear(p, 1.5f, rowA, a), generateMarkovYear(p, 1.5f, rowB, b, 0.0f));
+        for (int k = 0; k < kDaysPerYear; ++k) ASSERT_EQ(rowA[k], rowB[k]);
+    }
+    EXPECT_EQ(a.next64(), b.next64());
+}
+
+TEST(MarkovModel, ClassQuotasHoldAsWithTheProgramsModel) {
+    // Mean annual total about 0.286 x 365 x 8.1 mm = 845 mm: classes 700-1000 mm.
+    MarkovParams p = uniformParams(AmountFamily::gamma, 0.2f, 0.5f);
+    for (MarkovMonth& m : p.months) m.shape = 2.0;
+    p.yearCv = 0.15;
+    ClassTable table;
+    table.shares.fill(0.0f);
+    table.shares[7] = 0.3f;
+    table.shares[8] = 0.4f;
+    table.shares[9] = 0.3f;
+    const int years = 100;
+    QuotaCounter quotas(table, years);
+    std::vector<float> rows(static_cast<std::size_t>(years) * kDaysPerYear);
+    RandomStream st;
+    st.seed(5);
+    const FillResult r = acceptMarkovYears(p, 1.0f, quotas, rows.data(), st);
+    ASSERT_FALSE(r.stalled);
+    EXPECT_EQ(r.accepted, years);
+    EXPECT_GT(r.candidates, static_cast<std::uint64_t>(years));
+    int sum = 0;
+    for (std::size_t c = 0; c < 10; ++c) {
+        const int n = quotas.counts()[c];
+        sum += n;
+        if (table.shares[c] == 0.0f)
+            EXPECT_EQ(n, 0) << "class " << c;
+        else
+            EXPECT_LE(n, classQuota(table.shares[c], years)) << "class " << c;
+    }
+    EXPECT_EQ(sum, years);
+    // A hopeless table stalls, as with the program's model.
+    ClassTable far;
+    far.shares.fill(0.0f);
+    far.shares[0] = 1.0f;  // below 100 mm
+    QuotaCounter farQuotas(far, 10);
+    const FillResult stalled = acceptMarkovYears(p, 1.0f, farQuotas, rows.data(), st, 500);
+    EXPECT_TRUE(stalled.stalled);
+    EXPECT_EQ(stalled.accepted, 0);
+}
+
+}  // namespace
+}  // namespace rainseries
