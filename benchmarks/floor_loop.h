@@ -14,7 +14,7 @@
 inline double floorYears(const rainseries::MonthParams (&months)[12],
                          rainseries::RandomStream& st, std::uint64_t candidates) {
     using rainseries::kMonthLength;
-    using rainseries::z01;
+    using rainseries::uniform01;
     std::uint32_t wetBelow[12];
     for (int m = 0; m < 12; ++m) wetBelow[m] = rainseries::wetThreshold(months[m].pWet);
     double sink = 0.0;
@@ -23,11 +23,11 @@ inline double floorYears(const rainseries::MonthParams (&months)[12],
         for (int m = 0; m < 12; ++m) {
             for (const int end = k + kMonthLength[m]; k < end; ++k) {
                 if (st.next15() >= wetBelow[m]) continue;
-                sink += std::log(z01(st));
+                sink += std::log(uniform01(st));
                 double x, y, s;
                 do {
-                    x = 2.0 * z01(st) - 1.0;
-                    y = 2.0 * z01(st) - 1.0;
+                    x = 2.0 * uniform01(st) - 1.0;
+                    y = 2.0 * uniform01(st) - 1.0;
                     s = x * x + y * y;
                 } while (s > 1.0 || s == 0.0);
                 sink += std::sqrt((std::log(s) * -2.0) / s);

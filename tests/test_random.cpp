@@ -44,10 +44,10 @@ TEST(Stream, SeededFromSecondsGivesTopFifteenBits) {
 
 TEST(Variates, UniformIsIntegerOver32768) {
     auto st = script({0, 1, 16384, 32767});
-    EXPECT_EQ(z01(st), 0.0);
-    EXPECT_EQ(z01(st), 1.0 / 32768.0);
-    EXPECT_EQ(z01(st), 0.5);
-    EXPECT_EQ(z01(st), 32767.0 / 32768.0);
+    EXPECT_EQ(uniform01(st), 0.0);
+    EXPECT_EQ(uniform01(st), 1.0 / 32768.0);
+    EXPECT_EQ(uniform01(st), 0.5);
+    EXPECT_EQ(uniform01(st), 32767.0 / 32768.0);
     EXPECT_FALSE(st.overrun);
 }
 
@@ -65,11 +65,11 @@ TEST(Variates, ExponentialFromTable) {
 TEST(Variates, NormalUsesOnlyYAndRoundsToFloat) {
     // x = 0.5, y = 0.5: s = 0.5.
     auto st = script({24576, 24576});
-    EXPECT_EQ(nms(st, 0.1f, 0.03f), std::bit_cast<float>(0x3dfff3c1u));
+    EXPECT_EQ(polarNormal(st, 0.1f, 0.03f), std::bit_cast<float>(0x3dfff3c1u));
     EXPECT_EQ(st.drawn(), 2u);
     // x = -0.25, y = 0.75, negative mean.
     auto st2 = script({12288, 28672});
-    EXPECT_EQ(nms(st2, -1.0f, 2.5f), std::bit_cast<float>(0x3fa654e1u));
+    EXPECT_EQ(polarNormal(st2, -1.0f, 2.5f), std::bit_cast<float>(0x3fa654e1u));
 }
 
 TEST(Variates, NormalRetriesOutsideTheUnitCircleAndAtItsCentre) {
@@ -84,7 +84,7 @@ TEST(Variates, NormalRetriesOutsideTheUnitCircleAndAtItsCentre) {
     };
     for (const auto& c : cases) {
         ScriptedStream st{c.ints};
-        EXPECT_EQ(nms(st, 0.1f, 0.03f), std::bit_cast<float>(0x3dfff3c1u)) << c.name;
+        EXPECT_EQ(polarNormal(st, 0.1f, 0.03f), std::bit_cast<float>(0x3dfff3c1u)) << c.name;
         EXPECT_EQ(st.drawn(), c.drawn) << c.name;
         EXPECT_FALSE(st.overrun) << c.name;
     }
@@ -92,11 +92,11 @@ TEST(Variates, NormalRetriesOutsideTheUnitCircleAndAtItsCentre) {
 
 TEST(Variates, NormalReturnsTheMeanAtSEqualToOneAndForZeroSpread) {
     auto onX = script({0, 16384});  // x = -1, y = 0
-    EXPECT_EQ(nms(onX, 0.25f, 3.0f), 0.25f);
+    EXPECT_EQ(polarNormal(onX, 0.25f, 3.0f), 0.25f);
     auto onY = script({16384, 0});  // x = 0, y = -1
-    EXPECT_EQ(nms(onY, 0.25f, 3.0f), 0.25f);
+    EXPECT_EQ(polarNormal(onY, 0.25f, 3.0f), 0.25f);
     auto zeroSd = script({3000, 20000});
-    EXPECT_EQ(nms(zeroSd, 0.1f, 0.0f), 0.1f);
+    EXPECT_EQ(polarNormal(zeroSd, 0.1f, 0.0f), 0.1f);
     EXPECT_EQ(zeroSd.drawn(), 2u);
 }
 

@@ -92,7 +92,7 @@ TEST(RateModel, BoundedMeanMatchesTheGenerator) {
         double sum = 0.0, sumSq = 0.0;
         for (int i = 0; i < n; ++i) {
             const float e = expDraw(st, table);
-            const float rate = nms(st, c.mean, c.sd);
+            const float rate = polarNormal(st, c.mean, c.sd);
             const float amount = e / rate;
             const float bounded =
                 static_cast<float>(c.rainMax) > amount ? amount : static_cast<float>(c.rainMax);

@@ -59,11 +59,11 @@ const float* expTable();
 
 // Uniform draw on [0, 1): r / 32768 for one stream integer r.
 template <class Stream>
-inline double z01(Stream& st) {
+inline double uniform01(Stream& st) {
     return static_cast<double>(st.next15()) * (1.0 / 32768.0);
 }
 
-// Exponential draw E = -ln(z01()), the logarithm rounded to float before the
+// Exponential draw E = -ln(uniform01()), the logarithm rounded to float before the
 // negation. Consumes one stream integer; +inf for the integer 0.
 template <class Stream>
 inline float expDraw(Stream& st, const float* table) {
@@ -75,11 +75,11 @@ inline float expDraw(Stream& st, const float* table) {
 // s = x^2 + y^2 is above 1 or exactly 0. Only y enters the result, which is
 // rounded to float.
 template <class Stream>
-inline float nms(Stream& st, double mean, double sd) {
+inline float polarNormal(Stream& st, double mean, double sd) {
     double x, y, s;
     do {
-        x = 2.0 * z01(st) - 1.0;
-        y = 2.0 * z01(st) - 1.0;
+        x = 2.0 * uniform01(st) - 1.0;
+        y = 2.0 * uniform01(st) - 1.0;
         s = x * x + y * y;
     } while (s > 1.0 || s == 0.0);
     return static_cast<float>(((y * sd) * std::sqrt((std::log(s) * -2.0) / s)) + mean);

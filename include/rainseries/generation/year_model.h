@@ -72,7 +72,7 @@ float generateYear(const MonthParams (&months)[12], float scale, float* row, Str
                 continue;
             }
             const float e = expDraw(st, expValues);
-            const float rate = nms(st, mean, sd);
+            const float rate = polarNormal(st, mean, sd);
             const float amount = e / rate;
             const float bounded = rainMax > amount ? amount : rainMax;
             const float value = bounded > 0.0f ? scale * bounded : 0.0f;
