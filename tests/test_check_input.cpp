@@ -23,7 +23,7 @@ TEST(LoadCheckInput, ReadsTheParametersAndEverySeriesFile) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("check_input_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    std::vector<float> rows(2 * kDaysPerYear, 0.0f);
+    std::vector<float> rows(std::size_t{2} * kDaysPerYear, 0.0f);
     rows[0] = 1.5f;
     rows[kDaysPerYear + 3] = 2.25f;
     const std::vector<int> order = {0, 1};

@@ -15,7 +15,7 @@ namespace {
 
 // Two years: row 0 and row 1, mostly dry, a few marked days.
 std::vector<float> tinyRows() {
-    std::vector<float> rows(2 * kDaysPerYear, 0.0f);
+    std::vector<float> rows(std::size_t{2} * kDaysPerYear, 0.0f);
     rows[0] = 12.345678f;               // row 0, 1 January
     rows[58] = 0.1f;                    // row 0, 28 February
     rows[kDaysPerYear + 0] = 1.5f;      // row 1, 1 January

@@ -13,7 +13,7 @@ namespace {
 // Two years; year 0: wet days 10 (5 mm), 11 (10 mm) and 100 (1 mm); year 1:
 // wet day 0 (20 mm) and 364 (2 mm).
 std::vector<double> twoYears() {
-    std::vector<double> v(2 * 365, 0.0);
+    std::vector<double> v(std::size_t{2} * 365, 0.0);
     v[10] = 5.0;
     v[11] = 10.0;
     v[100] = 1.0;

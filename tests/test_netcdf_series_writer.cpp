@@ -30,7 +30,7 @@ NetcdfRunInfo tinyInfo() {
 
 // Row r of series s holds value 1000 s + 10 r + day / 1000.
 std::vector<float> rowsOf(int s) {
-    std::vector<float> rows(2 * kDaysPerYear);
+    std::vector<float> rows(std::size_t{2} * kDaysPerYear);
     for (int r = 0; r < 2; ++r)
         for (int d = 0; d < kDaysPerYear; ++d)
             rows[static_cast<std::size_t>(r * kDaysPerYear + d)] =

@@ -57,10 +57,10 @@ TEST(ObservedComparison, VerdictFollowsTheSizeOfZ) {
 
 TEST(ObservedComparison, BlocksGetTheRecordsMissingDays) {
     // Record: two years of 1 mm every day except days 100-199 of the first, missing.
-    std::vector<double> observed(2 * 365, 1.0);
+    std::vector<double> observed(std::size_t{2} * 365, 1.0);
     for (int d = 100; d < 200; ++d) observed[static_cast<std::size_t>(d)] = kNaN;
     // Generated: five years of 0 mm, but 50 mm on days 100-199 (hidden by the mask).
-    std::vector<float> generated(5 * 365, 0.0f);
+    std::vector<float> generated(std::size_t{5} * 365, 0.0f);
     for (std::size_t y = 0; y < 5; ++y)
         for (std::size_t d = 100; d < 200; ++d) generated[y * 365 + d] = 50.0f;
     ObservedComparison c;
@@ -88,7 +88,7 @@ TEST(ObservedComparison, ZIsTheDistanceInBlockSds) {
     // One-year record with 500 mm on 1 January; blocks with 100, 200 and 300 mm.
     std::vector<double> observed(365, 0.0);
     observed[0] = 500.0;
-    std::vector<float> generated(3 * 365, 0.0f);
+    std::vector<float> generated(std::size_t{3} * 365, 0.0f);
     for (std::size_t y = 0; y < 3; ++y) generated[y * 365] = 100.0f * static_cast<float>(y + 1);
     ObservedComparison c;
     std::string problem;
@@ -110,11 +110,11 @@ TEST(ObservedComparison, ZIsTheDistanceInBlockSds) {
 TEST(ObservedComparison, RefusesTooFewBlocksOrNoData) {
     ObservedComparison c;
     std::string problem;
-    EXPECT_FALSE(compareWithObserved(recordOf(std::vector<double>(2 * 365, 0.0)),
-                                     std::vector<float>(3 * 365, 0.0f), 0.1, c, problem));
+    EXPECT_FALSE(compareWithObserved(recordOf(std::vector<double>(std::size_t{2} * 365, 0.0)),
+                                     std::vector<float>(std::size_t{3} * 365, 0.0f), 0.1, c, problem));
     EXPECT_EQ(problem, "3 generated years make 1 block(s) of the record's 2 years; at least 2 are needed");
     EXPECT_FALSE(compareWithObserved(recordOf(std::vector<double>(365, kNaN)),
-                                     std::vector<float>(3 * 365, 0.0f), 0.1, c, problem));
+                                     std::vector<float>(std::size_t{3} * 365, 0.0f), 0.1, c, problem));
     EXPECT_EQ(problem, "the record holds no observed day");
     EXPECT_FALSE(compareWithObserved(DailyRecord{}, std::vector<float>(365, 0.0f), 0.1, c, problem));
     EXPECT_EQ(problem, "the record holds no year");

@@ -22,12 +22,12 @@ std::size_t count(const std::string& text, const std::string& what) {
 ObservedComparison comparison(float generatedScale) {
     DailyRecord record;
     for (int y = 0; y < 10; ++y) record.yearLabels.push_back(2000 + y);
-    record.values.assign(10 * 365, 0.0);
+    record.values.assign(std::size_t{10} * 365, 0.0);
     for (std::size_t y = 0; y < 10; ++y) {
         record.values[y * 365] = 10.0 + static_cast<double>(y);
         record.values[y * 365 + 40] = 3.0;
     }
-    std::vector<float> generated(100 * 365, 0.0f);
+    std::vector<float> generated(std::size_t{100} * 365, 0.0f);
     for (std::size_t y = 0; y < 100; ++y) {
         generated[y * 365] = generatedScale * (10.0f + static_cast<float>((y * 7) % 10));
         generated[y * 365 + 40] = 3.0f;

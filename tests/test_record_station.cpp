@@ -77,7 +77,7 @@ TEST(RecordStation, CodeNameScaleSourceAndTable) {
     // A series file: years instead of dates; a wet record gets no table, with the reason.
     DailyRecord series;
     series.yearLabels = {1, 2, 3};
-    series.values.assign(3 * 365, 0.0);
+    series.values.assign(std::size_t{3} * 365, 0.0);
     const Station wet = recordStation(series, stats(3, {{10, 3}}), "Wet", "wet", true, why);
     EXPECT_EQ(wet.source, "fitted from daily observations, 3 years of a series file");
     EXPECT_TRUE(wet.classes.checksNothing());

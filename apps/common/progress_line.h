@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <streambuf>
@@ -44,7 +45,7 @@ class ProgressLine : public ProgressObserver {
 
     // "about 12 s left", "about 3 min left", "about 2 h 5 min left".
     static std::string timeLeftText(double seconds) {
-        const auto s = static_cast<long long>(seconds + 0.5);
+        const long long s = std::llround(seconds);
         if (s < 120) return "about " + std::to_string(s) + " s left";
         if (s < 7200) return "about " + std::to_string((s + 30) / 60) + " min left";
         const long long minutes = (s + 30) / 60;

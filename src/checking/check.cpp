@@ -362,7 +362,7 @@ void setVerdicts(CheckResult& r) {
     for (std::size_t kind = 0; kind < 2; ++kind)
         for (std::size_t s = 0; s < 4; ++s) {
             const std::string what =
-                std::string(kind == 0 ? "wet" : "dry") + " spells " + seasonNames[s];
+                std::string(kind == 0 ? "wet" : "dry") + " spells " + kSeasonNames[s];
             add(r.spells[kind][s].meanLength, what + " mean length");
             add(r.spells[kind][s].longest, what + " longest");
         }

@@ -145,7 +145,8 @@ Frame frame(std::string& svg, double y0, std::string_view title, std::string_vie
 
 void yTicks(std::string& svg, const Frame& f, const LinearAxis& a,
             const std::function<double(double)>& yOf) {
-    for (double v = a.lo; v <= a.hi * (1 + 1e-9) + 1e-12; v += a.step) {
+    for (int k = 0; a.lo + k * a.step <= a.hi * (1 + 1e-9) + 1e-12; ++k) {
+        const double v = a.lo + k * a.step;
         const double y = yOf(v);
         line(svg, kLeft, y, kRight, y, "#e6e6e6", 1);
         text(svg, kLeft - 8, y + 4, formatGeneral(std::fabs(v) < 1e-12 ? 0.0 : v, 4), "end", 12);
@@ -206,8 +207,8 @@ void spellPicture(std::string& svg, const ObservedComparison& c, double y0, std:
         return kLeft + (kRight - kLeft) * std::log(days) / std::log(kDayTop);
     };
     const auto width = [](std::size_t b) {
-        return b + 1 < kSpellBins ? static_cast<double>(spellBinLow[b + 1] - spellBinLow[b])
-                                  : kDayTop - static_cast<double>(spellBinLow[b]);
+        return b + 1 < kSpellBins ? static_cast<double>(kSpellBinLow[b + 1] - kSpellBinLow[b])
+                                  : kDayTop - static_cast<double>(kSpellBinLow[b]);
     };
     double hi = 0, lo = 1;
     for (std::size_t b = 0; b < kSpellBins; ++b) {
@@ -226,7 +227,8 @@ void spellPicture(std::string& svg, const ObservedComparison& c, double y0, std:
         const double l = std::log10(std::max(v, std::pow(10.0, decadeLo)));
         return f.bottom - (f.bottom - f.top) * (l - decadeLo) / (decadeHi - decadeLo);
     };
-    for (double d = decadeLo; d <= decadeHi + 1e-9; d += 1.0) {
+    for (int k = 0; decadeLo + k <= decadeHi + 1e-9; ++k) {
+        const double d = decadeLo + k;
         const double y = yOf(std::pow(10.0, d));
         line(svg, kLeft, y, kRight, y, "#e6e6e6", 1);
         text(svg, kLeft - 8, y + 4, formatGeneral(std::pow(10.0, d), 3), "end", 12);
@@ -236,7 +238,7 @@ void spellPicture(std::string& svg, const ObservedComparison& c, double y0, std:
         text(svg, xOf(t), f.bottom + 18, t >= kDayTop ? "" : formatGeneral(t, 3), "middle", 12);
     }
     for (std::size_t b = 0; b < kSpellBins; ++b) {
-        const double x0 = xOf(spellBinLow[b]), x1 = xOf(spellBinLow[b] + width(b));
+        const double x0 = xOf(kSpellBinLow[b]), x1 = xOf(kSpellBinLow[b] + width(b));
         const double w = width(b);
         const double mean = c.spellShareMean[kind][b] / w;
         if (mean > 0) rect(svg, x0 + 1, yOf(mean), x1 - x0 - 2, f.bottom - yOf(mean), kBar, " fill-opacity=\"0.85\"");
@@ -249,7 +251,7 @@ void spellPicture(std::string& svg, const ObservedComparison& c, double y0, std:
             line(svg, x0 + 1, yOf(obs), x1 - 1, yOf(obs), kObserved, 2.5);
             dot(svg, (x0 + x1) / 2, yOf(obs), kObserved);
         }
-        if (b >= 10) text(svg, (x0 + x1) / 2, f.bottom - 6, spellBinLabels[b], "middle", 10, " fill=\"#ffffff\"");
+        if (b >= 10) text(svg, (x0 + x1) / 2, f.bottom - 6, kSpellBinLabels[b], "middle", 10, " fill=\"#ffffff\"");
     }
 }
 
@@ -269,7 +271,8 @@ void totalsPicture(std::string& svg, const ObservedComparison& c, double y0) {
     const auto xOf = [&](double v) { return kLeft + (kRight - kLeft) * (v - ax.lo) / (ax.hi - ax.lo); };
     const auto yOf = [&](double p) { return f.bottom - (f.bottom - f.top) * p; };
     yTicks(svg, f, {0, 1, 0.2}, yOf);
-    for (double v = ax.lo; v <= ax.hi + 1e-9; v += ax.step) {
+    for (int k = 0; ax.lo + k * ax.step <= ax.hi + 1e-9; ++k) {
+        const double v = ax.lo + k * ax.step;
         line(svg, xOf(v), f.bottom, xOf(v), f.bottom + 5, "#000000", 1);
         text(svg, xOf(v), f.bottom + 18, formatGeneral(v, 6), "middle", 12);
     }
@@ -299,8 +302,8 @@ void maximaPicture(std::string& svg, const ObservedComparison& c, double y0) {
     const std::size_t n = c.observedMaxima.size();
     if (n == 0 || g.mid.size() != n) return;
     const auto reduced = [&](std::size_t i) {
-        const double F = (static_cast<double>(i + 1) - 0.44) / (static_cast<double>(n) + 0.12);
-        return -std::log(-std::log(F));
+        const double p = (static_cast<double>(i + 1) - 0.44) / (static_cast<double>(n) + 0.12);
+        return -std::log(-std::log(p));
     };
     const double xLo = std::min(-2.0, std::floor(reduced(0))), xHi = std::max(5.0, std::ceil(reduced(n - 1)));
     const auto xOf = [&](double v) { return kLeft + (kRight - kLeft) * (v - xLo) / (xHi - xLo); };
@@ -308,15 +311,16 @@ void maximaPicture(std::string& svg, const ObservedComparison& c, double y0) {
     const LinearAxis a = niceAxis(0, hi, true);
     const auto yOf = [&](double v) { return f.bottom - (f.bottom - f.top) * (v - a.lo) / (a.hi - a.lo); };
     yTicks(svg, f, a, yOf);
-    for (double v = xLo; v <= xHi + 1e-9; v += 1.0) {
+    for (int k = 0; xLo + k <= xHi + 1e-9; ++k) {
+        const double v = xLo + k;
         line(svg, xOf(v), f.bottom, xOf(v), f.bottom + 5, "#000000", 1);
         text(svg, xOf(v), f.bottom + 18, formatGeneral(v, 3), "middle", 12);
     }
-    for (double T : {2.0, 5.0, 10.0, 20.0, 50.0, 100.0}) {
-        const double x = xOf(-std::log(-std::log(1.0 - 1.0 / T)));
+    for (const double period : {2.0, 5.0, 10.0, 20.0, 50.0, 100.0}) {
+        const double x = xOf(-std::log(-std::log(1.0 - 1.0 / period)));
         if (x > kRight) continue;
         line(svg, x, f.top, x, f.bottom, "#cccccc", 1, " stroke-dasharray=\"4 3\"");
-        text(svg, x, f.top - 4, formatGeneral(T, 3) + " yr", "middle", 11);
+        text(svg, x, f.top - 4, formatGeneral(period, 3) + " yr", "middle", 11);
     }
     std::vector<std::pair<double, double>> band, mid;
     for (std::size_t i = 0; i < n; ++i) band.emplace_back(xOf(reduced(i)), yOf(g.low[i]));
@@ -329,6 +333,7 @@ void maximaPicture(std::string& svg, const ObservedComparison& c, double y0) {
 
 std::vector<std::size_t> range(std::size_t first, std::size_t count) {
     std::vector<std::size_t> v;
+    v.reserve(count);
     for (std::size_t i = 0; i < count; ++i) v.push_back(first + i);
     return v;
 }

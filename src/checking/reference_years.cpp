@@ -88,12 +88,12 @@ WeightedReference weightedReference(const ReferenceYears& ref, const std::array<
         num += static_cast<double>(counts[c]) * ref.mean(c, i);
         if (j < kQ) den += static_cast<double>(counts[c]) * ref.mean(c, j);
     }
-    const double R = j < kQ ? num / den : 0.0;
-    w.expected = j < kQ ? R : num;
+    const double ratio = j < kQ ? num / den : 0.0;
+    w.expected = j < kQ ? ratio : num;
     for (std::size_t c = 0; c < 10; ++c) {
         if (counts[c] == 0) continue;
         double v = ref.cov(c, i, i);
-        if (j < kQ) v += -2 * R * ref.cov(c, i, j) + R * R * ref.cov(c, j, j);
+        if (j < kQ) v += -2 * ratio * ref.cov(c, i, j) + ratio * ratio * ref.cov(c, j, j);
         const double n = static_cast<double>(counts[c]);
         w.var += n * std::max(v, 0.0) * (1.0 + n / static_cast<double>(ref.years[c]));
     }

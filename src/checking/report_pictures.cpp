@@ -157,7 +157,7 @@ std::string svgDocument(const CheckInput& in, const CheckResult& r, double& heig
                 {},
                 "expected (model)"};
         for (std::size_t b = 0; b < kSpellBins; ++b) {
-            c.categories.emplace_back(spellBinLabels[b]);
+            c.categories.emplace_back(kSpellBinLabels[b]);
             c.bars.push_back(r.spellShare[kind][b]);
             c.markers.push_back(r.spellShareExpected[kind][b]);
         }

@@ -190,7 +190,7 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
                 const SpellStats& st = r.spells[kind][s];
                 const bool tested = st.longest.isTest;
                 t.row(
-                    {kind == 0 ? "wet" : "dry", seasonNames[s], std::to_string(st.spells),
+                    {kind == 0 ? "wet" : "dry", kSeasonNames[s], std::to_string(st.spells),
                      formatFixed(st.meanLength.generated, 2), formatFixed(st.meanLength.expected, 2),
                      formatP(st.meanLength.p),
                      st.meanLength.verdict == Verdict::untested ? "-" : verdictText(st.meanLength),
@@ -203,7 +203,7 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
             for (std::size_t s = 0; s < 4; ++s) {
                 const Statistic& m = r.spells[kind][s].meanLength;
                 if (m.verdict == Verdict::untested && m.why != r.spells[kind][s].longest.why)
-                    out += std::string("  ") + (kind == 0 ? "wet " : "dry ") + seasonNames[s] +
+                    out += std::string("  ") + (kind == 0 ? "wet " : "dry ") + kSeasonNames[s] +
                            " mean length not tested: " + m.why + "\n";
             }
     }

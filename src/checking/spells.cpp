@@ -8,15 +8,10 @@
 
 namespace rainseries {
 
-const char* const seasonNames[4] = {"Dec-Feb", "Mar-May", "Jun-Aug", "Sep-Nov"};
-
-const int spellBinLow[kSpellBins] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 31, 61};
-const char* const spellBinLabels[kSpellBins] = {"1", "2", "3",  "4",     "5",     "6",     "7",
-                                                "8", "9", "10", "11-15", "16-30", "31-60", "61+"};
 
 int spellBin(int length) {
     int bin = kSpellBins - 1;
-    while (bin > 0 && length < spellBinLow[bin]) --bin;
+    while (bin > 0 && length < kSpellBinLow[bin]) --bin;
     return bin;
 }
 

@@ -18,17 +18,17 @@ std::vector<double> dailyDistribution(const MonthParams& p, double scale, double
     const double mean = p.rateMean, sd = p.rateSd;
     const double top = scale * static_cast<double>(p.rainMax);  // largest value, scaled
     if (!(pWet > 0.0) || !(top > 0.0) || !std::isfinite(top)) return {1.0};
-    const auto S = [&](double y) { return exceedance(y / scale, mean, sd); };
+    const auto survival = [&](double y) { return exceedance(y / scale, mean, sd); };
     std::vector<double> q;
-    q.push_back(1.0 - pWet * S(0.0));
+    q.push_back(1.0 - pWet * survival(0.0));
     for (std::size_t j = 0;; ++j) {
         const double lo = std::max(0.0, (static_cast<double>(j) - 0.5) * step);
         if (lo >= top) break;
         const double hi = std::min(top, (static_cast<double>(j) + 0.5) * step);
         if (q.size() <= j) q.push_back(0.0);
-        q[j] += pWet * (S(lo) - S(hi));
+        q[j] += pWet * (survival(lo) - survival(hi));
     }
-    const double atTop = pWet * S(top);
+    const double atTop = pWet * survival(top);
     const double pos = top / step;
     const auto below = static_cast<std::size_t>(std::floor(pos));
     const double frac = pos - static_cast<double>(below);

@@ -36,7 +36,7 @@ bool solveRateMean(double amount, double t, double spread, double rainMax, doubl
         b += 0.5;
         fb = next;
         if (fb < 0.0) break;
-        a = b, fa = fb;
+        a = b;
     }
     double logMean = 0.0;
     if (!findRoot(h, a, b, logMean)) return false;

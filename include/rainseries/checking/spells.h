@@ -11,12 +11,14 @@
 namespace rainseries {
 
 // Names of the seasons of seasonOfMonth: Dec-Feb, Mar-May, Jun-Aug, Sep-Nov.
-extern const char* const seasonNames[4];
+inline constexpr char kSeasonNames[4][8] = {"Dec-Feb", "Mar-May", "Jun-Aug", "Sep-Nov"};
 
 // Length bins of the spell-length distributions shown in the report.
 constexpr int kSpellBins = 14;
-extern const int spellBinLow[kSpellBins];  // first length of each bin
-extern const char* const spellBinLabels[kSpellBins];
+// The first length of each bin, and its label.
+inline constexpr int kSpellBinLow[kSpellBins] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 31, 61};
+inline constexpr char kSpellBinLabels[kSpellBins][6] = {
+    "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11-15", "16-30", "31-60", "61+"};
 
 // Bin (0 ... kSpellBins - 1) of a spell of `length` days (1 or more).
 int spellBin(int length);
