@@ -285,7 +285,8 @@ TEST(NearestWord, SuggestsWithinReach) {
 TEST(StationCode, LettersDigitsDashAndUnderscoreUpTo32) {
     for (const char* good : {"GrandJ", "681100", "a", "my-station_2", "abcdefghijklmnopqrstuvwxyz012345"})
         EXPECT_TRUE(isStationCode(good)) << good;
-    for (const char* bad : {"", "my station", "a.b", "abcdefghijklmnopqrstuvwxyz0123456", "L\xC3\xBC"
-                            "deritz", "x/y"})
+    const char* const nonAscii = "L\xC3\xBC"
+                                 "deritz";
+    for (const char* bad : {"", "my station", "a.b", "abcdefghijklmnopqrstuvwxyz0123456", nonAscii, "x/y"})
         EXPECT_FALSE(isStationCode(bad)) << bad;
 }

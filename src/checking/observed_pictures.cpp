@@ -342,6 +342,7 @@ std::vector<std::size_t> range(std::size_t first, std::size_t count) {
 
 ObservedPictures observedPictures(const ObservedComparison& c, std::string_view recordName) {
     std::vector<std::string> months;
+    months.reserve(12);
     for (int m = 0; m < 12; ++m) months.push_back(monthAbbreviation(m));
     constexpr int kPictures = 8;
     ObservedPictures out;

@@ -28,7 +28,7 @@ SimulatedYears simulateYears(const MonthParams (&params)[12], float scale, long 
         for (int m = 0; m < 12; ++m) {
             for (int d = 0; d < kMonthLength[m]; ++d) {
                 const auto v =
-                    static_cast<double>(row[static_cast<std::size_t>(monthStart(m) + d)]);
+                    static_cast<double>(row[static_cast<std::size_t>(monthStart(m)) + static_cast<std::size_t>(d)]);
                 s.monthlyMean[m] += v;
                 if (v >= wetThreshold) s.monthlyWet[m] += 1.0;
             }

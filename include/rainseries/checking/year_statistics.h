@@ -29,9 +29,9 @@ struct YearStatistics {
     bool negative = false;                        // a value below 0
 };
 
-// The statistics of the year of kDaysPerYear values at `row` into `out` (which
+// The statistics of the year of kDaysPerYear values at `row` into `v` (which
 // it resets first). A day is wet when its value is above 0; a spell belongs to
 // the season of its first day and ends at the end of the year. Never fails.
-void summariseYear(const float* row, YearStatistics& out);
+void summariseYear(const float* row, YearStatistics& v);
 
 }  // namespace rainseries
