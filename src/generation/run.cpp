@@ -241,10 +241,10 @@ int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnos
     const bool overlap =
         threads >= 2 && request.series >= 2 && reserveSecondMatrix(generator, request.years);
     TextSeriesWriter textFiles(request.dir);
-    SeriesWriter& writer = request.writer != nullptr ? *request.writer : textFiles;
+    SeriesWriter* const writer = request.writer != nullptr ? request.writer : &textFiles;
     // The run (and with it any write in flight) ends before the generator's
     // matrices go.
-    Run run(request, generator, writer, out, diagnostics, observer, threads, overlap);
+    Run run(request, generator, *writer, out, diagnostics, observer, threads, overlap);
     return run.run();
 }
 
