@@ -19,11 +19,11 @@ double spellAtLeastProbability(const std::vector<double>& pPositive, bool wet, i
                                int length) {
     if (length <= 0) return 1.0;
     if (length > kDaysPerYear) return 0.0;
-    const auto L = static_cast<std::size_t>(length);
+    const auto lengthDays = static_cast<std::size_t>(length);
     // state[r]: probability that the current spell has r days (r < length) and
     // no counted spell was seen; outside: a spell of length or more days that
     // started outside the season is running.
-    std::vector<double> state(L, 0.0), next(L, 0.0);
+    std::vector<double> state(lengthDays, 0.0), next(lengthDays, 0.0);
     state[0] = 1.0;
     double outside = 0.0;
     double hit = 0.0;
@@ -34,11 +34,11 @@ double spellAtLeastProbability(const std::vector<double>& pPositive, bool wet, i
         std::fill(next.begin(), next.end(), 0.0);
         double nextOutside = outside * pk;
         double broken = outside * qk;
-        for (std::size_t r = 0; r < L; ++r) {
+        for (std::size_t r = 0; r < lengthDays; ++r) {
             if (state[r] == 0.0) continue;
             broken += state[r] * qk;
             const double cont = state[r] * pk;
-            if (r + 1 < L) {
+            if (r + 1 < lengthDays) {
                 next[r + 1] += cont;
             } else {
                 const int start = k - length + 1;

@@ -113,7 +113,7 @@ void NetcdfSeriesWriter::abandon() {
     }
 }
 
-std::filesystem::path NetcdfSeriesWriter::target(const Station& station, int) const {
+std::filesystem::path NetcdfSeriesWriter::target(const Station& station, int /*index*/) const {
     const std::string name = netcdfFileName(station.code);
     return dir_.empty() ? std::filesystem::path(name) : dir_ / name;
 }
