@@ -33,7 +33,7 @@ std::vector<float> rowsOf(int s) {
     std::vector<float> rows(std::size_t{2} * kDaysPerYear);
     for (int r = 0; r < 2; ++r)
         for (int d = 0; d < kDaysPerYear; ++d)
-            rows[static_cast<std::size_t>(r * kDaysPerYear + d)] =
+            rows[static_cast<std::size_t>(r) * kDaysPerYear + static_cast<std::size_t>(d)] =
                 static_cast<float>(1000 * s + 10 * r) + static_cast<float>(d) / 1000.0f;
     return rows;
 }
@@ -118,7 +118,7 @@ TEST(NetcdfSeriesWriter, WritesEveryRealizationWithItsTimesAndAttributes) {
     ASSERT_EQ(nc_get_var_int(ncid, realizationVar, indices), NC_NOERR);
     EXPECT_EQ(indices[0], 5);
     EXPECT_EQ(indices[1], 6);
-    std::vector<float> pr(2 * 730);
+    std::vector<float> pr(std::size_t{2} * 730);
     ASSERT_EQ(nc_get_var_float(ncid, prVar, pr.data()), NC_NOERR);
     const std::vector<float> five = rowsOf(5), six = rowsOf(6);
     EXPECT_EQ(pr[0], five[0]);                       // series 5, file year 1 = row 0

@@ -138,12 +138,12 @@ struct ReferenceTest {
 };
 
 void checkMonths(CheckResult& r, const SeriesSums& data, const ReferenceTest& referenceTest) {
-    const long N = r.years;
-    const double n = static_cast<double>(N);
+    const long yearCount = r.years;
+    const double n = static_cast<double>(yearCount);
     for (std::size_t m = 0; m < 12; ++m) {
         const DayModel& d = r.model[m];
         r.wetDays[m] = static_cast<long>(data.sum[qWet(m)]);
-        r.days[m] = N * kMonthLength[m];
+        r.days[m] = yearCount * kMonthLength[m];
         const double days = static_cast<double>(r.days[m]);
         const long wet = r.wetDays[m];
         Statistic& share = r.wetShare[m];
@@ -189,7 +189,7 @@ void checkMonths(CheckResult& r, const SeriesSums& data, const ReferenceTest& re
         }
         if (!d.hasMoments) {
             setTest(mt, mt.generated == 0.0 ? 1.0 : 0.0);
-        } else if (expectedWet < 50 || N < 10) {
+        } else if (expectedWet < 50 || yearCount < 10) {
             setUntested(mt, "fewer than 50 wet days expected");
         } else if (r.selected) {
             referenceTest(mt, data.sum[qSum(m)], n, qSum(m));
@@ -203,14 +203,14 @@ void checkMonths(CheckResult& r, const SeriesSums& data, const ReferenceTest& re
 
 void checkYears(CheckResult& r, const SeriesSums& data, const AnnualModel& model,
                 const ReferenceTest& referenceTest) {
-    const long N = r.years;
-    const double n = static_cast<double>(N);
+    const long yearCount = r.years;
+    const double n = static_cast<double>(yearCount);
     double mean = 0;
     for (const double t : data.annual) mean += t;
     mean /= n;
     double ss = 0;
     for (const double t : data.annual) ss += (t - mean) * (t - mean);
-    const double sd = N > 1 ? std::sqrt(ss / (n - 1)) : kNaN;
+    const double sd = yearCount > 1 ? std::sqrt(ss / (n - 1)) : kNaN;
     r.annualMean.generated = mean;
     r.annualSd.generated = sd;
     r.annualCv.generated = sd / mean;
@@ -225,7 +225,7 @@ void checkYears(CheckResult& r, const SeriesSums& data, const AnnualModel& model
     if (!model.valid) {
         setUntested(r.annualMean, "no model moments");
         setUntested(r.annualSd, "no model moments");
-    } else if (N < 10) {
+    } else if (yearCount < 10) {
         setUntested(r.annualMean, "fewer than 10 years");
         setUntested(r.annualSd, "fewer than 10 years");
     } else if (r.selected) {
@@ -235,7 +235,7 @@ void checkYears(CheckResult& r, const SeriesSums& data, const AnnualModel& model
         setUntested(r.annualSd, "the spread of selected years follows from their classes");
     } else {
         setTest(r.annualMean, normalP(mean, model.mean, model.variance / n));
-        if (N < 30) {
+        if (yearCount < 30) {
             setUntested(r.annualSd, "fewer than 30 years");
         } else {
             const double mu4 = model.cumulant4 + 3 * model.variance * model.variance;
@@ -251,16 +251,16 @@ void checkYears(CheckResult& r, const SeriesSums& data, const AnnualModel& model
 }
 
 // The mean length of spells of a kind in a season without selection: a ratio
-// estimator, per year e = length - R count with R the expected mean; the
+// estimator, per year e = length - expectedMean count; the
 // standard error of the mean of e comes from the series itself.
-double meanLengthP(const std::vector<double>& len, const std::vector<double>& cnt, double R) {
+double meanLengthP(const std::vector<double>& len, const std::vector<double>& cnt, double expectedMean) {
     const double n = static_cast<double>(len.size());
     double eMean = 0;
-    for (std::size_t y = 0; y < len.size(); ++y) eMean += len[y] - R * cnt[y];
+    for (std::size_t y = 0; y < len.size(); ++y) eMean += len[y] - expectedMean * cnt[y];
     eMean /= n;
     double eSs = 0;
     for (std::size_t y = 0; y < len.size(); ++y) {
-        const double e = len[y] - R * cnt[y] - eMean;
+        const double e = len[y] - expectedMean * cnt[y] - eMean;
         eSs += e * e;
     }
     return normalP(eMean, 0.0, eSs / (n - 1) / n);
@@ -268,8 +268,8 @@ double meanLengthP(const std::vector<double>& len, const std::vector<double>& cn
 
 void checkSpells(CheckResult& r, const SeriesSums& data, const std::vector<double>& pDay,
                  bool modelValid, const ReferenceTest& referenceTest) {
-    const long N = r.years;
-    const double n = static_cast<double>(N);
+    const long yearCount = r.years;
+    const double n = static_cast<double>(yearCount);
     for (std::size_t kind = 0; kind < 2; ++kind) {
         const bool wet = kind == 0;
         ExpectedSpells e = expectedSpells(pDay, wet);
@@ -309,7 +309,7 @@ void checkSpells(CheckResult& r, const SeriesSums& data, const std::vector<doubl
             }
             if (!(e.count[s] > 0)) {
                 setUntested(st.meanLength, "no spells expected");
-            } else if (N < 30 || totalCount < 50) {
+            } else if (yearCount < 30 || totalCount < 50) {
                 setUntested(st.meanLength, "fewer than 50 spells or 30 years");
             } else if ((e.days[s] - e.count[s]) * n < 30) {
                 // The mean's spread comes from the days after a spell's first; when
@@ -329,9 +329,9 @@ void checkSpells(CheckResult& r, const SeriesSums& data, const std::vector<doubl
             const int observed = data.longest[kind][s];
             const int season = static_cast<int>(s);
             const double atLeast =
-                longestAtLeast(spellAtLeastProbability(pDay, wet, season, observed), N);
+                longestAtLeast(spellAtLeastProbability(pDay, wet, season, observed), yearCount);
             const double atMost =
-                1.0 - longestAtLeast(spellAtLeastProbability(pDay, wet, season, observed + 1), N);
+                1.0 - longestAtLeast(spellAtLeastProbability(pDay, wet, season, observed + 1), yearCount);
             setTest(st.longest, std::min(1.0, 2.0 * std::min(atLeast, atMost)));
         }
     }

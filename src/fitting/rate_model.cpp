@@ -87,9 +87,9 @@ double boundedMeanAmount(double mean, double sd, double rainMax) {
     if (!(rainMax > 0.0)) return 0.0;
     // a = s (e^u - 1) with s = 1 / mean: the exponential part of S becomes a
     // bump of width about 1 in u and the 1 / a tail a nearly flat stretch.
-    static constexpr double node[4] = {0.18343464249564980494, 0.52553240991632898582,
+    static constexpr double kNode[4] = {0.18343464249564980494, 0.52553240991632898582,
                                        0.79666647741362673959, 0.96028985649753623168};
-    static constexpr double weight[4] = {0.36268378337836198297, 0.31370664587788728734,
+    static constexpr double kWeight[4] = {0.36268378337836198297, 0.31370664587788728734,
                                          0.22238103445337447054, 0.10122853629037625915};
     const double s = 1.0 / mean;
     const double uMax = std::log1p(rainMax / s);
@@ -99,9 +99,9 @@ double boundedMeanAmount(double mean, double sd, double rainMax) {
     for (int p = 0; p < panels; ++p) {
         const double mid = (2 * p + 1) * half;
         for (int i = 0; i < 4; ++i) {
-            for (const double u : {mid - half * node[i], mid + half * node[i]}) {
+            for (const double u : {mid - half * kNode[i], mid + half * kNode[i]}) {
                 const double a = s * std::expm1(u);
-                sum += weight[i] * std::exp(logExceedance(a, mean, sd) + u);
+                sum += kWeight[i] * std::exp(logExceedance(a, mean, sd) + u);
             }
         }
     }
