@@ -15,18 +15,18 @@ void plausible(MonthParams (&months)[12]) {
 }
 
 TEST(ParameterChecks, WarnsOfValuesThatCannotBeMeant) {
-    // month, field set, value, text the warning must hold
+    // field set, text the warning must hold, month, value
     struct Case {
-        int month;
         float MonthParams::*field;
-        float value;
         const char* text;
+        int month;
+        float value;
     };
     const Case cases[] = {
-        {2, &MonthParams::pWet, 1.5f, "'p.txt', March, pWet 1.5: a probability lies from 0 to 1"},
-        {0, &MonthParams::pWet, -0.1f, "'p.txt', January, pWet -0.1: "},
-        {11, &MonthParams::rainMax, 0.0f, "'p.txt', December, rainMax 0: not above 0"},
-        {5, &MonthParams::rateMean, -0.01f, "'p.txt', June, rateMean -0.01: the normal distribution"},
+        {&MonthParams::pWet, "'p.txt', March, pWet 1.5: a probability lies from 0 to 1", 2, 1.5f},
+        {&MonthParams::pWet, "'p.txt', January, pWet -0.1: ", 0, -0.1f},
+        {&MonthParams::rainMax, "'p.txt', December, rainMax 0: not above 0", 11, 0.0f},
+        {&MonthParams::rateMean, "'p.txt', June, rateMean -0.01: the normal distribution", 5, -0.01f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

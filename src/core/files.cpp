@@ -85,8 +85,7 @@ bool AtomicFile::commit(std::string& reason) {
         std::remove(temporary_.c_str());
     }
     if (hook_ != nullptr) hook_->gone(temporary_);
-    if (error != 0) return false;
-    return true;
+    return error == 0;
 }
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view text,
