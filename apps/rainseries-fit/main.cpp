@@ -14,6 +14,7 @@
 
 #include "common/command_line.h"
 #include "common/interrupts.h"
+#include "common/observed_record.h"
 #include "rainseries/checking/observed_comparison.h"
 #include "rainseries/checking/observed_pictures.h"
 #include "rainseries/checking/observed_report_text.h"
@@ -141,14 +142,7 @@ void writeStation(const ObservedOutput& o, const std::string& input, const Daily
 int runObserved(const std::string& input, const ObservedOutput& output, const FitOptions& options,
                 const std::string& format, std::string title, long validateYears,
                 InterruptCleanup& cleanup, Diagnostics& diagnostics) {
-    std::string text, reason;
-    if (!readWholeFile(input, text, reason)) throw usageError(input + ": cannot read: " + reason);
-    DailyRecord record;
-    RecordProblem problem;
-    const bool series = format == "series" || (format == "auto" && looksLikeSeriesText(text));
-    if (!(series ? parseSeriesRecord(text, record, problem)
-                 : parseCsvRecord(text, record, problem)))
-        throw usageError(where(input, problem.line) + ": " + problem.reason);
+    const DailyRecord record = readObservedRecord(input, format);
     RecordFit fit;
     std::string why;
     if (!fitRecord(record, options, fit, why)) throw workError(input + ": " + why);
@@ -182,14 +176,7 @@ int runObserved(const std::string& input, const ObservedOutput& output, const Fi
 // of `o` (its name and class table as for the program's own model).
 int runMarkov(const std::string& input, const ObservedOutput& o, double threshold,
               const std::string& format, InterruptCleanup& cleanup, Diagnostics& diagnostics) {
-    std::string text, reason;
-    if (!readWholeFile(input, text, reason)) throw usageError(input + ": cannot read: " + reason);
-    DailyRecord record;
-    RecordProblem problem;
-    const bool series = format == "series" || (format == "auto" && looksLikeSeriesText(text));
-    if (!(series ? parseSeriesRecord(text, record, problem)
-                 : parseCsvRecord(text, record, problem)))
-        throw usageError(where(input, problem.line) + ": " + problem.reason);
+    const DailyRecord record = readObservedRecord(input, format);
     MarkovFitOptions options;
     options.threshold = threshold;
     MarkovFit fit;
