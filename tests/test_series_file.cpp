@@ -99,7 +99,7 @@ TEST(SeriesFile, HookHearsOfTheTemporaryFile) {
     std::string reason;
     RecordingHook hook;
     ASSERT_TRUE(writeSeriesFile(dir.path() / "H_0_rain.txt", rows.data(), {0}, reason, &hook));
-    EXPECT_EQ(hook.events, (std::vector<std::string>{"created there", "gone absent"}));
+    EXPECT_EQ(hook.events, (std::vector<std::string>{"created absent", "gone absent"}));
     ASSERT_EQ(hook.names.size(), 2u);
     EXPECT_EQ(hook.names[0], hook.names[1]);
     EXPECT_EQ(hook.names[0].parent_path(), dir.path());
@@ -108,7 +108,7 @@ TEST(SeriesFile, HookHearsOfTheTemporaryFile) {
     RecordingHook failed;
     std::filesystem::create_directory(dir.path() / "D_0_rain.txt");
     EXPECT_FALSE(writeSeriesFile(dir.path() / "D_0_rain.txt", rows.data(), {0}, reason, &failed));
-    EXPECT_EQ(failed.events, (std::vector<std::string>{"created there", "gone absent"}));
+    EXPECT_EQ(failed.events, (std::vector<std::string>{"created absent", "gone absent"}));
 }
 
 TEST(SeriesFile, TwoThreadsWriteTheBytesOfOne) {

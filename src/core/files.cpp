@@ -54,12 +54,17 @@ bool AtomicFile::open(const std::filesystem::path& target, std::string& reason) 
         suffix.append(std::to_string((now + counter.fetch_add(1, std::memory_order_relaxed)) % 1000000007ULL)).append(".tmp");
         temporary_ = target;
         temporary_ += suffix;
+        // The hook hears of the name before the file exists, so that an
+        // interrupt at any moment finds every file there is to remove.
+        if (hook_ != nullptr) hook_->created(temporary_);
         file_ = std::fopen(temporary_.c_str(), "wbx");
         if (file_ != nullptr) {
-            if (hook_ != nullptr) hook_->created(temporary_);
             std::setvbuf(file_, nullptr, _IONBF, 0);
             return true;
         }
+        const int openError = errno;
+        if (hook_ != nullptr) hook_->gone(temporary_);
+        errno = openError;
         if (errno != EEXIST) break;
     }
     reason = std::strerror(errno);

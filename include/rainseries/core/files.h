@@ -27,7 +27,8 @@ class TemporaryFileHook {
     TemporaryFileHook(const TemporaryFileHook&) = delete;
     TemporaryFileHook& operator=(const TemporaryFileHook&) = delete;
     virtual ~TemporaryFileHook() = default;
-    // `temporary` has just been created.
+    // `temporary` is about to be created (told first, so that no moment
+    // passes in which the file exists unannounced).
     virtual void created(const std::filesystem::path& temporary) noexcept = 0;
     // `temporary` no longer exists under that name.
     virtual void gone(const std::filesystem::path& temporary) noexcept = 0;
