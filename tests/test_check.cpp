@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "rainseries/checking/check.h"
+#include "rainseries/checking/reference_years.h"
 #include "rainseries/checking/report_text.h"
 #include "rainseries/generation/calendar.h"
+#include "rainseries/generation/markov_model.h"
 #include "rainseries/generation/quotas.h"
 #include "rainseries/generation/random.h"
 #include "rainseries/generation/year_model.h"
@@ -33,6 +35,25 @@ CheckInput generatedInput(const MonthParams (&months)[12], int years, std::uint6
     while (static_cast<int>(values.size()) < years * kDaysPerYear) {
         const float total = generateYear(months, 1.0f, row.data(), st);
         if (annualClass(total) < 0) continue;  // the generator rejects these years
+        values.insert(values.end(), row.begin(), row.end());
+    }
+    in.fileNames = {"generated"};
+    in.files = {values};
+    return in;
+}
+
+// A series of the markov model with `params`, without quotas (years of 1000 mm
+// or more rejected, as the generator does).
+CheckInput markovInput(const MarkovParams& params, int years, std::uint64_t seed) {
+    CheckInput in;
+    in.markov = params;
+    RandomStream st;
+    st.seed(seed);
+    std::vector<float> values;
+    std::vector<float> row(kDaysPerYear);
+    while (static_cast<int>(values.size()) < years * kDaysPerYear) {
+        const float total = generateMarkovYear(params, 1.0f, row.data(), st);
+        if (annualClass(total) < 0) continue;
         values.insert(values.end(), row.begin(), row.end());
     }
     in.fileNames = {"generated"};
@@ -105,5 +126,53 @@ TEST(RunCheck, ClassCountsAgainstTheQuotas) {
         EXPECT_TRUE(r.hasTable);
         EXPECT_EQ(r.classCheck[3].verdict == Verdict::ok, c.class3Ok) << c.what;
         EXPECT_EQ(r.classCheck[4].verdict == Verdict::ok, c.class4Ok) << c.what;
+    }
+}
+
+TEST(RunCheck, MarkovSeriesPassTheirOwnModelOthersAreFlagged) {
+    MarkovParams p;
+    p.family = AmountFamily::gamma;
+    p.yearCv = 0.1;
+    for (int m = 0; m < 12; ++m) {
+        p.months[m].pWetDry = m >= 5 && m <= 7 ? 0.08f : 0.15f;
+        p.months[m].pWetWet = 0.45f;
+        p.months[m].shape = 0.8;
+        p.months[m].scale = 4.0;
+    }
+    CheckInput in = markovInput(p, 800, 7);
+    const CheckResult own = runCheck(in);
+    EXPECT_TRUE(own.markov);
+    EXPECT_TRUE(own.selected);
+    EXPECT_GE(own.referenceYears, kReferenceMin);
+    EXPECT_GE(own.tests, 40);
+    EXPECT_TRUE(own.offList.empty()) << checkReportText(in, own);
+    EXPECT_NE(checkReportText(in, own).find("the series come from the markov model"),
+              std::string::npos);
+
+    // Independent days with the same wet share would give spells a third shorter.
+    EXPECT_GT(own.spells[0][1].meanLength.expected, 1.7);
+
+    struct Case {
+        const char* what;
+        void (*change)(MarkovParams&);
+        const char* flagged;
+        const char* notFlagged;
+    };
+    const Case cases[] = {
+        {"wetter after wet days in spring", [](MarkovParams& q) {
+             for (int m = 2; m <= 4; ++m) q.months[m].pWetWet = 0.6f;
+         },
+         "wet spells Mar-May mean length", "wet spells Sep-Nov mean length"},
+        {"larger amounts in January", [](MarkovParams& q) { q.months[0].scale = 5.0; },
+         "mean wet-day amount January", "mean wet-day amount February"},
+        {"a limit in July below the largest value", [](MarkovParams& q) { q.months[6].limit = 8.0; },
+         "largest daily value July", "largest daily value August"},
+    };
+    for (const Case& c : cases) {
+        CheckInput other = in;
+        c.change(*other.markov);
+        const CheckResult r = runCheck(other);
+        EXPECT_TRUE(listed(r, c.flagged)) << c.what << "\n" << checkReportText(other, r);
+        EXPECT_FALSE(listed(r, c.notFlagged)) << c.what;
     }
 }

@@ -14,6 +14,7 @@
 #include "rainseries/checking/report_pictures.h"
 #include "rainseries/checking/report_text.h"
 #include "rainseries/core/files.h"
+#include "rainseries/core/text.h"
 #include "rainseries/generation/parameter_checks.h"
 #include "rainseries/generation/station_file.h"
 #include "rainseries/generation/stations.h"
@@ -33,11 +34,12 @@ void chooseStation(const std::string& stationFile, const CLI::Option& stationOpt
                              "table: give it without --params, --station and --no-station");
         try {
             StationFile file = readStationFile(stationFile, diagnostics);
-            if (file.model != "classic")
-                throw usageError("station file '" + stationFile + "': the check knows the " +
-                                 "expected values of the program's own model (classic) only, " +
-                                 "not of the " + file.model + " model");
-            params = file.paramsPath.string();
+            if (file.model == "markov") {
+                input.markov = file.markov;
+                input.paramsName = "the markov model of station file " + quoted(stationFile, 200);
+            } else {
+                params = file.paramsPath.string();
+            }
             input.station = std::move(file.station);
         } catch (const StationFileError& e) {
             throw usageError(e.what());
@@ -115,10 +117,12 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
                   diagnostics);
     std::string problem;
     if (!loadCheckInput(params, files, input, problem)) throw usageError(problem);
-    warnImplausibleParams(input.months, params, diagnostics);
-    warnYearsBeyondClasses(input.months, input.hasStation ? input.station.scale : 1.0f,
-                           input.hasStation ? input.station.code : std::string(), params,
-                           diagnostics);
+    if (!input.markov) {
+        warnImplausibleParams(input.months, params, diagnostics);
+        warnYearsBeyondClasses(input.months, input.hasStation ? input.station.scale : 1.0f,
+                               input.hasStation ? input.station.code : std::string(), params,
+                               diagnostics);
+    }
 
     ObservedComparison comparison;
     if (!observedPath.empty()) {

@@ -29,6 +29,7 @@
 #include "rainseries/fitting/target_fit.h"
 #include "rainseries/fitting/target_fit_report.h"
 #include "rainseries/generation/class_table.h"
+#include "rainseries/generation/markov_model.h"
 #include "rainseries/generation/station_file.h"
 #include "rainseries/generation/random.h"
 #include "rainseries/generation/stations.h"
@@ -56,19 +57,26 @@ void writeParams(const std::string& output, const std::string& header, const dou
 // Seed of the sample that --validate generates: fixed, so the page is reproducible.
 constexpr std::uint64_t kValidationSeed = 1;
 
-// --validate: `years` years of the fitted model against the record, written as
-// OUTPUT-validation.html beside the parameter file.
-void writeValidation(const DailyRecord& record, const MonthParams (&params)[12],
-                     const FitOptions& options, const std::string& input,
-                     const std::string& output, long years, InterruptCleanup& cleanup) {
+// `years` candidate years of a fitted model, `year(row, stream)` simulating
+// one, on the validation seed: the --validate sample.
+template <class YearModel>
+std::vector<float> validationSample(long years, YearModel&& year) {
     RandomStream st;
     st.seed(kValidationSeed);
     std::vector<float> generated(static_cast<std::size_t>(years) * kDaysPerYear);
-    for (long y = 0; y < years; ++y)
-        generateYear(params, 1.0f, generated.data() + y * kDaysPerYear, st);
+    for (long y = 0; y < years; ++y) year(generated.data() + y * kDaysPerYear, st);
+    return generated;
+}
+
+// --validate: the `generated` years of the fitted model against the record,
+// written as OUTPUT-validation.html beside OUTPUT (the file the fit wrote).
+void writeValidation(const DailyRecord& record, const std::vector<float>& generated,
+                     double threshold, const std::string& input, const std::string& output,
+                     InterruptCleanup& cleanup) {
+    const long years = static_cast<long>(generated.size() / kDaysPerYear);
     ObservedComparison comparison;
     std::string problem;
-    if (!compareWithObserved(record, generated, options.threshold, comparison, problem))
+    if (!compareWithObserved(record, generated, threshold, comparison, problem))
         throw workError("--validate: " + problem);
     const std::string name = std::filesystem::path(input).filename().string();
     const std::string text = observedReportText(comparison, name);
@@ -166,7 +174,12 @@ int runObserved(const std::string& input, const ObservedOutput& output, const Fi
     if (!output.station.empty())
         writeStation(output, input, record, fit.annual, cleanup, diagnostics);
     if (validateYears > 0)
-        writeValidation(record, params, options, input, output.params, validateYears, cleanup);
+        writeValidation(record,
+                        validationSample(validateYears,
+                                         [&params](float* row, RandomStream& st) {
+                                             generateYear(params, 1.0f, row, st);
+                                         }),
+                        options.threshold, input, output.params, cleanup);
     return 0;
 }
 
@@ -175,7 +188,8 @@ int runObserved(const std::string& input, const ObservedOutput& output, const Fi
 // Fits the markov model to the record at `input` and writes the station file
 // of `o` (its name and class table as for the program's own model).
 int runMarkov(const std::string& input, const ObservedOutput& o, double threshold,
-              const std::string& format, InterruptCleanup& cleanup, Diagnostics& diagnostics) {
+              const std::string& format, long validateYears, InterruptCleanup& cleanup,
+              Diagnostics& diagnostics) {
     const DailyRecord record = readObservedRecord(input, format);
     MarkovFitOptions options;
     options.threshold = threshold;
@@ -191,6 +205,13 @@ int runMarkov(const std::string& input, const ObservedOutput& o, double threshol
     if (!writeFileAtomically(o.station, stationFileText(station, fit.params), why, &cleanup))
         throw workError(o.station + ": cannot write: " + why);
     std::cout << "station file written: " << o.station << "\n";
+    if (validateYears > 0)
+        writeValidation(record,
+                        validationSample(validateYears,
+                                         [&fit](float* row, RandomStream& st) {
+                                             generateMarkovYear(fit.params, 1.0f, row, st);
+                                         }),
+                        threshold, input, o.station, cleanup);
     return 0;
 }
 
@@ -359,10 +380,8 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
         if (model == "markov" && !toml)
             throw usageError("--model markov writes a station file: give -o NAME.toml");
         if (model == "markov" || (model == "auto" && toml)) {
-            if (validate)
-                throw usageError("--validate checks a fit of the program's own model: give "
-                                 "--model classic");
-            return runMarkov(input, out, fitOptions.threshold, format, cleanup, diagnostics);
+            return runMarkov(input, out, fitOptions.threshold, format,
+                             validate ? validateYears : 0, cleanup, diagnostics);
         }
         return runObserved(input, out, fitOptions, format, title, validate ? validateYears : 0,
                            cleanup, diagnostics);

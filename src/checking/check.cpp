@@ -137,6 +137,36 @@ struct ReferenceTest {
     }
 };
 
+// The markov model's months and year as its reference years show them, every
+// class together: the expected values shown where no test is made, and what
+// decides whether a test can be made. Sets r.model and returns the annual model.
+AnnualModel describeMarkovModel(const ReferenceYears& ref, const MarkovParams& params,
+                                CheckResult& r) {
+    AnnualModel annual;
+    long inClasses = 0;
+    for (const long y : ref.years) inClasses += y;
+    if (inClasses < 2) return annual;  // not valid: nothing is expected
+    for (std::size_t m = 0; m < 12; ++m) {
+        DayModel& d = r.model[m];
+        const double wetPerYear = ref.pooledMean(qWet(m));
+        d.valid = true;
+        d.pWet = wetPerYear / kMonthLength[m];
+        d.pRatePos = 1.0;
+        d.pPositive = d.pWet;
+        d.hasMoments = wetPerYear > 0;
+        if (d.hasMoments) d.m[1] = ref.pooledMean(qPos(m)) / wetPerYear;
+        const double limit = params.months[m].limit;
+        d.bound = limit > 0 ? r.scale * static_cast<float>(limit)
+                            : std::numeric_limits<float>::infinity();
+    }
+    annual.valid = true;
+    annual.mean = ref.pooledMean(kQTotal);
+    annual.variance = ref.pooledVariance(kQTotal);
+    annual.pAbove1000 = static_cast<double>(ref.candidates - inClasses) /
+                        static_cast<double>(ref.candidates);
+    return annual;
+}
+
 void checkMonths(CheckResult& r, const SeriesSums& data, const ReferenceTest& referenceTest) {
     const long yearCount = r.years;
     const double n = static_cast<double>(yearCount);
@@ -273,6 +303,14 @@ void checkSpells(CheckResult& r, const SeriesSums& data, const std::vector<doubl
     for (std::size_t kind = 0; kind < 2; ++kind) {
         const bool wet = kind == 0;
         ExpectedSpells e = expectedSpells(pDay, wet);
+        if (r.markov && referenceTest.problem.empty()) {
+            // Days in a chain's spells are not independent: counts and days
+            // per year come from the reference years.
+            for (std::size_t s = 0; s < 4; ++s) {
+                e.count[s] = referenceTest.ref.pooledMean(qCnt(kind, s));
+                e.days[s] = referenceTest.ref.pooledMean(qLen(kind, s));
+            }
+        }
         if (r.selected && referenceTest.problem.empty()) {
             // Expected spells per bin of years with the series' class counts.
             for (std::size_t b = 0; b < kSpellBins; ++b) {
@@ -321,6 +359,10 @@ void checkSpells(CheckResult& r, const SeriesSums& data, const std::vector<doubl
                 setTest(st.meanLength, meanLengthP(data.spellLength[kind][s],
                                                    data.spellCount[kind][s],
                                                    st.meanLength.expected));
+            }
+            if (r.markov) {
+                setUntested(st.longest, "no exact distribution under the markov chain");
+                continue;
             }
             if (r.selected) {
                 setUntested(st.longest, "years selected by class");
@@ -390,7 +432,18 @@ CheckResult runCheck(const CheckInput& in) {
         r.tableName = r.hasTable ? station.name + "'s class table" : "no class table";
         r.table = station.classes.shares;
     }
-    for (std::size_t m = 0; m < 12; ++m) r.model[m] = dayModel(in.months[m], r.scale);
+    const SeriesSums data = summariseSeries(in, r);
+    r.markov = in.markov.has_value();
+    ReferenceTest referenceTest{data, {}, {}};
+    AnnualModel annual;
+    if (r.markov) {
+        referenceTest.ref = simulateReferenceYears(*in.markov, r.scale, data.classCount);
+        r.referenceYears = referenceTest.ref.candidates;
+        annual = describeMarkovModel(referenceTest.ref, *in.markov, r);
+    } else {
+        for (std::size_t m = 0; m < 12; ++m) r.model[m] = dayModel(in.months[m], r.scale);
+        annual = annualModel(r.model);
+    }
     std::vector<double> pDay(kDaysPerYear);
     bool modelValid = true;
     for (std::size_t k = 0; k < pDay.size(); ++k) {
@@ -399,7 +452,6 @@ CheckResult runCheck(const CheckInput& in) {
         modelValid = modelValid && d.valid;
     }
 
-    const SeriesSums data = summariseSeries(in, r);
     const double n = static_cast<double>(r.years);
     for (std::size_t c = 0; c < 10; ++c) {
         r.classShare[c] = static_cast<double>(data.classCount[c]) / n;
@@ -409,17 +461,17 @@ CheckResult runCheck(const CheckInput& in) {
             setUntested(r.classCheck[c],
                         in.hasStation ? "no check of annual distribution" : "no station given");
     }
-    const AnnualModel annual = annualModel(r.model);
     r.pAbove1000 = annual.pAbove1000;
 
     // Where years were selected by class (the quotas, or the rejection of totals
     // of 1000 mm or more), the daily statistics are tested against model years
     // of the same classes: reference years simulated with the generator.
-    r.selected = modelValid && (r.hasTable || r.pAbove1000 > 1e-4);
-    ReferenceTest referenceTest{data, {}, {}};
+    r.selected = modelValid && (r.markov || r.hasTable || r.pAbove1000 > 1e-4);
     if (r.selected) {
-        referenceTest.ref = simulateReferenceYears(in.months, r.scale, data.classCount);
-        r.referenceYears = referenceTest.ref.candidates;
+        if (!r.markov) {
+            referenceTest.ref = simulateReferenceYears(in.months, r.scale, data.classCount);
+            r.referenceYears = referenceTest.ref.candidates;
+        }
         if (data.outsideClasses > 0)
             referenceTest.problem =
                 std::to_string(data.outsideClasses) + " years outside the ten classes";

@@ -11,15 +11,17 @@ namespace rainseries {
 
 bool loadCheckInput(const std::string& paramsPath, const std::vector<std::string>& seriesPaths,
                     CheckInput& input, std::string& problem) {
-    input.paramsName = paramsPath;
-    std::string text;
-    if (!readWholeFile(paramsPath, text, problem)) {
-        problem = "parameter file '" + paramsPath + "': " + problem;
-        return false;
-    }
-    if (!parseMonthParams(text, input.months, problem)) {
-        problem = "parameter file '" + paramsPath + "': " + problem;
-        return false;
+    if (!input.markov) {
+        input.paramsName = paramsPath;
+        std::string text;
+        if (!readWholeFile(paramsPath, text, problem)) {
+            problem = "parameter file '" + paramsPath + "': " + problem;
+            return false;
+        }
+        if (!parseMonthParams(text, input.months, problem)) {
+            problem = "parameter file '" + paramsPath + "': " + problem;
+            return false;
+        }
     }
     input.fileNames.clear();
     input.files.clear();

@@ -4,6 +4,7 @@
 
 #include "rainseries/core/text.h"
 #include "rainseries/generation/calendar.h"
+#include "rainseries/generation/markov_model.h"
 #include "rainseries/generation/quotas.h"
 #include "rainseries/generation/random.h"
 #include "rainseries/generation/year_model.h"
@@ -30,8 +31,32 @@ double ReferenceYears::cov(std::size_t c, std::size_t i, std::size_t j) const {
     return (cr - n * mean(c, i) * mean(c, j)) / (n - 1);
 }
 
-ReferenceYears simulateReferenceYears(const MonthParams (&months)[12], float scale,
-                                      const std::array<long, 10>& used) {
+double ReferenceYears::pooledMean(std::size_t i) const {
+    double total = 0, n = 0;
+    for (std::size_t c = 0; c < 10; ++c) {
+        total += sum[c][i];
+        n += static_cast<double>(years[c]);
+    }
+    return total / n;
+}
+
+double ReferenceYears::pooledVariance(std::size_t i) const {
+    const std::size_t p = pairIndex(*this, i, i);
+    double squares = 0, n = 0;
+    for (std::size_t c = 0; c < 10; ++c) {
+        squares += cross[c][p];
+        n += static_cast<double>(years[c]);
+    }
+    const double mean = pooledMean(i);
+    return (squares - n * mean * mean) / (n - 1);
+}
+
+namespace {
+
+// The reference years of a year model: `year(row, stream)` simulates one
+// candidate year into row and returns its total.
+template <class YearModel>
+ReferenceYears simulate(YearModel&& year, const std::array<long, 10>& used) {
     ReferenceYears ref;
     for (std::size_t m = 0; m < 12; ++m) {
         ref.pairs.emplace_back(qWet(m), qWet(m));
@@ -53,7 +78,7 @@ ReferenceYears simulateReferenceYears(const MonthParams (&months)[12], float sca
     YearStatistics v;
     while (true) {
         for (int i = 0; i < 10000; ++i) {
-            const float total = generateYear(months, scale, row.data(), st);
+            const float total = year(row.data(), st);
             ++ref.candidates;
             const int c = annualClass(total);
             if (c < 0) continue;
@@ -71,6 +96,21 @@ ReferenceYears simulateReferenceYears(const MonthParams (&months)[12], float sca
         if (enough) break;
     }
     return ref;
+}
+
+}  // namespace
+
+ReferenceYears simulateReferenceYears(const MonthParams (&months)[12], float scale,
+                                      const std::array<long, 10>& used) {
+    return simulate(
+        [&](float* row, RandomStream& st) { return generateYear(months, scale, row, st); }, used);
+}
+
+ReferenceYears simulateReferenceYears(const MarkovParams& params, float scale,
+                                      const std::array<long, 10>& used) {
+    return simulate(
+        [&](float* row, RandomStream& st) { return generateMarkovYear(params, scale, row, st); },
+        used);
 }
 
 WeightedReference weightedReference(const ReferenceYears& ref, const std::array<long, 10>& counts,

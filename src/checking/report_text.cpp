@@ -109,7 +109,13 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
            ", so that a series from these parameters passes all of them with a chance of 99% "
            "or more; " +
            std::to_string(r.bounds) + " bounds that the generator cannot exceed\n";
-    if (r.selected)
+    if (r.markov)
+        out += "note: the series come from the markov model; every expected value comes from " +
+               std::to_string(r.referenceYears) +
+               " reference years simulated with the library on a stream of its own, taken "
+               "with the series' class counts; the spread of annual totals and the longest "
+               "spells are not tested\n";
+    else if (r.selected)
         out += std::string("note: ") +
                (r.hasTable ? "the years of this station are selected by class quotas"
                            : "the generator rejects years of 1000 mm or more (" +
@@ -130,7 +136,8 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
     };
     const std::string byReference =
         "normal approximation against reference years of the same classes";
-    monthTable("Share of wet days (value above 0); expected pWet x P(rate >= 0); " +
+    monthTable(std::string("Share of wet days (value above 0); ") +
+                   (r.markov ? "" : "expected pWet x P(rate >= 0); ") +
                    (r.selected ? byReference : std::string("exact binomial test")),
                r.wetShare, 4);
     monthTable("Mean wet-day amount (mm); " +
@@ -142,7 +149,9 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
                                : std::string("normal approximation with the model's variance")),
                r.meanTotal, 2);
     {
-        out += "\nLargest daily value (mm); bound: scale factor x rainMax\n";
+        out += r.markov ? "\nLargest daily value (mm); bound: scale factor x the month's limit "
+                          "(inf: none)\n"
+                        : "\nLargest daily value (mm); bound: scale factor x rainMax\n";
         Table t({"month", "generated", "bound", "verdict"});
         for (std::size_t m = 0; m < 12; ++m)
             t.row({kMonthNames[m], formatGeneral(r.largest[m].generated, 6), formatGeneral(r.largest[m].expected, 6),

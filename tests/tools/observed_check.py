@@ -4,8 +4,10 @@ user runs them on the Grand Junction record.
 
 The program's own model, fitted to the record (independent days), passes the
 check against its parameters but is reported OFF against the record for
-persistence and dry spells: exit status 1. Errors exit 2 with the file named.
---validate writes NAME-validation.html beside the parameter file.
+persistence and dry spells: exit status 1. The markov model, fitted to the same
+record, passes the check against its own model and the persistence and
+dry-spell rows against the record. Errors exit 2 with the file named.
+--validate writes NAME-validation.html beside the parameter or station file.
 
 Usage: observed_check.py RAINSERIES_BATCH RAINSERIES_CHECK RAINSERIES_FIT RECORD_CSV
 """
@@ -26,13 +28,25 @@ def expect(condition, what):
     failures += 0 if condition else 1
 
 
-def verdict(report, name):
-    """The verdict of the row `name` in the observed part of a text report."""
+def row(report, name):
+    """The fields of the row `name` in the observed part of a text report."""
     part = report.split("Observed against generated", 1)[1]
     for line in part.splitlines():
         if line.startswith(name + " ") or line.startswith(name + "  "):
-            return line.split()[-1]
+            return line.split()
     return None
+
+
+def verdict(report, name):
+    """The verdict of the row `name` in the observed part of a text report."""
+    fields = row(report, name)
+    return fields[-1] if fields else None
+
+
+def z(report, name):
+    """The z of the row `name` in the observed part of a text report."""
+    fields = row(report, name)
+    return float(fields[-2]) if fields else float("nan")
 
 
 with tempfile.TemporaryDirectory() as d:
@@ -64,6 +78,29 @@ with tempfile.TemporaryDirectory() as d:
     expect(verdict(r.stdout, "Jan mean total (mm) *") == "ok",
            "the monthly total, held by the fit, is ok and marked")
     expect(os.path.exists(os.path.join(d, "gj.html")), "the report with the observed part is written")
+    classic = r.stdout
+
+    # The markov model: the default for a station file.
+    r = run(fit, "observed", record, "-o", "gjm.toml", "--no-classes", "--validate",
+            "--validate-years", "1500")
+    expect(r.returncode == 0 and os.path.exists(os.path.join(d, "gjm-validation.html")),
+           "markov fit --validate writes gjm-validation.html (%d: %s)"
+           % (r.returncode, r.stderr[-300:]))
+    run(batch, "--station-file", "gjm.toml", "--years", "1500", "--series", "1", "--seed", "5")
+    r = run(check_bin, "--station-file", "gjm.toml", "--observed", record, "--report", "gjm.html",
+            "gjm_0_rain.txt")
+    expect(r.returncode in (0, 1) and "verdict: all" in r.stdout
+           and "the series come from the markov model" in r.stdout,
+           "the markov series pass the check against their own model (%d: %s)"
+           % (r.returncode, r.stderr[-300:]))
+    for name in ("P(wet after wet)", "P(wet after dry)", "dry spells, year: mean length (days)",
+                 "dry spells, season: mean length (days)", "wet spells, year: mean length (days)"):
+        expect(verdict(r.stdout, name) == "ok", "markov, ok: %s (z %s)" % (name, z(r.stdout, name)))
+    longest = "dry spells, year: longest per year (mean) (days)"
+    expect(abs(z(r.stdout, longest)) < abs(z(classic, longest)),
+           "markov: the longest dry spell per year is nearer the record (z %g against %g)"
+           % (z(r.stdout, longest), z(classic, longest)))
+    expect(os.path.exists(os.path.join(d, "gjm.html")), "the markov report is written")
 
     # Errors: exit 2, the file or the reason named, no report left behind.
     cases = [

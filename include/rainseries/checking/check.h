@@ -61,6 +61,9 @@ struct CheckResult {
     // statistics are then tested against reference years of the model with the
     // series' class counts, simulated with the generator (referenceYears candidates).
     bool selected = false;
+    // The series came from the markov model (CheckInput::markov): every
+    // expected value comes from its reference years, which are always simulated.
+    bool markov = false;
     long referenceYears = 0;
     // Annual classes: share of years per class, all files together, and the
     // check of each class's count against its quota in every file.
@@ -84,7 +87,10 @@ struct CheckResult {
 // whole: with K statistical tests each one is made at level 0.01 / K. Where the
 // years were selected by class, expected values are those of model years with the
 // series' class counts, estimated from years simulated with the generator on a
-// stream of its own with a fixed seed (so the report is reproducible). The input
+// stream of its own with a fixed seed (so the report is reproducible). For the
+// markov model (input.markov) every expected value comes from such years: the
+// years are then always tested as selected, and the monthly model shown
+// (CheckResult::model) is what the reference years show. The input
 // must hold at least one file of whole years (loadCheckInput ensures it). Never fails: a statistic that
 // cannot be tested is marked untested with the reason.
 CheckResult runCheck(const CheckInput& input);

@@ -2,9 +2,11 @@
 // and the series files made from it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "rainseries/generation/markov_model.h"
 #include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/stations.h"
 
@@ -19,7 +21,10 @@ enum class StationOrigin {
 
 struct CheckInput {
     std::string paramsName;  // as given, for the report
-    MonthParams months[12];
+    MonthParams months[12];  // the program's own model (without `markov`)
+    // The markov model of a station file, when the series came from it (then
+    // `months` is not used and no parameter file is read).
+    std::optional<MarkovParams> markov;
     bool hasStation = false;
     Station station;  // with hasStation: its scale factor and class table
     StationOrigin stationOrigin = StationOrigin::menuNumber;
@@ -28,8 +33,9 @@ struct CheckInput {
     std::vector<std::vector<float>> files;  // their values, 365 per year
 };
 
-// Reads the parameter file `paramsPath` and the series files into `input`
-// (paramsName and fileNames as given). Every file is read and checked before
+// Reads the parameter file `paramsPath` (not with input.markov set: then
+// paramsName is left as it is) and the series files into `input` (paramsName and
+// fileNames as given). Every file is read and checked before
 // anything else happens. Returns false with `problem` naming the file (and the
 // line and value, or the number of the parameter file) on the first failure,
 // or saying that no series file was given.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rainseries/checking/year_statistics.h"
+#include "rainseries/generation/markov_model.h"
 #include "rainseries/generation/parameter_file.h"
 
 namespace rainseries {
@@ -33,6 +34,11 @@ struct ReferenceYears {
     // Sample covariance of quantities i and j over the years of class c (the pair
     // must be in `pairs` and c must have two years or more).
     double cov(std::size_t c, std::size_t i, std::size_t j) const;
+    // Mean of quantity i over the years of every class together (there must be one).
+    double pooledMean(std::size_t i) const;
+    // Sample variance of quantity i over the years of every class together (the
+    // pair (i, i) must be in `pairs` and there must be two years or more).
+    double pooledVariance(std::size_t i) const;
 };
 
 // Simulates model years with the generator (a stream of its own, seed
@@ -40,6 +46,10 @@ struct ReferenceYears {
 // at least kReferenceMin and at most kReferenceMax candidate years. The same
 // arguments give the same years. Never fails.
 ReferenceYears simulateReferenceYears(const MonthParams (&months)[12], float scale,
+                                      const std::array<long, 10>& used);
+
+// The same for the years of the markov model with `params` (generateMarkovYear).
+ReferenceYears simulateReferenceYears(const MarkovParams& params, float scale,
                                       const std::array<long, 10>& used);
 
 // Expectation and variance of a sum over the series' years of quantity i, or of
