@@ -42,18 +42,25 @@ AtomicFile::~AtomicFile() {
     }
 }
 
-bool AtomicFile::open(const std::filesystem::path& target, std::string& reason) {
+std::filesystem::path temporaryNameFor(const std::filesystem::path& target) {
     // Shared by the files that runs in several threads open at once.
     static std::atomic<unsigned> counter{0};
     const auto now = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
+    std::string suffix(1, '.');
+    suffix.append(std::to_string((now + counter.fetch_add(1, std::memory_order_relaxed)) %
+                                 1000000007ULL))
+        .append(".tmp");
+    std::filesystem::path name = target;
+    name += suffix;
+    return name;
+}
+
+bool AtomicFile::open(const std::filesystem::path& target, std::string& reason) {
     target_ = target;
     error_ = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix(1, '.');
-        suffix.append(std::to_string((now + counter.fetch_add(1, std::memory_order_relaxed)) % 1000000007ULL)).append(".tmp");
-        temporary_ = target;
-        temporary_ += suffix;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        temporary_ = temporaryNameFor(target);
         // The hook hears of the name before the file exists, so that an
         // interrupt at any moment finds every file there is to remove.
         if (hook_ != nullptr) hook_->created(temporary_);

@@ -1,5 +1,6 @@
 #include "rainseries/output/netcdf_series_writer.h"
 
+#include <fcntl.h>
 #include <netcdf.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "rainseries/core/files.h"
 #include "rainseries/generation/calendar.h"
 
 namespace rainseries {
@@ -123,17 +125,24 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
         reason = "the file needs at least one series of at least one year";
         return false;
     }
-    // A unique temporary name beside the target, reserved by mkstemp.
-    std::string pattern = target(station, 0).string() + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        reason = std::strerror(errno);
+    // A temporary name beside the target, reserved by creating it exclusively
+    // (so that the system's reason names a failure); the hook hears of it
+    // before the file exists, so that an interrupt finds it.
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && error == EEXIST; ++attempt) {
+        temporary_ = temporaryNameFor(target(station, 0));
+        if (hook_ != nullptr) hook_->created(temporary_);
+        const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        error = fd < 0 ? errno : 0;
+        if (fd >= 0) ::close(fd);
+        if (error != 0 && hook_ != nullptr) hook_->gone(temporary_);
+    }
+    if (error != 0) {
+        reason = std::strerror(error);
+        temporary_.clear();
         return false;
     }
-    ::close(fd);
-    temporary_ = pattern;
-    if (hook_ != nullptr) hook_->created(temporary_);
-    if (!ok(nc_create(pattern.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_), "creating the file",
+    if (!ok(nc_create(temporary_.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_), "creating the file",
             reason)) {
         ncid_ = -1;
         return false;

@@ -34,6 +34,13 @@ class TemporaryFileHook {
     virtual void gone(const std::filesystem::path& temporary) noexcept = 0;
 };
 
+// A temporary name beside `target` for the file that will replace it: target +
+// ".<number>.tmp", the number differing from call to call (in every thread).
+// Never fails; a file of that name may exist, so create it exclusively and try
+// again with a new name (at most kTemporaryNameAttempts times) if it does.
+std::filesystem::path temporaryNameFor(const std::filesystem::path& target);
+constexpr int kTemporaryNameAttempts = 100;
+
 // An output file written under a temporary name in the target's folder and
 // renamed over the target only when every write succeeded, so a failed or
 // interrupted write never leaves a partial file under the target's name and
