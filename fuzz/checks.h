@@ -448,7 +448,8 @@ inline std::string checkStationFile(std::string_view text) {
         const rainseries::MarkovParams& a = f.markov;
         const rainseries::MarkovParams& b = again.markov;
         bool same = again.model == "markov" && a.family == b.family &&
-                    a.threshold == b.threshold && a.yearCv == b.yearCv &&
+                    a.threshold == b.threshold && a.yearCv == b.yearCv && a.monthSd == b.monthSd &&
+                    a.monthRho == b.monthRho &&
                     again.station.code == s.code;
         for (int m = 0; m < 12; ++m) {
             const rainseries::MarkovMonth& x = a.months[m];

@@ -133,6 +133,8 @@ TEST(MarkovFit, TheReportNamesTheFamilyAndBothLikelihoods) {
               fit.params.family == AmountFamily::gamma ? fit.mixtureLogLikelihood
                                                        : fit.gammaLogLikelihood);
     EXPECT_GT(fit.params.yearCv, 0.0);
+    EXPECT_GT(fit.params.monthSd, 0.0);
+    EXPECT_NE(report.find("month factor: SD of its log "), std::string::npos);
 }
 
 TEST(MarkovFit, MonthsWithFewWetDaysKeepTheirMeanAndLargestValue) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -179,6 +180,83 @@ TEST(MarkovModel, GammaDrawsHaveTheirMeanAndVariance) {
         EXPECT_NEAR(mean / shape, 1.0, 0.01);
         EXPECT_NEAR((ss / n - mean * mean) / shape, 1.0, 0.03);
     }
+}
+
+TEST(MarkovModel, TheMonthFactorDrawsTwelveNormalsAfterTheYearFactor) {
+    // With no chance of a wet day the factors change no value, and a year uses
+    // the stream as the year factor, twelve normal30 draws and 365 integers.
+    MarkovParams p = uniformParams(AmountFamily::gamma, 0.0f, 0.0f);
+    p.yearCv = 0.2;
+    p.monthSd = 0.4;
+    p.monthRho = 0.5;
+    RandomStream a, b;
+    a.seed(11);
+    b.seed(11);
+    float row[kDaysPerYear];
+    for (int y = 0; y < 20; ++y) {
+        EXPECT_EQ(generateMarkovYear(p, 1.0f, row, a), 0.0f);
+        static_cast<void>(gammaDraw(b, 1.0 / (0.2 * 0.2)));
+        for (int m = 0; m < 12; ++m) static_cast<void>(normal30(b));
+        for (int k = 0; k < kDaysPerYear; ++k) static_cast<void>(b.next15());
+        ASSERT_EQ(a.next64(), b.next64()) << "year " << y;
+    }
+}
+
+TEST(MarkovModel, TheMonthFactorSpreadsWetDaysAndCorrelatesMonths) {
+    // Wet days per year and per month over 4,000 years: without the factor,
+    // with an independent one, with one correlated from month to month.
+    struct Case {
+        double sd, rho;
+    };
+    const Case cases[] = {{0.0, 0.0}, {0.5, 0.0}, {0.5, 0.8}};
+    double spread[3] = {}, meanWet[3] = {}, correlation[3] = {};
+    for (int c = 0; c < 3; ++c) {
+        MarkovParams p = uniformParams(AmountFamily::gamma, 0.15f, 0.4f);
+        p.monthSd = cases[c].sd;
+        p.monthRho = cases[c].rho;
+        RandomStream st;
+        st.seed(17);
+        const int years = 4000;
+        std::vector<std::array<double, 12>> monthWet(years);
+        double sum = 0.0, squares = 0.0;
+        float row[kDaysPerYear];
+        for (int y = 0; y < years; ++y) {
+            generateMarkovYear(p, 1.0f, row, st);
+            double wet = 0.0;
+            monthWet[static_cast<std::size_t>(y)].fill(0.0);
+            for (int k = 0; k < kDaysPerYear; ++k)
+                if (row[k] > 0.0f) {
+                    wet += 1.0;
+                    monthWet[static_cast<std::size_t>(y)][static_cast<std::size_t>(kMonthOfDay[static_cast<std::size_t>(k)])] += 1.0;
+                }
+            sum += wet;
+            squares += wet * wet;
+        }
+        meanWet[c] = sum / years;
+        spread[c] = std::sqrt(squares / years - meanWet[c] * meanWet[c]);
+        // Correlation of March's and April's wet days.
+        double ma = 0, mb = 0, saa = 0, sbb = 0, sab = 0;
+        for (const auto& w : monthWet) {
+            ma += w[2];
+            mb += w[3];
+        }
+        ma /= years;
+        mb /= years;
+        for (const auto& w : monthWet) {
+            saa += (w[2] - ma) * (w[2] - ma);
+            sbb += (w[3] - mb) * (w[3] - mb);
+            sab += (w[2] - ma) * (w[3] - mb);
+        }
+        correlation[c] = sab / std::sqrt(saa * sbb);
+    }
+    // Means over 4,000 years: the SD of wet days per year is known to about 1%.
+    EXPECT_GT(spread[1], 1.15 * spread[0]);
+    EXPECT_GT(spread[2], 1.5 * spread[1]);
+    // Dry days gather in months of a low factor: slightly fewer wet days.
+    EXPECT_NEAR(meanWet[1] / meanWet[0], 1.0, 0.06);
+    EXPECT_NEAR(correlation[0], 0.0, 0.05);
+    EXPECT_NEAR(correlation[1], 0.0, 0.05);
+    EXPECT_GT(correlation[2], 0.15);
 }
 
 TEST(MarkovModel, TheCutoffChangesNothing) {

@@ -112,6 +112,8 @@ rainseries::MarkovParams someMarkov(rainseries::AmountFamily family) {
     p.family = family;
     p.threshold = 0.25;
     p.yearCv = 0.125;
+    p.monthSd = family == rainseries::AmountFamily::gamma ? 0.35 : 0.0;
+    p.monthRho = family == rainseries::AmountFamily::gamma ? 0.3 : 0.0;
     for (int m = 0; m < 12; ++m) {
         rainseries::MarkovMonth& x = p.months[m];
         x.pWetDry = 0.1f + 0.01f * static_cast<float>(m);
@@ -141,6 +143,9 @@ TEST(StationFile, MarkovParametersReadBackTheSame) {
         EXPECT_EQ(f.markov.family, family);
         EXPECT_EQ(f.markov.threshold, p.threshold);
         EXPECT_EQ(f.markov.yearCv, p.yearCv);
+        EXPECT_EQ(f.markov.monthSd, p.monthSd);
+        EXPECT_EQ(f.markov.monthRho, p.monthRho);
+        EXPECT_EQ(text.find("month_sd") != std::string::npos, p.monthSd > 0.0);
         for (int m = 0; m < 12; ++m) {
             SCOPED_TRACE(m);
             const rainseries::MarkovMonth& a = p.months[m];
@@ -175,6 +180,8 @@ TEST(StationFile, BadMarkovTablesNameLineKeyAndReason) {
         {"eleven months", head + "[markov]\nfamily = \"gamma\"\nyear_cv = 0\np_wet_dry = [0.1]\n", 7, "markov.p_wet_dry", "twelve numbers"},
         {"probability above 1", head + good + "limit = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]\n" + "p_wet_wet2 = 1\n", 12, "", "unknown key 'p_wet_wet2' in [markov]"},
         {"limit at the threshold", head + good + "limit = [0, 0, 0, 0.1, 0, 0, 0, 0, 0, 0, 0, 0]\n", 11, "markov.limit", "April's limit 0.1 must be above the threshold 0.1"},
+        {"month correlation 1", head + good + "month_sd = 0.3\nmonth_rho = 1\n", 12, "markov.month_rho", "must be a number from 0 to 0.99, not 1"},
+        {"month SD negative", head + good + "month_sd = -0.1\n", 11, "markov.month_sd", "must be a number from 0 to 3, not -0.1"},
         {"shape zero", head + "[markov]\nfamily = \"gamma\"\nyear_cv = 0\np_wet_dry = " + twelve + "\np_wet_wet = " + twelve + "\nshape = [0.5, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]\n", 9, "markov.shape", "February must be a number from 0.001 to 1000, not 0"},
     };
     for (const BadCase& c : cases) {

@@ -1,6 +1,7 @@
 #include "rainseries/fitting/daily_statistics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "rainseries/generation/calendar.h"
@@ -27,6 +28,29 @@ MeanSd meanSd(const std::vector<double>& v) {
     return r;
 }
 
+// The lag-1 correlation of wet days per month from one month to the next in
+// the same year: the counts standardised per calendar month (mean and SD over
+// the years), the products of consecutive months averaged over the pairs.
+double monthToMonthCorrelation(const std::vector<std::array<int, 12>>& counts) {
+    if (counts.size() < 2) return 0.0;
+    std::array<MeanSd, 12> month;
+    for (std::size_t m = 0; m < 12; ++m) {
+        std::vector<double> v;
+        for (const auto& c : counts) v.push_back(c[m]);
+        month[m] = meanSd(v);
+    }
+    double sum = 0.0;
+    long n = 0;
+    for (const auto& c : counts)
+        for (std::size_t m = 0; m + 1 < 12; ++m) {
+            if (!(month[m].sd > 0.0 && month[m + 1].sd > 0.0)) continue;
+            sum += (c[m] - month[m].mean) / month[m].sd *
+                   ((c[m + 1] - month[m + 1].mean) / month[m + 1].sd);
+            ++n;
+        }
+    return n > 0 ? sum / static_cast<double>(n) : 0.0;
+}
+
 }  // namespace
 
 DailyStatistics dailyStatistics(const std::vector<double>& values, std::size_t years,
@@ -35,10 +59,12 @@ DailyStatistics dailyStatistics(const std::vector<double>& values, std::size_t y
     long pairs[2] = {0, 0}, wetAfter[2] = {0, 0};
     long spells[2] = {0, 0}, spellDays[2] = {0, 0};
     std::vector<double> wetDays, totals, longest, maxima, amounts;
+    std::vector<std::array<int, 12>> monthWetDays;
     int previous = -1;  // state of the day before: -1 missing
     for (std::size_t y = 0; y < years; ++y) {
         bool complete = true;
         int wetCount = 0, run = 0, longestRun = 0;
+        std::array<int, 12> monthWet{};
         double total = 0.0, maximum = 0.0;
         int spellState = -1, spellLength = 0;
         auto endSpell = [&] {
@@ -70,6 +96,7 @@ DailyStatistics dailyStatistics(const std::vector<double>& values, std::size_t y
             total += v;
             if (state == 1) {
                 ++wetCount;
+                ++monthWet[static_cast<std::size_t>(kMonthOfDay[static_cast<std::size_t>(k)])];
                 amounts.push_back(v);
                 maximum = std::max(maximum, v);
                 run = 0;
@@ -83,6 +110,7 @@ DailyStatistics dailyStatistics(const std::vector<double>& values, std::size_t y
         totals.push_back(total);
         longest.push_back(longestRun);
         maxima.push_back(maximum);
+        monthWetDays.push_back(monthWet);
     }
     if (pairs[1] > 0) s.pWetWet = static_cast<double>(wetAfter[1]) / static_cast<double>(pairs[1]);
     if (pairs[0] > 0) s.pWetDry = static_cast<double>(wetAfter[0]) / static_cast<double>(pairs[0]);
@@ -96,6 +124,7 @@ DailyStatistics dailyStatistics(const std::vector<double>& values, std::size_t y
     const MeanSd t = meanSd(totals);
     s.totalMean = t.mean;
     s.totalCv = t.mean > 0.0 ? t.sd / t.mean : 0.0;
+    s.monthWetCorrelation = monthToMonthCorrelation(monthWetDays);
     if (!amounts.empty()) {
         std::sort(amounts.begin(), amounts.end());
         const double h = 0.95 * static_cast<double>(amounts.size() - 1);

@@ -235,23 +235,48 @@ bool fitMarkov(const DailyRecord& record, const MarkovFitOptions& options, Marko
     for (int m = 0; m < 12; ++m)
         p.months[m] = p.family == AmountFamily::gamma ? gammaMonths[m] : mixtureMonths[m];
 
-    // The year factor's CV, by simulation on a fixed seed.
+    // The year factor's CV and the month factor, by simulation on a fixed seed:
+    // the grid values that bring the SD of wet days per year, the CV of annual
+    // totals and the month-to-month correlation of wet days nearest the
+    // record's, one parameter at a time, three rounds.
     const auto years = static_cast<std::size_t>(std::max(options.simulatedYears, 2));
-    double best = std::numeric_limits<double>::infinity();
-    double bestCv = 0.0;
-    for (int i = 0; i <= 100; ++i) {
-        p.yearCv = 0.01 * i;
-        const DailyStatistics s =
-            dailyStatistics(simulateMarkov(p, years, options.seed), years, t);
+    const auto miss = [&](const MarkovParams& q) {
+        const DailyStatistics s = dailyStatistics(simulateMarkov(q, years, options.seed), years, t);
         const double a = s.wetDaysSd / fit.observed.wetDaysSd - 1.0;
         const double b = s.totalCv / fit.observed.totalCv - 1.0;
-        const double miss = a * a + b * b;
-        if (miss < best) {
-            best = miss;
-            bestCv = p.yearCv;
+        const double c = s.monthWetCorrelation - fit.observed.monthWetCorrelation;
+        return a * a + b * b + c * c;
+    };
+    // Grid values i / perUnit, i = 0 ... steps (written as the short decimals they are).
+    const auto searchGrid = [&](double MarkovParams::*field, double perUnit, int steps) {
+        double best = std::numeric_limits<double>::infinity();
+        double bestValue = p.*field;
+        for (int i = 0; i <= steps; ++i) {
+            p.*field = i / perUnit;
+            const double m = miss(p);
+            if (m < best) {
+                best = m;
+                bestValue = p.*field;
+            }
         }
+        p.*field = bestValue;
+    };
+    for (int round = 0; round < 3; ++round) {
+        searchGrid(&MarkovParams::yearCv, 100.0, 100);
+        searchGrid(&MarkovParams::monthSd, 20.0, 20);
+        if (p.monthSd > 0.0) searchGrid(&MarkovParams::monthRho, 10.0, 9);
     }
-    p.yearCv = bestCv;
+    if (p.monthSd == 0.0) p.monthRho = 0.0;
+    // A month factor makes wet-after-dry days rarer on the whole than the
+    // counts' ratio, as dry days gather in the months whose factor is low: the
+    // chances after a dry day are raised by the ratio of the record's P(wet |
+    // dry) to the simulated one.
+    if (p.monthSd > 0.0) {
+        const DailyStatistics s = dailyStatistics(simulateMarkov(p, years, options.seed), years, t);
+        const double ratio = s.pWetDry > 0.0 ? fit.observed.pWetDry / s.pWetDry : 1.0;
+        for (MarkovMonth& month : p.months)
+            month.pWetDry = static_cast<float>(std::fmin(1.0, ratio * month.pWetDry));
+    }
     fit.simulated = dailyStatistics(simulateMarkov(p, years, options.seed), years, t);
     return true;
 }
@@ -259,7 +284,7 @@ bool fitMarkov(const DailyRecord& record, const MarkovFitOptions& options, Marko
 std::string markovFitReport(const MarkovFit& fit) {
     const MarkovParams& p = fit.params;
     std::ostringstream out;
-    out << "markov model: wet after dry and after wet by month, year factor, amounts above "
+    out << "markov model: wet after dry and after wet by month, year and month factors, amounts above "
         << num(p.threshold) << " mm\n";
     out << "amount family: " << (p.family == AmountFamily::gamma ? "gamma" : "mixture")
         << " (log-likelihood gamma " << formatFixed(fit.gammaLogLikelihood, 1) << ", mixture "
@@ -279,6 +304,8 @@ std::string markovFitReport(const MarkovFit& fit) {
         out << "\n";
     }
     out << "year factor CV: " << num(p.yearCv) << "\n";
+    out << "month factor: SD of its log " << num(p.monthSd) << ", correlation from month to month "
+        << num(p.monthRho) << "\n";
     const DailyStatistics& o = fit.observed;
     const DailyStatistics& s = fit.simulated;
     out << "statistic  record  simulated\n";
@@ -293,6 +320,7 @@ std::string markovFitReport(const MarkovFit& fit) {
     row("SD of wet days per year", o.wetDaysSd, s.wetDaysSd);
     row("mean annual total", o.totalMean, s.totalMean);
     row("CV of annual totals", o.totalCv, s.totalCv);
+    row("month-to-month correlation of wet days", o.monthWetCorrelation, s.monthWetCorrelation);
     row("share above wet-day P95", o.shareAboveP95, s.shareAboveP95);
     row("20-year daily maximum", o.returnLevel20, s.returnLevel20);
     return out.str();

@@ -192,8 +192,8 @@ class Reader {
     }
 
     MarkovParams readMarkov(const toml::table& table) const {
-        static constexpr std::string_view kKeys[] = {"family", "threshold", "year_cv", "p_wet_dry",
-                                                     "p_wet_wet", "shape", "scale", "weight",
+        static constexpr std::string_view kKeys[] = {"family", "threshold", "year_cv", "month_sd",
+                                                     "month_rho", "p_wet_dry", "p_wet_wet", "shape", "scale", "weight",
                                                      "mean1", "mean2", "limit"};
         for (const auto& [key, node] : table) {
             bool known = false;
@@ -216,6 +216,8 @@ class Reader {
         const double big = std::numeric_limits<double>::max();
         p.threshold = single(table, "threshold", 0.0, big, 0.1);
         p.yearCv = single(table, "year_cv", 0.0, 3.0, std::nan(""));
+        p.monthSd = single(table, "month_sd", 0.0, 3.0, 0.0);
+        p.monthRho = single(table, "month_rho", 0.0, 0.99, 0.0);
         double pd[12], pw[12], a[12], b[12], c[12], limit[12] = {};
         monthly(table, "p_wet_dry", 0.0, 1.0, pd);
         monthly(table, "p_wet_wet", 0.0, 1.0, pw);
@@ -375,6 +377,10 @@ std::string stationFileText(const Station& station, const MarkovParams& params) 
     text += std::string("family = \"") + (gamma ? "gamma" : "mixture") + "\"\n";
     text += "threshold = " + shortestDouble(params.threshold) + "\n";
     text += "year_cv = " + shortestDouble(params.yearCv) + "\n";
+    if (params.monthSd > 0.0) {
+        text += "month_sd = " + shortestDouble(params.monthSd) + "\n";
+        text += "month_rho = " + shortestDouble(params.monthRho) + "\n";
+    }
     auto list = [&](const char* key, auto field) {
         text += key;
         text += " = [";

@@ -20,6 +20,8 @@ struct DailyStatistics {
     double wetDaysSd = 0.0;       // and standard deviation (n - 1)
     double totalMean = 0.0;       // annual totals of the complete years: mean, mm
     double totalCv = 0.0;         // and coefficient of variation (SD with n - 1)
+    double monthWetCorrelation = 0.0;  // lag-1 correlation of wet days per month within
+                                       // a complete year (counts standardised per month)
     double wetP95 = 0.0;          // 95th percentile of all wet-day amounts (linear between order statistics)
     double shareAboveP95 = 0.0;   // share of the wet-day rain on days above it
     double returnLevel20 = 0.0;   // 20-year return level of the annual daily maximum, Gumbel by moments

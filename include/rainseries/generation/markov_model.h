@@ -7,11 +7,16 @@
 // Use of the random stream, per candidate year, in this order:
 //   1. the year factor (only when yearCv > 0): one gamma variate of shape
 //      1 / yearCv^2 (gammaDraw), times yearCv^2;
+//   1b. the month factors (only when monthSd > 0): twelve normal30 draws
+//      z_1 ... z_12 in month order; month m's factor is exp(monthSd u_m -
+//      monthSd^2 / 2) with u_1 = z_1 and u_m = monthRho u_(m-1) +
+//      sqrt(1 - monthRho^2) z_m (mean 1, correlated from month to month);
 //   2. for each day of the year, one stream integer r: the day is wet when
 //      r < wetThreshold(p), p being for 1 January the stationary wet share of
-//      January's chain (with the factor applied) and for every other day the
-//      month's P(wet | dry) x factor (at most 1) or P(wet | wet), after the day
-//      before; on a wet day its amount follows at once:
+//      January's chain (with the factors applied) and for every other day the
+//      month's P(wet | dry) x year factor x month factor (at most 1) or
+//      P(wet | wet), after the day before; on a wet day its amount follows at
+//      once (the month factor does not scale amounts):
 //   3. a wet day draws its variate (gamma: gammaDraw; mixture: one uniform30
 //      choosing the component, then one uniform30 u giving -mean ln u) and draws
 //      again, whole, while threshold + factor x variate is above the limit.
@@ -23,8 +28,10 @@
 // below 1 draws shape a + 1 so, then one uniform30 u and multiplies by u^(1/a).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "rainseries/generation/calendar.h"
@@ -52,6 +59,8 @@ struct MarkovParams {
     AmountFamily family = AmountFamily::gamma;
     double threshold = 0.1;  // wet-day threshold, mm: the least amount of a wet day
     double yearCv = 0.0;     // coefficient of variation of the year factor (mean 1)
+    double monthSd = 0.0;    // SD of the log of the month factor (0: none)
+    double monthRho = 0.0;   // correlation of the month factor's log from month to month
     MarkovMonth months[12];
 };
 
@@ -131,16 +140,28 @@ float generateMarkovYear(const MarkovParams& p, float scale, float* row, Stream&
         const double v = p.yearCv * p.yearCv;
         factor = gammaDraw(st, 1.0 / v) * v;
     }
+    double monthFactor[12];
+    if (p.monthSd > 0.0) {
+        const double keep = std::sqrt(1.0 - p.monthRho * p.monthRho);
+        double u = 0.0;
+        for (int m = 0; m < 12; ++m) {
+            const double z = normal30(st);
+            u = m == 0 ? z : p.monthRho * u + keep * z;
+            monthFactor[m] = std::exp(p.monthSd * u - 0.5 * p.monthSd * p.monthSd);
+        }
+    } else {
+        std::fill(std::begin(monthFactor), std::end(monthFactor), 1.0);
+    }
     std::uint32_t afterDry[12];
     std::uint32_t afterWet[12];
+    double wetAfterDry[12];
     for (int m = 0; m < 12; ++m) {
-        const double pd = std::fmin(1.0, factor * static_cast<double>(p.months[m].pWetDry));
-        afterDry[m] = wetThreshold(static_cast<float>(pd));
+        wetAfterDry[m] =
+            std::fmin(1.0, factor * monthFactor[m] * static_cast<double>(p.months[m].pWetDry));
+        afterDry[m] = wetThreshold(static_cast<float>(wetAfterDry[m]));
         afterWet[m] = wetThreshold(p.months[m].pWetWet);
     }
-    const double firstWet =
-        stationaryWet(std::fmin(1.0, factor * static_cast<double>(p.months[0].pWetDry)),
-                      static_cast<double>(p.months[0].pWetWet));
+    const double firstWet = stationaryWet(wetAfterDry[0], static_cast<double>(p.months[0].pWetWet));
     float total = 0.0f;
     auto wetDay = [&](const MarkovMonth& month, int k) {
         const double limit =

@@ -16,6 +16,8 @@
 //   family = "gamma"            # or "mixture": the amounts above the threshold
 //   threshold = 0.1             # wet-day threshold, mm (optional, default 0.1)
 //   year_cv = 0.2               # CV of the year factor (0: none)
+//   month_sd = 0.3              # optional: SD of the log month factor (default 0: none)
+//   month_rho = 0.3             # optional: its correlation from month to month (0 ... 0.99)
 //   p_wet_dry = [12 numbers]    # P(wet | dry day before), by month
 //   p_wet_wet = [12 numbers]    # P(wet | wet day before)
 //   shape = [...], scale = [...]                # gamma: shape, scale (mm)
