@@ -19,6 +19,7 @@
 
 #include "rainseries/core/diagnostics.h"
 #include "rainseries/generation/year_model.h"
+#include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/series_file.h"
 #include "rainseries/generation/stations.h"
@@ -348,6 +349,46 @@ TEST(MarkovRun, WritesTheModelsYearsWithoutAParameterFile) {
     std::ostringstream classic;
     EXPECT_EQ(runSeries(request, classic, diagnostics), 1);
     EXPECT_NE(classic.str().find("File '681100.txt' not found. No file opened!"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Monthly parameters given in memory make the run that their parameter file makes,
+// and no parameter file is read.
+TEST(RunSeries, MonthsInMemoryWriteWhatTheirParameterFileWrites) {
+    const std::filesystem::path params =
+        std::filesystem::path(RAINSERIES_SOURCE_DIR) / "samples" / "681100.txt";
+    MonthParams months[12];
+    std::string problem;
+    ASSERT_EQ(readMonthParams(params, months, problem), ParamStatus::ok) << problem;
+    TempDir fromFile, fromMemory;
+    RunRequest request;
+    request.station = catalogueStation(4);
+    request.years = 15;
+    request.series = 2;
+    request.seed = 42;
+    request.threads = 1;
+    request.paramsPath = params;
+    request.dir = fromFile.path();
+    std::ostringstream fileOut, memoryOut;
+    CollectingDiagnostics diagnostics;
+    ASSERT_EQ(runSeries(request, fileOut, diagnostics), 0) << fileOut.str();
+    request.paramsPath = fromMemory.path() / "absent.txt";
+    request.dir = fromMemory.path();
+    request.months = &months;
+    ASSERT_EQ(runSeries(request, memoryOut, diagnostics), 0) << memoryOut.str();
+    for (const char* name : {"681100_0_rain.txt", "681100_1_rain.txt"}) {
+        const std::string text = readFile(fromFile.path() / name);
+        EXPECT_FALSE(text.empty()) << name;
+        EXPECT_EQ(readFile(fromMemory.path() / name), text) << name;
+    }
+    // Without them the same request needs the file that is not there.
+    request.months = nullptr;
+    std::ostringstream missing;
+    EXPECT_EQ(runSeries(request, missing, diagnostics), 1);
+    EXPECT_NE(missing.str().find("File '681100.txt' not found. No file opened!"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -104,7 +105,9 @@ class Run {
             : request_.dir.empty()       ? std::filesystem::path(paramsName)
                                          : request_.dir / paramsName;
         SeriesParams params;
-        if (request_.markov == nullptr)
+        if (request_.markov == nullptr && request_.months != nullptr)
+            std::copy(std::begin(*request_.months), std::end(*request_.months), params.months);
+        else if (request_.markov == nullptr)
             params.status = readMonthParams(paramsPath, params.months, params.problem);
         if (params.status != ParamStatus::ok) {
             finishPending();
