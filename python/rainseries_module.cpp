@@ -147,6 +147,46 @@ class ArraySeriesWriter : public SeriesWriter {
     int years_;
 };
 
+// Looks for Ctrl-C (and any other signal with a Python handler) while a run
+// goes on without the interpreter lock: whenever the run asks, takes the lock
+// briefly and runs the signal handlers; when one raises, keeps its exception
+// and asks the run to stop.
+class InterruptWatch : public ProgressObserver {
+  public:
+    InterruptWatch() = default;
+    ~InterruptWatch() override {
+        if (type_ == nullptr && value_ == nullptr && trace_ == nullptr) return;
+        py::gil_scoped_acquire held;
+        Py_XDECREF(type_);
+        Py_XDECREF(value_);
+        Py_XDECREF(trace_);
+    }
+    void seriesProgress(int, int, std::uint64_t) override {}
+    bool stopRequested() override {
+        if (interrupted_) return true;
+        py::gil_scoped_acquire held;
+        if (PyErr_CheckSignals() != 0) {
+            PyErr_Fetch(&type_, &value_, &trace_);
+            interrupted_ = true;
+        }
+        return interrupted_;
+    }
+    // With the lock held: raises what a signal handler raised during the run,
+    // if one did.
+    void raiseIfInterrupted() {
+        if (!interrupted_) return;
+        PyErr_Restore(type_, value_, trace_);
+        type_ = value_ = trace_ = nullptr;
+        throw py::error_already_set();
+    }
+
+  private:
+    bool interrupted_ = false;
+    PyObject* type_ = nullptr;
+    PyObject* value_ = nullptr;
+    PyObject* trace_ = nullptr;
+};
+
 py::object generate(const PyStation& station, int years, int series, const py::object& seedArg,
                     const std::optional<std::filesystem::path>& params,
                     const std::optional<std::filesystem::path>& paramsDir, bool returnSeed) {
@@ -191,12 +231,14 @@ py::object generate(const PyStation& station, int years, int series, const py::o
     if (station.markov) request.markov = &*station.markov;
     if (inMemory) request.months = &station.fitted->months;
     CollectingDiagnostics diagnostics;
+    InterruptWatch watch;
     int status = 0;
     {
         py::gil_scoped_release released;
         std::ostringstream ignored;
-        status = runSeries(request, ignored, diagnostics);
+        status = runSeries(request, ignored, diagnostics, &watch);
     }
+    watch.raiseIfInterrupted();
     if (status != 0) {
         // The parameter file was read and the writer cannot fail: what is left
         // is a matrix that cannot be had, or a series given up.
@@ -884,7 +926,9 @@ PYBIND11_MODULE(rainseries, m) {
           "from the file a station file names, else from <code>.txt in the folder `params_dir`, else from <code>.txt in the working\n"
           "folder, as rainseries-batch does. seed=None draws a fresh seed from the system's\n"
           "random device; return_seed=True returns (array, seed) so that a run can be\n"
-          "repeated. The interpreter lock is released while the series are generated.\n\n"
+          "repeated. The interpreter lock is released while the series are generated;\n"
+          "Ctrl-C (KeyboardInterrupt) is seen between series and every 65536 candidate\n"
+          "years, and then stops the run at once, returning nothing.\n\n"
           "A station of the markov model (a station file with model = \"markov\", or a\n"
           "markov fit of fit_observed) generates that model and reads no parameter file\n"
           "(params= and params_dir= are then refused), exactly as rainseries-batch\n"

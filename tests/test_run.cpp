@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -389,6 +390,57 @@ TEST(RunSeries, MonthsInMemoryWriteWhatTheirParameterFileWrites) {
     std::ostringstream missing;
     EXPECT_EQ(runSeries(request, missing, diagnostics), 1);
     EXPECT_NE(missing.str().find("File '681100.txt' not found. No file opened!"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Asked before each series, stops before the `stopAt`-th one.
+class StopBeforeSeries : public ProgressObserver {
+  public:
+    explicit StopBeforeSeries(int stopAt) : stopAt_(stopAt) {}
+    void seriesProgress(int, int, std::uint64_t) override {}
+    void seriesDone(int, int, std::uint64_t) override { ++done; }
+    bool stopRequested() override { return ++asked > stopAt_; }
+    int done = 0;
+    int asked = 0;
+
+  private:
+    int stopAt_;
+};
+
+// A run stopped by its observer keeps the series written before and writes no
+// more, on one thread and on two.
+TEST(RunSeries, StopsWhenTheObserverAsksAndWritesNothingMore) {
+    for (const int threads : {1, 2}) {
+        TempDir dir;
+        RunRequest request;
+        request.station = catalogueStation(4);
+        request.years = 10;
+        request.series = 4;
+        request.seed = 5;
+        request.threads = threads;
+        request.paramsPath =
+            std::filesystem::path(RAINSERIES_SOURCE_DIR) / "samples" / "681100.txt";
+        request.dir = dir.path();
+        std::ostringstream out;
+        CollectingDiagnostics diagnostics;
+        StopBeforeSeries observer(2);
+        EXPECT_EQ(runSeries(request, out, diagnostics, &observer), 1) << threads;
+        EXPECT_EQ(observer.done, 2) << threads;
+        EXPECT_TRUE(diagnostics.of(Severity::error).empty()) << threads;
+        TempDir whole;
+        request.dir = whole.path();
+        request.series = 2;
+        ASSERT_EQ(runSeries(request, out, diagnostics), 0);
+        for (const char* name : {"681100_0_rain.txt", "681100_1_rain.txt"})
+            EXPECT_EQ(readFile(dir.path() / name), readFile(whole.path() / name)) << name;
+        // Nothing else: no later series, no temporary file.
+        const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                           std::filesystem::directory_iterator());
+        EXPECT_EQ(entries, 2) << threads;
+    }
 }
 
 }  // namespace

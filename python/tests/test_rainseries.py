@@ -526,3 +526,39 @@ def test_the_readme_notebook_example_runs(monkeypatch):
     assert len(bars) == 20
     assert sum(b.get_height() for b in bars) == 100 * 30
     plt.close("all")
+
+
+# ---- Ctrl-C ------------------------------------------------------------------
+
+CHILD = r"""
+import sys, hashlib, rainseries
+windhoek = rainseries.Station.builtin(4)
+try:
+    print("started", flush=True)
+    # Never a wet day: the series stalls only after ten million candidate years.
+    rainseries.generate(windhoek, 2, seed=1, params=sys.argv[1])
+    print("finished", flush=True)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+except rainseries.StallError:
+    print("stalled", flush=True)
+a = rainseries.generate(windhoek, 5, 2, seed=3, params_dir=sys.argv[2])
+print(hashlib.sha256(a.tobytes()).hexdigest(), flush=True)
+"""
+
+
+def test_ctrl_c_stops_a_long_generate_with_keyboard_interrupt(tmp_path):
+    import hashlib
+    dry = tmp_path / "dry.txt"
+    dry.write_text("dry\n" + "".join("%d 0 0 0.1 0.01 100\n" % (m + 1) for m in range(12)))
+    child = subprocess.Popen([sys.executable, "-c", CHILD, str(dry), SAMPLES],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    assert child.stdout.readline() == "started\n"
+    child.send_signal(signal.SIGINT)
+    out, err = child.communicate(timeout=300)
+    assert child.returncode == 0, err
+    lines = out.splitlines()
+    # Without the watch the run would go on to its stall and raise StallError first.
+    assert lines[0] == "interrupted", out
+    after = rainseries.generate(rainseries.Station.builtin(4), 5, 2, seed=3, params_dir=SAMPLES)
+    assert lines[1] == hashlib.sha256(after.tobytes()).hexdigest()

@@ -110,7 +110,9 @@ void writeSummary(std::ostream& out, int years, const std::array<int, 10>& count
 // progress. Everything is printed and reported from the calling thread, in the
 // same order whatever request.threads is. Returns the exit status: 0 when every series file was written (or
 // none was asked for), 1 when a series was skipped or failed, the daily matrix
-// could not be reserved, or a series stalled (the run then stops).
+// could not be reserved, or a series stalled (the run then stops), or `observer`
+// asked the run to stop (stopRequested: before a series and with each progress
+// report; what was written stays whole, nothing more is written).
 int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnostics,
               ProgressObserver* observer = nullptr);
 
