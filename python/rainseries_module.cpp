@@ -24,6 +24,7 @@
 #include "rainseries/checking/observed_comparison.h"
 #include "rainseries/checking/observed_report_text.h"
 #include "rainseries/checking/report_text.h"
+#include "rainseries/checking/spells.h"
 #include "rainseries/core/diagnostics.h"
 #include "rainseries/core/text.h"
 #include "rainseries/fitting/fit_output.h"
@@ -36,7 +37,6 @@
 #include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/series_file.h"
-#include "rainseries/checking/spells.h"
 #include "rainseries/generation/station_file.h"
 #include "rainseries/generation/stations.h"
 
@@ -94,6 +94,7 @@ struct PyStation {
     std::optional<MarkovParams> markov;           // the markov model, for such a station
     std::optional<ClassicFit> fitted;             // the program's own model, fitted
     std::string fitReport;                        // what rainseries-fit prints of the fit
+    std::string fittedTo;                         // the record of a fit, as given
 };
 
 // Raises `kind` (from the library's status) with `message`: FileNotFoundError
@@ -374,6 +375,7 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
     const std::string stationName = fittedStationName(name.value_or(""), path);
 
     PyStation result;
+    result.fittedTo = path.string();
     std::string why;
     bool fitted = false;
     std::vector<std::string> fitWarnings;
@@ -458,10 +460,13 @@ struct CheckSeries {
 };
 
 // Reads `series`: a numpy array (series, years, 365) or (years, 365) of
-// finite amounts, a path, or a list of paths. Raises ValueError/TypeError.
+// finite amounts, a path, or a list of paths. Raises ValueError for an array
+// of another shape or with a value that is not finite, TypeError for anything
+// else.
 CheckSeries checkSeriesOf(const py::object& series) {
     CheckSeries out;
-    if (py::isinstance<py::str>(series) || py::isinstance(series, py::module_::import("os").attr("PathLike"))) {
+    const py::object pathLike = py::module_::import("os").attr("PathLike");
+    if (py::isinstance<py::str>(series) || py::isinstance(series, pathLike)) {
         out.paths.push_back(py::cast<std::filesystem::path>(series).string());
         return out;
     }
@@ -491,8 +496,16 @@ CheckSeries checkSeriesOf(const py::object& series) {
         }
         return out;
     }
-    for (const py::handle item : py::iterable(series.cast<py::iterable>()))
+    const auto notSeries = [](const py::handle& o) {
+        raise(PyExc_TypeError,
+              "series: a numpy array, a series file path or a list of paths, not " +
+                  std::string(py::str(o.get_type().attr("__name__"))));
+    };
+    if (!py::isinstance<py::iterable>(series)) notSeries(series);
+    for (const py::handle item : py::iterable(series.cast<py::iterable>())) {
+        if (!py::isinstance<py::str>(item) && !py::isinstance(item, pathLike)) notSeries(item);
         out.paths.push_back(py::cast<std::filesystem::path>(item).string());
+    }
     if (out.paths.empty()) raise(PyExc_ValueError, "series: no series file given");
     return out;
 }
@@ -503,6 +516,12 @@ struct CheckLoadError {
     std::string message;
     bool unreadable = false;
 };
+
+// How the check's report names what a station of fit_observed not yet saved
+// holds in memory.
+std::string notSaved(const PyStation& station) {
+    return "not saved: fitted to " + station.fittedTo;
+}
 
 // The one place that fills a CheckInput: the station (scale factor, class
 // table and where it comes from), its model's parameters (read from
@@ -521,7 +540,7 @@ bool checkInputOf(const PyStation* station, const std::filesystem::path& paramsP
         } else {
             input.stationOrigin = StationOrigin::stationFile;
             input.stationFileName =
-                station->file ? station->file->string() : std::string("(fitted, not saved)");
+                station->file ? station->file->string() : notSaved(*station);
         }
     }
     std::error_code ignored;
@@ -563,7 +582,7 @@ bool checkInputOf(const PyStation* station, const std::filesystem::path& paramsP
         }
     }
     if (paramsPath.empty() && station != nullptr && station->fitted) {
-        input.paramsName = "(fitted, not saved)";
+        input.paramsName = notSaved(*station);
         std::copy(std::begin(station->fitted->months), std::end(station->fitted->months),
                   input.months);
     }
@@ -684,6 +703,17 @@ void addObservedRows(const ObservedComparison& c, py::list& rows) {
     }
 }
 
+// The parameter file the model part of a check reads: `params` when given,
+// else the station's as generate() finds it; empty when the station holds its
+// model (a fit not saved, or the markov model).
+std::filesystem::path checkParamsPath(const PyStation* s,
+                                      const std::optional<std::filesystem::path>& params,
+                                      const std::optional<std::filesystem::path>& paramsDir) {
+    if (params) return *params;
+    if (s == nullptr || s->markov || (s->fitted && !s->params)) return {};
+    return paramsPathOf(*s, params, paramsDir);
+}
+
 py::dict check(const py::object& seriesArg, const PyStation* s,
                const std::optional<std::filesystem::path>& params,
                const std::optional<std::filesystem::path>& paramsDir,
@@ -694,6 +724,8 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
     if (observed && (!(threshold > 0.0) || !std::isfinite(threshold)))
         raise(PyExc_ValueError, "threshold: the wet-day threshold must be a positive number of mm, not " +
                                     formatGeneral(threshold, 6));
+    // Until CheckInput carries the markov model (checkInputOf then fills it),
+    // the model part knows the classic model only.
     if (model && s != nullptr && s->markov)
         raise(PyExc_ValueError,
               "station " + s->station.code + ": the check knows the expected values of the "
@@ -702,9 +734,8 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
     if (model && s == nullptr && !params)
         raise(PyExc_ValueError, "give the parameters: params=FILE, or a station");
     CheckSeries series = checkSeriesOf(seriesArg);
-    std::filesystem::path paramsPath;
-    if (model && (params || s == nullptr || !s->fitted || s->params))
-        paramsPath = s == nullptr ? *params : paramsPathOf(*s, params, paramsDir);
+    const std::filesystem::path paramsPath =
+        model ? checkParamsPath(s, params, paramsDir) : std::filesystem::path();
     const std::string recordName = observed ? observed->string() : std::string();
     std::optional<DailyRecord> record;
     if (observed) record = readRecord(*observed, observedFormat);

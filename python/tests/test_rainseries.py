@@ -252,6 +252,9 @@ def test_a_classic_fit_generates_before_and_after_it_is_saved(tmp_path):
     station = rainseries.fit_observed(RECORD, model="classic", code="GJ")
     assert station.model == "classic" and station.params is None and station.markov is None
     unsaved = rainseries.generate(station, 20, 2, seed=3)
+    report = rainseries.check(unsaved, station)["text"]
+    assert report.startswith("parameters: not saved: fitted to %s\nstation: grand-junction "
+                             "(station file 'not saved: fitted to %s', code GJ)" % (RECORD, RECORD))
     station.save(str(tmp_path / "GJ.toml"))
     assert station.params == tmp_path / "GJ.txt" and station.file == tmp_path / "GJ.toml"
     r = run_tool([BATCH, "--station-file", str(tmp_path / "GJ.toml"), "--years", "20",
@@ -505,6 +508,28 @@ def test_check_rejects_bad_arguments_with_the_reason(series, kwargs, message):
     with pytest.raises(ValueError) as raised:
         rainseries.check(series, station, **args)
     assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("series,kind", [(3, "int"), ([1, 2], "int"), ([1.5], "float")])
+def test_check_rejects_series_of_another_type(series, kind):
+    with pytest.raises(TypeError) as raised:
+        rainseries.check(series, rainseries.Station.builtin(4), params_dir=SAMPLES)
+    assert str(raised.value) == "series: a numpy array, a series file path or a list of paths, not " + kind
+
+
+def test_fit_and_check_run_beside_other_threads(tmp_path):
+    # With the interpreter lock released, a fit and a check in threads give what they give alone.
+    files = batch_files(tmp_path, 4, 30, 2, 8)
+    station = rainseries.Station.builtin(4)
+    results = {}
+    threads = [threading.Thread(target=lambda: results.update(fit=rainseries.fit_observed(RECORD, code="GJ"))),
+               threading.Thread(target=lambda: results.update(check=rainseries.check(files, station, params_dir=SAMPLES)))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert results["fit"].markov == rainseries.fit_observed(RECORD, code="GJ").markov
+    assert results["check"] == rainseries.check(files, station, params_dir=SAMPLES)
 
 
 # ---- README ----------------------------------------------------------------
