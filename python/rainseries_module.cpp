@@ -97,19 +97,23 @@ struct PyStation {
     std::string fittedTo;                         // the record of a fit, as given
 };
 
-// Raises `kind` (from the library's status) with `message`: FileNotFoundError
-// when `path` does not exist, else OSError, for a file that cannot be read.
+// Raises FileNotFoundError with `message` (the library's, naming the file)
+// when `path` does not exist, else OSError: for a file that cannot be read.
 [[noreturn]] void raiseUnreadable(const std::filesystem::path& path, const std::string& message) {
     std::error_code ignored;
     raise(std::filesystem::exists(path, ignored) ? PyExc_OSError : PyExc_FileNotFoundError,
           message);
 }
 
-// Hands the library's warnings to Python as UserWarning (raises if a warning
-// filter turns them into errors).
+// Gives `message` to Python as a UserWarning (raises if a warning filter turns
+// it into an error).
+void warn(const std::string& message) {
+    if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+}
+
+// Gives the library's warnings to Python (see warn).
 void warnAll(const CollectingDiagnostics& diagnostics) {
-    for (const std::string& w : diagnostics.of(Severity::warning))
-        if (PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 1) != 0) throw py::error_already_set();
+    for (const std::string& w : diagnostics.of(Severity::warning)) warn(w);
 }
 
 // The parameter file of `station`: `params` when given, else the station
@@ -265,8 +269,7 @@ PyStation fromFile(const std::filesystem::path& path) {
     CollectingDiagnostics warnings;
     try {
         StationFile file = readStationFile(path, warnings);
-        for (const std::string& w : warnings.of(Severity::warning))
-            PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 1);
+        warnAll(warnings);
         PyStation station;
         station.station = std::move(file.station);
         station.file = path;
@@ -414,12 +417,9 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
         }
     }
     if (!fitted) raise(PyExc_ValueError, path.string() + ": " + why);
-    for (const std::string& w : fitWarnings)
-        if (PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 1) != 0) throw py::error_already_set();
-    if (!why.empty()) {
-        const std::string w = "station " + stationCode + ": no class table (annual totals are not checked): " + why;
-        if (PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 1) != 0) throw py::error_already_set();
-    }
+    for (const std::string& w : fitWarnings) warn(w);
+    if (!why.empty())
+        warn("station " + stationCode + ": no class table (annual totals are not checked): " + why);
     if (save) saveStation(result, *save);
     return result;
 }

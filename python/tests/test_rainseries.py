@@ -316,6 +316,25 @@ def test_a_record_whose_name_is_no_station_code_needs_a_code(tmp_path):
     assert rainseries.fit_observed(str(record), code="GJ").name == "grand junction"
 
 
+def test_a_record_beyond_the_classes_gives_a_station_without_a_table(tmp_path):
+    # Five times Grand Junction's rain: years of 1000 mm or more, which no class holds.
+    wet = tmp_path / "wet.csv"
+    lines = open(RECORD).read().splitlines()
+    out = [lines[0]]
+    for line in lines[1:]:
+        date, value = line.split(",")
+        out.append("%s,%s" % (date, "%g" % (5 * float(value)) if value not in ("", "NA") else value))
+    wet.write_text("\n".join(out) + "\n")
+    r = run_tool([FIT, "observed", str(wet), "-o", str(tmp_path / "wet.toml")])
+    assert r.returncode == 0, r.stderr
+    with pytest.warns(UserWarning) as caught:
+        station = rainseries.fit_observed(str(wet), code="wet")
+    assert station.classes is None
+    warning = str(caught[0].message)
+    assert warning.startswith("station wet: no class table (annual totals are not checked): ")
+    assert warning[len("station wet: "):] in r.stderr
+
+
 def test_save_refuses_a_station_without_a_model_of_its_own_and_an_unwritable_place(tmp_path):
     with pytest.raises(ValueError, match="station 681100 holds no model of its own"):
         rainseries.Station.builtin(4).save(str(tmp_path / "w.toml"))
