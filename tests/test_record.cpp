@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rainseries/fitting/record.h"
+#include "support/test_support.h"
 
 using namespace rainseries;
 
@@ -96,6 +97,41 @@ TEST(Record, SeriesFileYearsAndErrors) {
     EXPECT_EQ(p.line, 1);
     EXPECT_NE(p.reason.find("value 1: 'abc' is not a finite number"), std::string::npos)
         << p.reason;
+}
+
+// The file reader takes either format and names the file (and line) in its
+// message; a file that cannot be read is told apart from one that does not parse.
+TEST(RecordFile, ReadsEitherFormatAndNamesTheFileOnFailure) {
+    TempDir dir;
+    writeFile(dir.path() / "ok.csv", "date,mm\n2000-01-01,1.5\n2000-01-02,0\n");
+    std::string series = "2.5";
+    for (int k = 1; k < 365; ++k) series += "\t0";
+    writeFile(dir.path() / "ok.txt", series + "\n");
+    writeFile(dir.path() / "bad.csv", "date,mm\n2000-01-01,1.5\nnot a date,2\n");
+    const struct {
+        const char* file;
+        const char* format;
+        RecordRead status;
+        const char* problem;  // after the path
+    } cases[] = {
+        {"ok.csv", "auto", RecordRead::ok, ""},
+        {"ok.txt", "auto", RecordRead::ok, ""},
+        {"ok.txt", "csv", RecordRead::malformed, ": no dated lines in the file"},
+        {"bad.csv", "auto", RecordRead::malformed, ":3: "},
+        {"missing.csv", "auto", RecordRead::notRead, ": cannot read: "},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path path = dir.path() / c.file;
+        DailyRecord record;
+        std::string problem;
+        EXPECT_EQ(readRecordFile(path, c.format, record, problem), c.status) << c.file << problem;
+        if (c.status == RecordRead::ok) {
+            EXPECT_EQ(record.yearCount(), 1u) << c.file;
+            EXPECT_EQ(record.at(0, 0), std::string(c.file) == "ok.csv" ? 1.5 : 2.5) << c.file;
+        } else {
+            EXPECT_EQ(problem.rfind(path.string() + c.problem, 0), 0u) << problem;
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -19,6 +20,7 @@
 
 #include "rainseries/core/diagnostics.h"
 #include "rainseries/generation/year_model.h"
+#include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/series_file.h"
 #include "rainseries/generation/stations.h"
@@ -348,6 +350,97 @@ TEST(MarkovRun, WritesTheModelsYearsWithoutAParameterFile) {
     std::ostringstream classic;
     EXPECT_EQ(runSeries(request, classic, diagnostics), 1);
     EXPECT_NE(classic.str().find("File '681100.txt' not found. No file opened!"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Monthly parameters given in memory make the run that their parameter file makes,
+// and no parameter file is read.
+TEST(RunSeries, MonthsInMemoryWriteWhatTheirParameterFileWrites) {
+    const std::filesystem::path params =
+        std::filesystem::path(RAINSERIES_SOURCE_DIR) / "samples" / "681100.txt";
+    MonthParams months[12];
+    std::string problem;
+    ASSERT_EQ(readMonthParams(params, months, problem), ParamStatus::ok) << problem;
+    TempDir fromFile, fromMemory;
+    RunRequest request;
+    request.station = catalogueStation(4);
+    request.years = 15;
+    request.series = 2;
+    request.seed = 42;
+    request.threads = 1;
+    request.paramsPath = params;
+    request.dir = fromFile.path();
+    std::ostringstream fileOut, memoryOut;
+    CollectingDiagnostics diagnostics;
+    ASSERT_EQ(runSeries(request, fileOut, diagnostics), 0) << fileOut.str();
+    request.paramsPath = fromMemory.path() / "absent.txt";
+    request.dir = fromMemory.path();
+    request.months = &months;
+    ASSERT_EQ(runSeries(request, memoryOut, diagnostics), 0) << memoryOut.str();
+    for (const char* name : {"681100_0_rain.txt", "681100_1_rain.txt"}) {
+        const std::string text = readFile(fromFile.path() / name);
+        EXPECT_FALSE(text.empty()) << name;
+        EXPECT_EQ(readFile(fromMemory.path() / name), text) << name;
+    }
+    // Without them the same request needs the file that is not there.
+    request.months = nullptr;
+    std::ostringstream missing;
+    EXPECT_EQ(runSeries(request, missing, diagnostics), 1);
+    EXPECT_NE(missing.str().find("File '681100.txt' not found. No file opened!"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Asked before each series, stops before the `stopAt`-th one.
+class StopBeforeSeries : public ProgressObserver {
+  public:
+    explicit StopBeforeSeries(int stopAt) : stopAt_(stopAt) {}
+    void seriesProgress(int, int, std::uint64_t) override {}
+    void seriesDone(int, int, std::uint64_t) override { ++done; }
+    bool stopRequested() override { return ++asked > stopAt_; }
+    int done = 0;
+    int asked = 0;
+
+  private:
+    int stopAt_;
+};
+
+// A run stopped by its observer keeps the series written before and writes no
+// more, on one thread and on two.
+TEST(RunSeries, StopsWhenTheObserverAsksAndWritesNothingMore) {
+    for (const int threads : {1, 2}) {
+        TempDir dir;
+        RunRequest request;
+        request.station = catalogueStation(4);
+        request.years = 10;
+        request.series = 4;
+        request.seed = 5;
+        request.threads = threads;
+        request.paramsPath =
+            std::filesystem::path(RAINSERIES_SOURCE_DIR) / "samples" / "681100.txt";
+        request.dir = dir.path();
+        std::ostringstream out;
+        CollectingDiagnostics diagnostics;
+        StopBeforeSeries observer(2);
+        EXPECT_EQ(runSeries(request, out, diagnostics, &observer), 1) << threads;
+        EXPECT_EQ(observer.done, 2) << threads;
+        EXPECT_TRUE(diagnostics.of(Severity::error).empty()) << threads;
+        TempDir whole;
+        request.dir = whole.path();
+        request.series = 2;
+        ASSERT_EQ(runSeries(request, out, diagnostics), 0);
+        for (const char* name : {"681100_0_rain.txt", "681100_1_rain.txt"})
+            EXPECT_EQ(readFile(dir.path() / name), readFile(whole.path() / name)) << name;
+        // Nothing else: no later series, no temporary file.
+        const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                           std::filesystem::directory_iterator());
+        EXPECT_EQ(entries, 2) << threads;
+    }
 }
 
 }  // namespace

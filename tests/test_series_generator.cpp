@@ -18,6 +18,10 @@
 #include <vector>
 
 #include "rainseries/core/diagnostics.h"
+#include "rainseries/generation/parameter_file.h"
+#include "rainseries/generation/quotas.h"
+#include "rainseries/generation/random.h"
+#include "rainseries/generation/series_generator.h"
 #include "rainseries/generation/year_model.h"
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/series_file.h"
@@ -42,6 +46,59 @@ TEST(Shuffle, SwapsEachPositionWithTheIntegerModuloItsCount) {
     shuffleYears(one, none);
     EXPECT_EQ(none.drawn(), 0u);
     EXPECT_FALSE(none.overrun);
+}
+
+}  // namespace
+
+namespace {
+
+// Stops when asked for the `stopAt`-th time; counts the progress reports.
+class StoppingObserver : public ProgressObserver {
+  public:
+    explicit StoppingObserver(int stopAt) : stopAt_(stopAt) {}
+    void seriesProgress(int, int, std::uint64_t candidates) override {
+        ++reports;
+        lastCandidates = candidates;
+    }
+    bool stopRequested() override { return ++asked >= stopAt_; }
+    int reports = 0;
+    int asked = 0;
+    std::uint64_t lastCandidates = 0;
+
+  private:
+    int stopAt_;
+};
+
+// The accept loop asks the observer after each progress report and, told to
+// stop, returns at once, neither stalled nor full.
+TEST(AcceptLoop, StopsWhenTheObserverAsks) {
+    MonthParams dry[12];
+    for (MonthParams& m : dry) m = {0.0f, 0.1f, 0.01f, 100.0f};
+    // Windhoek's table has no room for a dry year: every candidate is rejected.
+    for (const int stopAt : {1, 3}) {
+        QuotaCounter quotas(catalogueStation(4).classes, 2);
+        std::vector<float> rows(2 * kDaysPerYear);
+        RandomStream st;
+        st.seed(1);
+        StoppingObserver observer(stopAt);
+        const FillResult r = acceptYears(dry, 1.0f, quotas, rows.data(), st, kStallCandidates,
+                                         &observer, 0);
+        EXPECT_TRUE(r.stopped) << stopAt;
+        EXPECT_FALSE(r.stalled) << stopAt;
+        EXPECT_EQ(r.accepted, 0) << stopAt;
+        EXPECT_EQ(observer.reports, stopAt);
+        EXPECT_EQ(r.candidates, 65536u * static_cast<std::uint64_t>(stopAt));
+        EXPECT_EQ(observer.lastCandidates, r.candidates);
+    }
+    // Never asked to stop, the same loop stalls.
+    QuotaCounter quotas(catalogueStation(4).classes, 2);
+    std::vector<float> rows(2 * kDaysPerYear);
+    RandomStream st;
+    st.seed(1);
+    StoppingObserver never(1 << 30);
+    const FillResult r = acceptYears(dry, 1.0f, quotas, rows.data(), st, 200000, &never, 0);
+    EXPECT_TRUE(r.stalled);
+    EXPECT_FALSE(r.stopped);
 }
 
 }  // namespace

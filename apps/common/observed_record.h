@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/command_line.h"
-#include "rainseries/core/files.h"
 #include "rainseries/fitting/record.h"
 
 namespace rainseries::tools {
@@ -14,14 +13,9 @@ namespace rainseries::tools {
 // the series format when the first line holds a tab). Throws a usage error
 // naming the file (and line) and the reason when it cannot be read or parsed.
 inline DailyRecord readObservedRecord(const std::string& path, const std::string& format) {
-    std::string text, reason;
-    if (!readWholeFile(path, text, reason)) throw usageError(path + ": cannot read: " + reason);
     DailyRecord record;
-    RecordProblem problem;
-    const bool series = format == "series" || (format == "auto" && looksLikeSeriesText(text));
-    if (!(series ? parseSeriesRecord(text, record, problem) : parseCsvRecord(text, record, problem)))
-        throw usageError((problem.line > 0 ? path + ":" + std::to_string(problem.line) : path) +
-                         ": " + problem.reason);
+    std::string problem;
+    if (readRecordFile(path, format, record, problem) != RecordRead::ok) throw usageError(problem);
     return record;
 }
 

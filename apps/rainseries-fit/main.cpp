@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "rainseries/checking/observed_pictures.h"
 #include "rainseries/checking/observed_report_text.h"
 #include "rainseries/core/files.h"
+#include "rainseries/fitting/fit_output.h"
 #include "rainseries/fitting/markov_fit.h"
 #include "rainseries/fitting/normals.h"
 #include "rainseries/fitting/quota_measurement.h"
@@ -46,11 +46,9 @@ std::string where(const std::string& file, long line) {
 // `cleanup`); throws a work error on failure.
 void writeParams(const std::string& output, const std::string& header, const double (&totals)[12],
                  const MonthParams (&params)[12], InterruptCleanup& cleanup) {
-    std::string text, problem;
-    if (!formatParamFile(header, totals, params, text, problem))
-        throw workError(output + ": " + problem);
-    if (!writeFileAtomically(output, text, problem, &cleanup))
-        throw workError(output + ": cannot write: " + problem);
+    std::string problem;
+    if (!writeParamFile(output, header, totals, params, &cleanup, problem))
+        throw workError(problem);
     std::cout << "parameter file written: " << output << "\n";
 }
 
@@ -124,7 +122,7 @@ ObservedOutput observedOutput(const std::string& output, const CLI::Option& name
     if (nameOption.count() > 0 && name.empty()) throw usageError("--name must not be empty");
     o.name = name;
     o.classes = !noClasses;
-    o.params = std::filesystem::path(path).replace_extension(".txt").string();
+    o.params = paramsBesideStationFile(path).string();
     return o;
 }
 
@@ -133,17 +131,14 @@ ObservedOutput observedOutput(const std::string& output, const CLI::Option& name
 void writeStation(const ObservedOutput& o, const std::string& input, const DailyRecord& record,
                   const AnnualStats& annual, InterruptCleanup& cleanup, Diagnostics& diagnostics) {
     std::string why;
-    const std::filesystem::path recordPath(input);
-    const std::string name = !o.name.empty()                     ? o.name
-                             : !recordPath.stem().string().empty() ? recordPath.stem().string()
-                                                                   : recordPath.filename().string();
-    const Station station = recordStation(record, annual, o.code, name, o.classes, why);
+    const Station station =
+        recordStation(record, annual, o.code, fittedStationName(o.name, input), o.classes, why);
     if (!why.empty())
         diagnostics.warning(o.station + ": no class table (annual totals are not checked): " + why);
     const std::string paramsName = std::filesystem::path(o.params).filename().string();
     std::string problem;
-    if (!writeFileAtomically(o.station, stationFileText(station, paramsName), problem, &cleanup))
-        throw workError(o.station + ": cannot write: " + problem);
+    if (!writeClassicStationFile(o.station, station, paramsName, &cleanup, problem))
+        throw workError(problem);
     std::cout << "station file written: " << o.station << "\n";
 }
 
@@ -158,12 +153,7 @@ int runObserved(const std::string& input, const ObservedOutput& output, const Fi
         diagnostics.warning(std::string(input).append(": ").append(w));
     const std::string name = std::filesystem::path(input).filename().string();
     std::cout << fitReport(record, fit, options, name);
-    if (title.empty()) {
-        std::ostringstream after;
-        if (record.fromCsv) after << " " << record.firstDate << ".." << record.lastDate;
-        after << ", wet >= " << options.threshold << " mm";
-        title = paramFileTitle("Fitted by rainseries-fit from ", name, after.str());
-    }
+    if (title.empty()) title = fittedParamsTitle(record, name, options.threshold);
     double totals[12];
     MonthParams params[12];
     for (int m = 0; m < 12; ++m) {
@@ -183,8 +173,6 @@ int runObserved(const std::string& input, const ObservedOutput& output, const Fi
     return 0;
 }
 
-// The markov model fitted to the record at `input`, written as a station file
-// to `output` (code: its file name's stem).
 // Fits the markov model to the record at `input` and writes the station file
 // of `o` (its name and class table as for the program's own model).
 int runMarkov(const std::string& input, const ObservedOutput& o, double threshold,
@@ -197,13 +185,13 @@ int runMarkov(const std::string& input, const ObservedOutput& o, double threshol
     std::string why;
     if (!fitMarkov(record, options, fit, why)) throw workError(input + ": " + why);
     std::cout << markovFitReport(fit);
-    const std::filesystem::path recordPath(input);
-    const std::string name = !o.name.empty() ? o.name : recordPath.stem().string();
-    const Station station = recordStation(record, annualStats(record), o.code, name, o.classes, why);
+    const Station station = recordStation(record, annualStats(record), o.code,
+                                          fittedStationName(o.name, input), o.classes, why);
     if (!why.empty())
         diagnostics.warning(o.station + ": no class table (annual totals are not checked): " + why);
-    if (!writeFileAtomically(o.station, stationFileText(station, fit.params), why, &cleanup))
-        throw workError(o.station + ": cannot write: " + why);
+    std::string problem;
+    if (!writeMarkovStationFile(o.station, station, fit.params, &cleanup, problem))
+        throw workError(problem);
     std::cout << "station file written: " << o.station << "\n";
     if (validateYears > 0)
         writeValidation(record,

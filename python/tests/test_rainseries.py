@@ -1,10 +1,14 @@
 """The Python module rainseries: stations, generate() and its errors.
 
-Needs PYTHONPATH at the built module, RAINSERIES_BATCH (the rainseries-batch
-program) and RAINSERIES_SAMPLES (the folder of parameter files); CTest sets them.
+Needs PYTHONPATH at the built module, RAINSERIES_BATCH, RAINSERIES_FIT and
+RAINSERIES_CHECK (the tools), RAINSERIES_SAMPLES (the folder of parameter files),
+RAINSERIES_DATA (tests/data) and RAINSERIES_README (the README); CTest sets them.
 """
 import os
+import re
 import shutil
+import signal
+import sys
 import subprocess
 import threading
 
@@ -14,7 +18,11 @@ import pytest
 import rainseries
 
 BATCH = os.environ["RAINSERIES_BATCH"]
+FIT = os.environ["RAINSERIES_FIT"]
+CHECK = os.environ["RAINSERIES_CHECK"]
 SAMPLES = os.environ["RAINSERIES_SAMPLES"]
+RECORD = os.path.join(os.environ["RAINSERIES_DATA"], "grand-junction.csv")
+README = os.environ["RAINSERIES_README"]
 
 
 def test_builtin_station_has_the_catalogue_attributes():
@@ -142,8 +150,11 @@ def test_generation_runs_beside_other_threads():
 
 def test_everything_public_has_a_docstring():
     names = [rainseries, rainseries.Station, rainseries.Station.builtin, rainseries.generate,
-             rainseries.StallError] + [getattr(rainseries.Station, a) for a in
-                                       ("number", "code", "name", "scale", "classes", "source")]
+             rainseries.StallError, rainseries.fit_observed, rainseries.check,
+             rainseries.Station.save, rainseries.Station.from_file] + [
+                 getattr(rainseries.Station, a) for a in
+                 ("number", "code", "name", "scale", "classes", "source", "params", "model",
+                  "markov", "file", "fit_report")]
     assert all(len((o.__doc__ or "").strip()) > 20 for o in names)
 
 
@@ -170,3 +181,428 @@ def test_a_station_file_that_cannot_be_used_raises_with_file_line_and_key(tmp_pa
         rainseries.Station.from_file(str(path))
     with pytest.raises(ValueError, match="missing.toml"):
         rainseries.Station.from_file(str(tmp_path / "missing.toml"))
+
+
+# ---- fit_observed ----------------------------------------------------------
+
+def run_tool(args, cwd=None):
+    return subprocess.run(args, capture_output=True, text=True, cwd=cwd)
+
+
+def tool_fit(folder, args):
+    """Runs rainseries-fit observed RECORD -o folder/GJ.toml ARGS; returns its stdout."""
+    folder.mkdir()
+    r = run_tool([FIT, "observed", RECORD, "-o", str(folder / "GJ.toml")] + args)
+    assert r.returncode == 0, r.stderr
+    return r.stdout
+
+
+def assert_files_hold(folder, code, a):
+    """The series files <code>_<i>_rain.txt in `folder` hold array `a`, as batch writes it."""
+    for i in range(a.shape[0]):
+        lines = (folder / ("%s_%d_rain.txt" % (code, i))).read_text().splitlines()
+        assert len(lines) == a.shape[1]
+        for y, line in enumerate(lines):
+            assert line.split("\t") == ["%.6g" % float(v) for v in a[i, y]], (i, y)
+
+
+@pytest.mark.parametrize("kwargs,args", [
+    ({}, []),
+    ({"model": "classic"}, ["--model", "classic"]),
+    ({"threshold": 0.254, "name": "Grand Junction, Colorado", "classes": False},
+     ["--threshold", "0.254", "--name", "Grand Junction, Colorado", "--no-classes"]),
+    ({"model": "classic", "threshold": 1.0, "plain_ml": True, "title": "GJ by hand"},
+     ["--model", "classic", "--threshold", "1", "--plain-ml", "--title", "GJ by hand"]),
+])
+def test_fit_observed_saves_the_files_rainseries_fit_writes(tmp_path, kwargs, args):
+    stdout = tool_fit(tmp_path / "tool", args)
+    (tmp_path / "py").mkdir()
+    station = rainseries.fit_observed(RECORD, save=str(tmp_path / "py" / "GJ.toml"), **kwargs)
+    tool_files = sorted(f.name for f in (tmp_path / "tool").iterdir())
+    assert sorted(f.name for f in (tmp_path / "py").iterdir()) == tool_files
+    assert tool_files == (["GJ.toml", "GJ.txt"] if kwargs.get("model") == "classic" else ["GJ.toml"])
+    for name in tool_files:
+        assert (tmp_path / "py" / name).read_bytes() == (tmp_path / "tool" / name).read_bytes(), name
+    assert station.fit_report in stdout
+    assert station.code == "GJ" and station.file == tmp_path / "py" / "GJ.toml"
+    assert station.model == kwargs.get("model", "markov")
+    assert station.name == kwargs.get("name", "grand-junction")
+    assert (station.classes is None) == (kwargs.get("classes") is False)
+
+
+def test_a_markov_fit_generates_what_batch_generates_of_its_station_file(tmp_path):
+    tool_fit(tmp_path / "tool", [])
+    station = rainseries.fit_observed(RECORD, code="GJ")
+    assert station.model == "markov" and station.params is None and station.file is None
+    markov = station.markov
+    assert markov["family"] in ("gamma", "mixture") and len(markov["months"]) == 12
+    assert 0 < markov["months"][6]["p_wet_dry"] < 1
+    r = run_tool([BATCH, "--station-file", str(tmp_path / "tool" / "GJ.toml"), "--years", "25",
+                  "--series", "3", "--seed", "17", "--dir", str(tmp_path)])
+    assert r.returncode == 0, r.stderr
+    a = rainseries.generate(station, 25, 3, seed=17)
+    assert a.shape == (3, 25, 365) and a.sum() > 0
+    assert_files_hold(tmp_path, "GJ", a)
+    saved = rainseries.Station.from_file(str(tmp_path / "tool" / "GJ.toml"))
+    assert saved.model == "markov" and saved.markov == markov
+    assert np.array_equal(rainseries.generate(saved, 25, 3, seed=17), a)
+
+
+def test_a_classic_fit_generates_before_and_after_it_is_saved(tmp_path):
+    station = rainseries.fit_observed(RECORD, model="classic", code="GJ")
+    assert station.model == "classic" and station.params is None and station.markov is None
+    unsaved = rainseries.generate(station, 20, 2, seed=3)
+    report = rainseries.check(unsaved, station)["text"]
+    assert report.startswith("parameters: not saved: fitted to %s\nstation: grand-junction "
+                             "(station file 'not saved: fitted to %s', code GJ)" % (RECORD, RECORD))
+    station.save(str(tmp_path / "GJ.toml"))
+    assert station.params == tmp_path / "GJ.txt" and station.file == tmp_path / "GJ.toml"
+    r = run_tool([BATCH, "--station-file", str(tmp_path / "GJ.toml"), "--years", "20",
+                  "--series", "2", "--seed", "3", "--dir", str(tmp_path)])
+    assert r.returncode == 0, r.stderr
+    assert_files_hold(tmp_path, "GJ", unsaved)
+    assert np.array_equal(rainseries.generate(rainseries.Station.from_file(str(tmp_path / "GJ.toml")),
+                                              20, 2, seed=3), unsaved)
+
+
+def test_fit_observed_of_a_missing_or_malformed_record_names_the_file(tmp_path):
+    missing = tmp_path / "missing.csv"
+    with pytest.raises(FileNotFoundError, match=re.escape(str(missing)) + ": cannot read: "):
+        rainseries.fit_observed(str(missing))
+    bad = tmp_path / "bad.csv"
+    bad.write_text("date,mm\n2000-01-01,1\nyesterday,2\n")
+    r = run_tool([FIT, "observed", str(bad), "-o", str(tmp_path / "bad.toml")])
+    assert r.returncode == 2
+    with pytest.raises(ValueError) as raised:
+        rainseries.fit_observed(str(bad))
+    assert str(raised.value).startswith(str(bad) + ":3: ")
+    assert "rainseries-fit: error: " + str(raised.value) in r.stderr
+    short = tmp_path / "short.csv"
+    short.write_text("date,mm\n2000-01-01,1\n2000-01-02,0\n")
+    r = run_tool([FIT, "observed", str(short), "-o", str(tmp_path / "short.toml")])
+    assert r.returncode == 1
+    with pytest.raises(ValueError) as raised:
+        rainseries.fit_observed(str(short))
+    assert "rainseries-fit: error: " + str(raised.value) in r.stderr
+    assert not (tmp_path / "short.toml").exists()
+
+
+@pytest.mark.parametrize("kwargs,message", [
+    ({"threshold": 0}, "threshold: the wet-day threshold must be a positive number of mm, not 0"),
+    ({"model": "gamma"}, 'model: "markov" or "classic", not \'gamma\''),
+    ({"format": "xls"}, 'format: "auto", "csv" or "series", not \'xls\''),
+    ({"name": ""}, "name: must not be empty"),
+    ({"code": "G J"}, "code: a station's code must be 1 to 32 letters, digits, '-' or '_', not 'G J'"),
+    ({"save": "GJ.txt"}, "save: a station file's name ends in .toml, not 'GJ.txt'"),
+    ({"title": "x"}, 'title: the first line of a parameter file: the markov model has none (give model="classic")'),
+    ({"model": "classic", "title": "a\nb"}, "title: "),
+    ({"plain_ml": True}, 'plain_ml: a choice of the classic model\'s fit (give model="classic")'),
+])
+def test_fit_observed_rejects_bad_arguments_with_the_reason(tmp_path, kwargs, message):
+    kwargs = dict(kwargs)
+    if "save" in kwargs:
+        kwargs["code"] = "GJ"
+    with pytest.raises(ValueError) as raised:
+        rainseries.fit_observed(RECORD, **kwargs)
+    assert str(raised.value).startswith(message), str(raised.value)
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_a_record_whose_name_is_no_station_code_needs_a_code(tmp_path):
+    record = tmp_path / "grand junction.csv"
+    shutil.copy(RECORD, record)
+    with pytest.raises(ValueError, match=r"the record's file name: .* not 'grand junction' \(give code=\)"):
+        rainseries.fit_observed(str(record))
+    assert rainseries.fit_observed(str(record), code="GJ").name == "grand junction"
+
+
+def test_a_record_beyond_the_classes_gives_a_station_without_a_table(tmp_path):
+    # Five times Grand Junction's rain: years of 1000 mm or more, which no class holds.
+    wet = tmp_path / "wet.csv"
+    lines = open(RECORD).read().splitlines()
+    out = [lines[0]]
+    for line in lines[1:]:
+        date, value = line.split(",")
+        out.append("%s,%s" % (date, "%g" % (5 * float(value)) if value not in ("", "NA") else value))
+    wet.write_text("\n".join(out) + "\n")
+    r = run_tool([FIT, "observed", str(wet), "-o", str(tmp_path / "wet.toml")])
+    assert r.returncode == 0, r.stderr
+    with pytest.warns(UserWarning) as caught:
+        station = rainseries.fit_observed(str(wet), code="wet")
+    assert station.classes is None
+    warning = str(caught[0].message)
+    assert warning.startswith("station wet: no class table (annual totals are not checked): ")
+    assert warning[len("station wet: "):] in r.stderr
+
+
+def test_save_refuses_a_station_without_a_model_of_its_own_and_an_unwritable_place(tmp_path):
+    with pytest.raises(ValueError, match="station 681100 holds no model of its own"):
+        rainseries.Station.builtin(4).save(str(tmp_path / "w.toml"))
+    station = rainseries.fit_observed(RECORD, code="GJ")
+    target = tmp_path / "absent" / "GJ.toml"
+    with pytest.raises(OSError, match=re.escape(str(target)) + ": cannot write: "):
+        station.save(str(target))
+    assert station.file is None
+    station.save(str(tmp_path / "GJ.toml"))
+    assert station.file == tmp_path / "GJ.toml" and [f.name for f in tmp_path.iterdir()] != []
+    assert not [f for f in tmp_path.iterdir() if f.name not in ("GJ.toml", "absent")]
+
+
+def test_a_markov_station_takes_no_parameter_file():
+    station = rainseries.fit_observed(RECORD, code="GJ")
+    with pytest.raises(ValueError, match="station GJ is of the markov model, which has no parameter file"):
+        rainseries.generate(station, 2, seed=1, params_dir=SAMPLES)
+
+
+# ---- check -----------------------------------------------------------------
+
+def batch_files(folder, station, years, series, seed):
+    """Series files of catalogue `station` made by rainseries-batch in `folder`."""
+    folder.mkdir(exist_ok=True)
+    code = rainseries.Station.builtin(station).code
+    shutil.copy(os.path.join(SAMPLES, code + ".txt"), folder / (code + ".txt"))
+    r = run_tool([BATCH, "--station", str(station), "--years", str(years), "--series", str(series),
+                  "--seed", str(seed), "--dir", str(folder)])
+    assert r.returncode == 0, r.stderr
+    return [str(folder / ("%s_%d_rain.txt" % (code, i))) for i in range(series)]
+
+
+def tool_check(args):
+    r = run_tool([CHECK] + args)
+    assert r.returncode in (0, 1), r.stderr
+    return r
+
+
+def table_rows(text, title_start):
+    """The lines of the report's table whose title starts with `title_start`: cells by row."""
+    lines = text.splitlines()
+    start = next(i for i, l in enumerate(lines) if l.startswith(title_start))
+    rows = []
+    for line in lines[start + 2:]:
+        if not line.strip():
+            break
+        rows.append(line.split())
+    return rows
+
+
+def test_check_of_series_files_is_the_tools_report(tmp_path):
+    files = batch_files(tmp_path, 4, 30, 2, 5)
+    params = os.path.join(SAMPLES, "681100.txt")
+    tool = tool_check(["--params", params, "--station", "4"] + files)
+    result = rainseries.check(files, rainseries.Station.builtin(4), params=params)
+    assert result["text"] == tool.stdout
+    assert result["passed"] == (tool.returncode == 0)
+    assert result["observed"] is None
+    model = result["model"]
+    assert model["years"] == 60 and model["file_years"] == [30, 30]
+    assert model["tests"] > 0 and "Windhoek" in model["station"]
+    assert "%d statistical tests" % model["tests"] in tool.stdout
+    rows = {r["name"]: r for r in result["rows"]}
+    assert len(rows) == len(result["rows"]) == 12 * 4 + 5 + 10 + 16
+    for cells in table_rows(tool.stdout, "Share of wet days"):
+        row = rows["wet-day share " + cells[0]]
+        assert cells[1] == "%.4f" % row["generated"] and cells[2] == "%.4f" % row["expected"]
+        assert cells[-1] == row["verdict"]
+    for cells in table_rows(tool.stdout, "Mean monthly total"):
+        row = rows["mean monthly total " + cells[0]]
+        assert cells[1] == "%.2f" % row["generated"] and cells[2] == "%.2f" % row["expected"]
+        if row["p"] is None:
+            assert row["verdict"] == "-" and cells[3] == "-" and " ".join(cells[4:]) == "(%s)" % row["why"]
+        else:
+            assert cells[3] == ("<0.0001" if row["p"] < 1e-4 else "%.4f" % row["p"])
+            assert cells[4] == row["verdict"]
+    annual = {" ".join(c[:-4]): c for c in table_rows(tool.stdout, "Annual totals") if len(c) >= 5}
+    assert annual["mean"][1] == "%.2f" % rows["mean annual total"]["generated"]
+    assert rows["largest daily value May"]["bound"] and rows["largest daily value May"]["p"] is None
+
+
+def read_files(files):
+    """The values of series files as an array (series, years, 365) of float32."""
+    return np.array([[[float(v) for v in line.split("\t")] for line in open(f).read().splitlines()]
+                     for f in files], dtype=np.float32)
+
+
+def test_check_of_an_array_equals_the_check_of_its_files(tmp_path):
+    files = batch_files(tmp_path, 4, 30, 2, 5)
+    station = rainseries.Station.builtin(4)
+    a = read_files(files)
+    by_files = rainseries.check(files, station, params_dir=SAMPLES)
+    by_array = rainseries.check(a, station, params_dir=SAMPLES)
+    assert by_array["rows"] == by_files["rows"]
+    assert by_array["off"] == by_files["off"]
+    assert "  series 0: 30 years\n  series 1: 30 years\n" in by_array["text"]
+    one = rainseries.check(a[0], station, params_dir=SAMPLES)
+    assert one["model"]["years"] == 30
+
+
+def test_check_against_the_observed_record_is_the_tools_report(tmp_path):
+    tool_fit(tmp_path / "fit", ["--model", "classic"])
+    station_file = str(tmp_path / "fit" / "GJ.toml")
+    station = rainseries.Station.from_file(station_file)
+    a = rainseries.generate(station, 260, 1, seed=2)
+    series = tmp_path / "GJ_0_rain.txt"
+    r = run_tool([BATCH, "--station-file", station_file, "--years", "260", "--series", "1",
+                  "--seed", "2", "--dir", str(tmp_path)])
+    assert r.returncode == 0, r.stderr
+    tool = tool_check(["--station-file", station_file, "--observed", RECORD, str(series)])
+    result = rainseries.check([str(series)], station, observed=RECORD)
+    assert result["text"] == tool.stdout
+    assert result["passed"] == (tool.returncode == 0)
+    observed = result["observed"]
+    assert (observed["record_years"], observed["blocks"], observed["unused_years"]) == (125, 2, 10)
+    assert observed["season"] in tool.stdout
+    rows = [r for r in result["rows"] if r["part"] == "observed"]
+    assert len(rows) == 65 and any(r["held_by_fit"] for r in rows)
+    for row in rows:
+        label = row["name"] + (" (%s)" % row["unit"] if row["unit"] else "") + (" *" if row["held_by_fit"] else "")
+        line = next(l for l in tool.stdout.splitlines() if l.startswith(label + "  "))
+        assert line.split()[-1] == row["verdict"], label
+    assert rainseries.check(read_files([series]), station, observed=RECORD)["rows"] == result["rows"]
+    # The generated array itself (unrounded) gives the same verdicts.
+    from_array = rainseries.check(a, station, observed=RECORD)
+    assert [r["verdict"] for r in from_array["rows"]] == [r["verdict"] for r in result["rows"]]
+
+
+def test_a_markov_station_is_checked_against_the_record_alone(tmp_path):
+    station = rainseries.fit_observed(RECORD, code="GJ")
+    with pytest.raises(ValueError, match="station GJ: the check knows the expected values of the program's own model \\(classic\\) only, not of the markov model"):
+        rainseries.check(rainseries.generate(station, 3, seed=1), station)
+    r = run_tool([BATCH, "--station-file", str(_saved(station, tmp_path)), "--years", "250",
+                  "--series", "1", "--seed", "9", "--dir", str(tmp_path)])
+    assert r.returncode == 0, r.stderr
+    series = str(tmp_path / "GJ_0_rain.txt")
+    result = rainseries.check(series, station, observed=RECORD, model=False)
+    assert result["model"] is None and all(r["part"] == "observed" for r in result["rows"])
+    # The observed part does not depend on the parameters the tool is given.
+    tool = tool_check(["--params", os.path.join(SAMPLES, "681100.txt"), "--no-station",
+                       "--observed", RECORD, series])
+    assert result["text"] == tool.stdout[tool.stdout.index("\nObserved against generated"):]
+    assert result["off"] == result["observed"]["off"]
+
+
+def _saved(station, folder):
+    station.save(str(folder / "GJ.toml"))
+    return folder / "GJ.toml"
+
+
+def test_check_failures_name_the_file_and_reason(tmp_path):
+    station = rainseries.Station.builtin(4)
+    files = batch_files(tmp_path, 4, 3, 1, 1)
+    missing = str(tmp_path / "681100_7_rain.txt")
+    with pytest.raises(FileNotFoundError, match="series file .*681100_7_rain.txt"):
+        rainseries.check([files[0], missing], station, params_dir=SAMPLES)
+    bad = tmp_path / "bad_rain.txt"
+    bad.write_text("1\t2\n")
+    tool = run_tool([CHECK, "--params", os.path.join(SAMPLES, "681100.txt"), "--no-station", str(bad)])
+    assert tool.returncode == 2
+    with pytest.raises(ValueError) as raised:
+        rainseries.check(str(bad), params=os.path.join(SAMPLES, "681100.txt"))
+    assert "rainseries-check: error: " + str(raised.value) in tool.stderr
+    with pytest.raises(FileNotFoundError, match="parameter file '.*absent.txt'"):
+        rainseries.check(files, params=str(tmp_path / "absent.txt"))
+    with pytest.raises(FileNotFoundError, match="parameter file '.*681100.txt'"):
+        rainseries.check(np.zeros((1, 2, 365), np.float32), station, params_dir=str(tmp_path / "none"))
+    with pytest.raises(FileNotFoundError, match="absent.csv: cannot read: "):
+        rainseries.check(files, station, params_dir=SAMPLES, observed=str(tmp_path / "absent.csv"))
+    with pytest.raises(ValueError, match="observed .*grand-junction.csv: 3 generated years make 0 block"):
+        rainseries.check(files, station, params_dir=SAMPLES, observed=RECORD)
+
+
+@pytest.mark.parametrize("series,kwargs,message", [
+    (np.zeros((2, 3, 364), np.float32), {}, "series: an array of shape (series, years, 365) or (years, 365), not of (2, 3, 364)"),
+    (np.zeros((0, 3, 365), np.float32), {}, "series: the array holds no year"),
+    (np.full((1, 2, 365), np.nan, np.float32), {}, "series: series 0, year 0, day 0 is not a finite number"),
+    ([], {}, "series: no series file given"),
+    (np.zeros((1, 2, 365), np.float32), {"station": None}, "give the parameters: params=FILE, or a station"),
+    (np.zeros((1, 2, 365), np.float32), {"model": False}, "model=False leaves nothing to check: give observed=RECORD"),
+    (np.zeros((1, 2, 365), np.float32), {"observed": RECORD, "threshold": -1},
+     "threshold: the wet-day threshold must be a positive number of mm, not -1"),
+])
+def test_check_rejects_bad_arguments_with_the_reason(series, kwargs, message):
+    args = {"station": rainseries.Station.builtin(4), "params_dir": SAMPLES}
+    args.update(kwargs)
+    station = args.pop("station")
+    if station is None:
+        args.pop("params_dir")
+    with pytest.raises(ValueError) as raised:
+        rainseries.check(series, station, **args)
+    assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("series,kind", [(3, "int"), ([1, 2], "int"), ([1.5], "float")])
+def test_check_rejects_series_of_another_type(series, kind):
+    with pytest.raises(TypeError) as raised:
+        rainseries.check(series, rainseries.Station.builtin(4), params_dir=SAMPLES)
+    assert str(raised.value) == "series: a numpy array, a series file path or a list of paths, not " + kind
+
+
+def test_fit_and_check_run_beside_other_threads(tmp_path):
+    # With the interpreter lock released, a fit and a check in threads give what they give alone.
+    files = batch_files(tmp_path, 4, 30, 2, 8)
+    station = rainseries.Station.builtin(4)
+    results = {}
+    threads = [threading.Thread(target=lambda: results.update(fit=rainseries.fit_observed(RECORD, code="GJ"))),
+               threading.Thread(target=lambda: results.update(check=rainseries.check(files, station, params_dir=SAMPLES)))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert results["fit"].markov == rainseries.fit_observed(RECORD, code="GJ").markov
+    assert results["check"] == rainseries.check(files, station, params_dir=SAMPLES)
+
+
+# ---- README ----------------------------------------------------------------
+
+def test_the_readme_notebook_example_runs(monkeypatch):
+    pytest.importorskip("matplotlib", reason="matplotlib (Debian python3-matplotlib) is not installed")
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    text = open(README).read()
+    after = text.index("A notebook: 100 series")
+    block = re.search(r"```python\n(.*?)```", text[after:], re.S).group(1)
+    monkeypatch.chdir(os.path.dirname(README))
+    plt.close("all")
+    namespace = {}
+    exec(compile(block, "README.md", "exec"), namespace)
+    assert namespace["totals"].shape == (100, 30)
+    bars = plt.gca().patches
+    assert len(bars) == 20
+    assert sum(b.get_height() for b in bars) == 100 * 30
+    plt.close("all")
+
+
+# ---- Ctrl-C ------------------------------------------------------------------
+
+CHILD = r"""
+import sys, hashlib, rainseries
+windhoek = rainseries.Station.builtin(4)
+try:
+    print("started", flush=True)
+    # Never a wet day: the series stalls only after ten million candidate years.
+    rainseries.generate(windhoek, 2, seed=1, params=sys.argv[1])
+    print("finished", flush=True)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+except rainseries.StallError:
+    print("stalled", flush=True)
+a = rainseries.generate(windhoek, 5, 2, seed=3, params_dir=sys.argv[2])
+print(hashlib.sha256(a.tobytes()).hexdigest(), flush=True)
+"""
+
+
+def test_ctrl_c_stops_a_long_generate_with_keyboard_interrupt(tmp_path):
+    import hashlib
+    dry = tmp_path / "dry.txt"
+    dry.write_text("dry\n" + "".join("%d 0 0 0.1 0.01 100\n" % (m + 1) for m in range(12)))
+    child = subprocess.Popen([sys.executable, "-c", CHILD, str(dry), SAMPLES],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    assert child.stdout.readline() == "started\n"
+    child.send_signal(signal.SIGINT)
+    out, err = child.communicate(timeout=300)
+    assert child.returncode == 0, err
+    lines = out.splitlines()
+    # Without the watch the run would go on to its stall and raise StallError first.
+    assert lines[0] == "interrupted", out
+    after = rainseries.generate(rainseries.Station.builtin(4), 5, 2, seed=3, params_dir=SAMPLES)
+    assert lines[1] == hashlib.sha256(after.tobytes()).hexdigest()

@@ -188,4 +188,22 @@ bool looksLikeSeriesText(std::string_view text) {
     return text.substr(0, end).find('\t') != std::string_view::npos;
 }
 
+RecordRead readRecordFile(const std::filesystem::path& path, std::string_view format,
+                          DailyRecord& record, std::string& problem) {
+    std::string text, reason;
+    if (!readWholeFile(path, text, reason)) {
+        problem = path.string() + ": cannot read: " + reason;
+        return RecordRead::notRead;
+    }
+    RecordProblem found;
+    const bool series = format == "series" || (format == "auto" && looksLikeSeriesText(text));
+    if (!(series ? parseSeriesRecord(text, record, found) : parseCsvRecord(text, record, found))) {
+        problem = (found.line > 0 ? path.string() + ":" + std::to_string(found.line)
+                                  : path.string()) +
+                  ": " + found.reason;
+        return RecordRead::malformed;
+    }
+    return RecordRead::ok;
+}
+
 }  // namespace rainseries

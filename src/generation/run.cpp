@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -85,7 +86,8 @@ class Run {
     // Runs every series; returns the exit status.
     int run() {
         for (int i = 0; i < request_.series; ++i) {
-            if (!runOne(request_.firstIndex + i, i + 1 == request_.series)) {
+            if ((observer_ != nullptr && observer_->stopRequested()) ||
+                !runOne(request_.firstIndex + i, i + 1 == request_.series)) {
                 finishPending();
                 return 1;
             }
@@ -95,7 +97,7 @@ class Run {
     }
 
   private:
-    // One series; false when it stalled (the run then stops).
+    // One series; false when it stalled or was stopped (the run then stops).
     bool runOne(int index, bool last) {
         const Station& station = request_.station;
         const std::string paramsName = station.code + ".txt";
@@ -104,7 +106,9 @@ class Run {
             : request_.dir.empty()       ? std::filesystem::path(paramsName)
                                          : request_.dir / paramsName;
         SeriesParams params;
-        if (request_.markov == nullptr)
+        if (request_.markov == nullptr && request_.months != nullptr)
+            std::copy(std::begin(*request_.months), std::end(*request_.months), params.months);
+        else if (request_.markov == nullptr)
             params.status = readMonthParams(paramsPath, params.months, params.problem);
         if (params.status != ParamStatus::ok) {
             finishPending();
@@ -135,6 +139,7 @@ class Run {
                 : generator_.fill(params.months, station.scale, quotas_, observer_, index);
         if (observer_ != nullptr) observer_->seriesDone(index, fill.accepted, fill.candidates);
         finishPending();
+        if (fill.stopped) return false;
         if (!announced) announce(path);
         if (fill.stalled) {
             diagnostics_.error("station " + station.code + ": series " + std::to_string(index) +

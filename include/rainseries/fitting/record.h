@@ -52,4 +52,13 @@ bool parseSeriesRecord(std::string_view text, DailyRecord& record, RecordProblem
 // True when the text looks like the series format: its first line holds a tab.
 bool looksLikeSeriesText(std::string_view text);
 
+enum class RecordRead { ok, notRead, malformed };
+// Reads the record file at `path` in `format` ("auto", "csv" or "series"; auto
+// takes the series format when looksLikeSeriesText). Returns ok and fills
+// `record` on success; notRead when the file cannot be read, with `problem`
+// "<path>: cannot read: <reason>"; malformed when it does not parse, with
+// `problem` "<path>[:<line>]: <reason>".
+RecordRead readRecordFile(const std::filesystem::path& path, std::string_view format,
+                          DailyRecord& record, std::string& problem);
+
 }  // namespace rainseries

@@ -79,6 +79,10 @@ struct RunRequest {
     // the program's own model from the parameter file. With them no parameter
     // file is read.
     const MarkovParams* markov = nullptr;
+    // The program's own model's monthly parameters, owned by the caller; null:
+    // read from the parameter file. With them (and without `markov`) no
+    // parameter file is read.
+    const MonthParams (*months)[12] = nullptr;
 };
 
 // Threads that help a run on this machine: the cores available, at most 2.
@@ -97,7 +101,8 @@ void writeSummary(std::ostream& out, int years, const std::array<int, 10>& count
                   const ClassTable& table, float totalSum);
 
 // Runs `request`: for each series reads the parameter file (none with
-// request.markov: the markov model is generated then; a file that cannot
+// request.markov: the markov model is generated then; none with
+// request.months, which are used as they are; a file that cannot
 // be opened prints "File '<code>.txt' not found. No file opened!" on `out`; one
 // that is malformed is an error), announces the series file on `out`, fills the
 // series, shuffles the year order, writes the series file and prints the
@@ -105,7 +110,9 @@ void writeSummary(std::ostream& out, int years, const std::array<int, 10>& count
 // progress. Everything is printed and reported from the calling thread, in the
 // same order whatever request.threads is. Returns the exit status: 0 when every series file was written (or
 // none was asked for), 1 when a series was skipped or failed, the daily matrix
-// could not be reserved, or a series stalled (the run then stops).
+// could not be reserved, or a series stalled (the run then stops), or `observer`
+// asked the run to stop (stopRequested: before a series and with each progress
+// report; what was written stays whole, nothing more is written).
 int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnostics,
               ProgressObserver* observer = nullptr);
 

@@ -28,6 +28,7 @@ struct FillResult {
     std::uint64_t rejectedInARow = 0; // candidates since the last accepted one
     float totalSum = 0.0f;            // float sum of the accepted years' totals, in order
     bool stalled = false;             // given up after the stall limit of rejections in a row
+    bool stopped = false;             // the observer asked to stop (see ProgressObserver)
 };
 
 // Told of a long series' progress, every 65536 candidate years.
@@ -42,6 +43,10 @@ class ProgressObserver {
     // Series `index` is over (written, skipped or failed) after `accepted`
     // years of `candidates` tried. Must not throw.
     virtual void seriesDone(int /*index*/, int /*accepted*/, std::uint64_t /*candidates*/) {}
+    // Asked right after each progress report and before each series of a run:
+    // true stops the run (the series being filled is dropped and nothing more is
+    // written). Called from the run's thread. Must not throw.
+    virtual bool stopRequested() { return false; }
 };
 
 // The accept loop over any year model: `year(row, st, cutoff)` simulates one
@@ -50,7 +55,8 @@ class ProgressObserver {
 // candidate years into rows 0, 1, ... of `rows` and offers each total to
 // `quotas` until quotas.years() years are accepted or `stallLimit` candidates
 // in a row were rejected. `observer` (may be null) hears of progress with
-// series index `index`. Never fails; a stall is reported in the result.
+// series index `index` and may stop the loop (the result is then `stopped`).
+// Never fails; a stall is reported in the result.
 template <class YearModel, class Stream>
 FillResult acceptModelYears(YearModel&& year, QuotaCounter& quotas, float* rows, Stream& st,
                             std::uint64_t stallLimit = kStallCandidates,
@@ -71,8 +77,13 @@ FillResult acceptModelYears(YearModel&& year, QuotaCounter& quotas, float* rows,
             r.stalled = true;
             return r;
         }
-        if (observer != nullptr && (r.candidates & 0xffff) == 0)
+        if (observer != nullptr && (r.candidates & 0xffff) == 0) {
             observer->seriesProgress(index, r.accepted, r.candidates);
+            if (observer->stopRequested()) {
+                r.stopped = true;
+                return r;
+            }
+        }
     } while (r.accepted != nYears);
     return r;
 }
