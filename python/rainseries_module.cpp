@@ -529,12 +529,16 @@ std::string notSaved(const PyStation& station) {
 // (read from their files, or taken from memory as "series 0", "series 1", ...).
 // Runs without the interpreter lock. Returns false with `error` set when a file
 // cannot be used.
-// A markov station's model goes into the input once CheckInput carries one.
 bool checkInputOf(const PyStation* station, const std::filesystem::path& paramsPath,
                   CheckSeries series, CheckInput& input, CheckLoadError& error) {
     if (station != nullptr) {
         input.hasStation = true;
         input.station = station->station;
+        if (station->markov) {
+            input.markov = station->markov;
+            input.paramsName = "the markov model of station file " +
+                               quoted(station->file ? station->file->string() : notSaved(*station), 200);
+        }
         if (station->station.number > 0) {
             input.stationOrigin = StationOrigin::menuNumber;
         } else {
@@ -724,13 +728,10 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
     if (observed && (!(threshold > 0.0) || !std::isfinite(threshold)))
         raise(PyExc_ValueError, "threshold: the wet-day threshold must be a positive number of mm, not " +
                                     formatGeneral(threshold, 6));
-    // Until CheckInput carries the markov model (checkInputOf then fills it),
-    // the model part knows the classic model only.
-    if (model && s != nullptr && s->markov)
-        raise(PyExc_ValueError,
-              "station " + s->station.code + ": the check knows the expected values of the "
-              "program's own model (classic) only, not of the markov model (give model=False "
-              "to compare with observed= alone)");
+    if (model && s != nullptr && s->markov && (params || paramsDir))
+        raise(PyExc_ValueError, "station " + s->station.code +
+                                    " is of the markov model, which has no parameter file: "
+                                    "leave params and params_dir out");
     if (model && s == nullptr && !params)
         raise(PyExc_ValueError, "give the parameters: params=FILE, or a station");
     CheckSeries series = checkSeriesOf(seriesArg);
@@ -763,10 +764,13 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
         }
         if (loaded && compared && model) {
             const std::string name = input.paramsName;
-            warnImplausibleParams(input.months, name, warnings);
-            warnYearsBeyondClasses(input.months, input.hasStation ? input.station.scale : 1.0f,
-                                   input.hasStation ? input.station.code : std::string(), name,
-                                   warnings);
+            if (!input.markov) {
+                warnImplausibleParams(input.months, name, warnings);
+                warnYearsBeyondClasses(input.months,
+                                       input.hasStation ? input.station.scale : 1.0f,
+                                       input.hasStation ? input.station.code : std::string(), name,
+                                       warnings);
+            }
             result = runCheck(input);
             text = checkReportText(input, result);
         }
@@ -1014,8 +1018,9 @@ PYBIND11_MODULE(rainseries, m) {
           "station of fit_observed. observed: also compare the series with this observed\n"
           "record (threshold: its wet-day threshold, mm; observed_format: \"auto\", \"csv\" or\n"
           "\"series\"), as rainseries-check --observed. model=False leaves the check against\n"
-          "the model's expected values out (only the observed comparison is made; needed\n"
-          "for now for a markov station, whose expected values the check does not know).\n\n"
+          "the model's expected values out (only the observed comparison is made). A markov\n"
+          "station is checked against reference years of its own model, as\n"
+          "rainseries-check --station-file does.\n\n"
           "Returns a dict:\n"
           "  rows: list of dicts, one per statistic, the model part first. Every row has\n"
           "    part (\"model\" or \"observed\"), group, name and verdict. Model rows (name as\n"

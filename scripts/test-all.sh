@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make googletest libgtest-dev libcli11-dev libtomlplusplus-dev
           libnetcdf-dev pybind11-dev python3 python3-dev python3-numpy python3-pytest
-          python3-xarray python3-netcdf4 python3-pandas chromium
+          python3-xarray python3-netcdf4 python3-pandas python3-matplotlib chromium
           clang-tidy cppcheck clang-14 libclang-rt-14-dev)
 # Only the browser test needs chromium; where it cannot be installed that test is
 # skipped and says so, and the rest still runs.

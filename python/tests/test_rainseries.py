@@ -463,14 +463,19 @@ def test_check_against_the_observed_record_is_the_tools_report(tmp_path):
     assert [r["verdict"] for r in from_array["rows"]] == [r["verdict"] for r in result["rows"]]
 
 
-def test_a_markov_station_is_checked_against_the_record_alone(tmp_path):
+def test_a_markov_station_is_checked_as_the_tool_checks_its_station_file(tmp_path):
     station = rainseries.fit_observed(RECORD, code="GJ")
-    with pytest.raises(ValueError, match="station GJ: the check knows the expected values of the program's own model \\(classic\\) only, not of the markov model"):
-        rainseries.check(rainseries.generate(station, 3, seed=1), station)
+    with pytest.raises(ValueError, match="station GJ is of the markov model, which has no parameter file"):
+        rainseries.check(rainseries.generate(station, 3, seed=1), station, params="x.txt")
     r = run_tool([BATCH, "--station-file", str(_saved(station, tmp_path)), "--years", "250",
                   "--series", "1", "--seed", "9", "--dir", str(tmp_path)])
     assert r.returncode == 0, r.stderr
     series = str(tmp_path / "GJ_0_rain.txt")
+    saved = rainseries.Station.from_file(str(tmp_path / "GJ.toml"))
+    both = rainseries.check(series, saved, observed=RECORD)
+    tool = tool_check(["--station-file", str(tmp_path / "GJ.toml"), "--observed", RECORD, series])
+    assert both["text"] == tool.stdout
+    assert both["model"]["reference_years"] > 0 and both["passed"] == (tool.returncode == 0)
     result = rainseries.check(series, station, observed=RECORD, model=False)
     assert result["model"] is None and all(r["part"] == "observed" for r in result["rows"])
     # The observed part does not depend on the parameters the tool is given.
