@@ -400,8 +400,8 @@ namespace {
 class StopBeforeSeries : public ProgressObserver {
   public:
     explicit StopBeforeSeries(int stopAt) : stopAt_(stopAt) {}
-    void seriesProgress(int, int, std::uint64_t) override {}
-    void seriesDone(int, int, std::uint64_t) override { ++done; }
+    void seriesProgress(int /*index*/, int /*accepted*/, std::uint64_t /*candidates*/) override {}
+    void seriesDone(int /*index*/, int /*accepted*/, std::uint64_t /*candidates*/) override { ++done; }
     bool stopRequested() override { return ++asked > stopAt_; }
     int done = 0;
     int asked = 0;

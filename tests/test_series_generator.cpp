@@ -56,7 +56,7 @@ namespace {
 class StoppingObserver : public ProgressObserver {
   public:
     explicit StoppingObserver(int stopAt) : stopAt_(stopAt) {}
-    void seriesProgress(int, int, std::uint64_t candidates) override {
+    void seriesProgress(int /*index*/, int /*accepted*/, std::uint64_t candidates) override {
         ++reports;
         lastCandidates = candidates;
     }
@@ -77,7 +77,7 @@ TEST(AcceptLoop, StopsWhenTheObserverAsks) {
     // Windhoek's table has no room for a dry year: every candidate is rejected.
     for (const int stopAt : {1, 3}) {
         QuotaCounter quotas(catalogueStation(4).classes, 2);
-        std::vector<float> rows(2 * kDaysPerYear);
+        std::vector<float> rows(2 * static_cast<std::size_t>(kDaysPerYear));
         RandomStream st;
         st.seed(1);
         StoppingObserver observer(stopAt);
@@ -92,7 +92,7 @@ TEST(AcceptLoop, StopsWhenTheObserverAsks) {
     }
     // Never asked to stop, the same loop stalls.
     QuotaCounter quotas(catalogueStation(4).classes, 2);
-    std::vector<float> rows(2 * kDaysPerYear);
+    std::vector<float> rows(2 * static_cast<std::size_t>(kDaysPerYear));
     RandomStream st;
     st.seed(1);
     StoppingObserver never(1 << 30);

@@ -36,6 +36,7 @@ double monthToMonthCorrelation(const std::vector<std::array<int, 12>>& counts) {
     std::array<MeanSd, 12> month;
     for (std::size_t m = 0; m < 12; ++m) {
         std::vector<double> v;
+        v.reserve(counts.size());
         for (const auto& c : counts) v.push_back(c[m]);
         month[m] = meanSd(v);
     }
