@@ -17,11 +17,12 @@ namespace rainseries {
 // own, up to the count of rows that the generator has published as accepted
 // (accepted(): the generator stores each new count with release order once the
 // row below it is final, as SeriesGenerator::fill does). Stops formatting, for
-// good, when the lines' budget is full. The generator never waits for it: a
-// thread that has caught up pauses (kAheadPause) and looks again. Before it
-// formats, the thread has the system back the matrix's pages with memory
-// (populatePages), which spares the generator the page faults of its first
-// writes.
+// good, when the lines' budget is full. The generator never waits for it.
+// While it has caught up with the generator, the thread has the system back
+// the next stretch of the matrix ahead of the generator with memory
+// (populatePages, kPopulateStep bytes at a time), which spares the generator
+// the page faults of its first writes there; once the matrix is backed, it
+// pauses (kAheadPause) and looks again.
 class AheadFormatter {
   public:
     // Formats rows of the matrix `rows` (`years` rows of 365 floats) into
@@ -52,9 +53,14 @@ class AheadFormatter {
 
     // How long a thread that has caught up with the generator pauses.
     static constexpr std::chrono::microseconds kAheadPause{500};
+    // Bytes of the matrix backed with memory at a time: one huge page.
+    static constexpr std::size_t kPopulateStep = std::size_t{2} << 20;
 
   private:
     void formatRows();
+    // Backs the next stretch of the matrix past `generated` bytes (the rows
+    // the generator has accepted) with memory; false when none is left.
+    bool populateAhead(std::size_t generated);
     void end(bool now);
 
     const float* rows_;
@@ -63,8 +69,9 @@ class AheadFormatter {
     std::atomic<int> accepted_{0};
     std::mutex mutex_;
     std::condition_variable over_;
-    bool generationOver_ = false;  // under mutex_
+    std::atomic<bool> generationOver_{false};  // set under mutex_
     std::atomic<bool> stopNow_{false};
+    std::size_t populated_ = 0;  // bytes of the matrix from its start backed so far
     std::thread thread_;
 };
 

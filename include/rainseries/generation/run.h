@@ -52,7 +52,8 @@ class SeriesWriter {
 };
 
 // The series file writer: <code>_<index>_rain.txt in `dir` (the working folder
-// when empty), written whole or not at all (writeSeriesFile).
+// when empty), written whole or not at all (writeSeriesFile); it takes the
+// lines formatted ahead that a run offers (useLines) and copies them.
 class TextSeriesWriter : public SeriesWriter {
   public:
     // `hook` (may be null) is told of each temporary file.
