@@ -23,6 +23,7 @@
 #include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/series_file.h"
+#include "rainseries/generation/series_lines.h"
 #include "rainseries/generation/stations.h"
 #include "support/scripted_stream.h"
 #include "support/test_support.h"
@@ -288,6 +289,139 @@ TEST(RunSeries, AFolderInTheWayOfASeriesFileFailsItAloneOnTwoThreads) {
         << b.printed;
     EXPECT_EQ(b.files.at("681100_1_rain.txt"), "<folder>");
     EXPECT_EQ(b.files.size(), 4u);  // parameters, series 0 and 2, the folder: nothing stray
+}
+
+// The text writer, noting how many lines were formatted ahead of each write.
+class LinesCountingWriter : public TextSeriesWriter {
+  public:
+    using TextSeriesWriter::TextSeriesWriter;
+    bool useLines(const SeriesLines* lines) override {
+        lines_ = lines;
+        return TextSeriesWriter::useLines(lines);
+    }
+    bool write(const Station& station, int index, const float* rows, const std::vector<int>& order,
+               std::string& reason) override {
+        offered.push_back(lines_ != nullptr);
+        held.push_back(lines_ == nullptr ? 0 : lines_->count());
+        return TextSeriesWriter::write(station, index, rows, order, reason);
+    }
+    std::vector<bool> offered;      // whether lines were offered, by write
+    std::vector<std::size_t> held;  // lines formatted ahead, by write
+
+  private:
+    const SeriesLines* lines_ = nullptr;
+};
+
+struct AheadRun {
+    int status = 0;
+    std::string printed;
+    std::map<std::string, std::string> files;
+    std::vector<bool> offered;
+    std::vector<std::size_t> held;
+};
+
+// One series of station 2 (sample parameters, no quotas) on `threads` threads
+// with `aheadBytes` for the lines formatted ahead.
+AheadRun runAhead(const std::filesystem::path& folder, int threads, std::size_t aheadBytes,
+                  int years, const MarkovParams* markov = nullptr) {
+    if (!std::filesystem::exists(folder / "680180.txt"))
+        std::filesystem::copy_file(RAINSERIES_SOURCE_DIR "/samples/680180.txt",
+                                   folder / "680180.txt");
+    LinesCountingWriter writer(folder);
+    RunRequest request;
+    request.station = catalogueStation(2);
+    request.years = years;
+    request.series = 1;
+    request.seed = 5;
+    request.dir = folder;
+    request.threads = threads;
+    request.aheadBytes = aheadBytes;
+    request.writer = &writer;
+    request.markov = markov;
+    std::ostringstream out;
+    StreamDiagnostics diagnostics("rainseries", out, out);
+    AheadRun r;
+    r.status = runSeries(request, out, diagnostics);
+    r.printed = out.str();
+    const std::string dir = folder.string();
+    for (std::size_t at = r.printed.find(dir); at != std::string::npos;
+         at = r.printed.find(dir, at))
+        r.printed.replace(at, dir.size(), "<dir>");
+    r.files = folderContents(folder);
+    r.offered = writer.offered;
+    r.held = writer.held;
+    return r;
+}
+
+// A run of one series on two threads formats the accepted years' lines while
+// it generates, within its budget, and writes and prints what one thread does
+// however many lines were formatted ahead (the generation does not wait for
+// them: how many depends on the threads' pace).
+TEST(RunSeries, OneSeriesFormattedAheadWritesWhatOneThreadWrites) {
+    const int years = 700;
+    const std::size_t index = (years + 1) * sizeof(std::size_t);
+    MarkovParams markov;
+    markov.family = AmountFamily::gamma;
+    markov.yearCv = 0.2;
+    for (MarkovMonth& m : markov.months) {
+        m.pWetDry = 0.2f;
+        m.pWetWet = 0.5f;
+        m.shape = 0.7;
+        m.scale = 5.0;
+    }
+    struct Case {
+        const char* name;
+        std::size_t aheadBytes;
+        const MarkovParams* markov;
+        bool offered;       // whether the writer is offered lines
+        std::size_t heldTo; // at most this many lines formatted ahead
+    };
+    const Case cases[] = {
+        // One matrix's bytes hold fewer lines than this station's years.
+        {"the default budget", 0, nullptr, true, years - 1},
+        {"the markov model", 0, &markov, true, years},
+        {"room for every line", index + years * kSeriesLineRoom, nullptr, true, years},
+        // Full after a few dozen lines: the rest are formatted after the shuffle.
+        {"a budget full midway", index + 40 * kSeriesLineRoom, nullptr, true, years / 2},
+        {"a budget too small for a line", index + kSeriesLineRoom - 1, nullptr, true, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir one, two;
+        const AheadRun a = runAhead(one.path(), 1, c.aheadBytes, years, c.markov);
+        const AheadRun b = runAhead(two.path(), 2, c.aheadBytes, years, c.markov);
+        EXPECT_EQ(a.status, 0) << c.name << a.printed;
+        EXPECT_EQ(b.status, 0) << c.name;
+        EXPECT_EQ(a.printed, b.printed) << c.name;
+        EXPECT_TRUE(a.files == b.files) << c.name;
+        EXPECT_EQ(b.files.size(), 2u) << c.name;  // the parameters and the series
+        EXPECT_EQ(a.offered, std::vector<bool>{false}) << c.name << ": one thread formats ahead";
+        EXPECT_EQ(b.offered, std::vector<bool>{c.offered}) << c.name;
+        ASSERT_EQ(b.held.size(), 1u) << c.name;
+        EXPECT_LE(b.held[0], c.heldTo) << c.name;
+    }
+}
+
+// A series file that cannot replace what is in its way fails as on one thread,
+// its lines formatted ahead or not, and leaves nothing behind.
+TEST(RunSeries, OneSeriesFormattedAheadFailsAsOneThread) {
+    for (const std::size_t aheadBytes : {std::size_t{0}, std::size_t{100'000}}) {
+        TempDir one, two;
+        for (const auto& folder : {one.path(), two.path()})
+            std::filesystem::create_directory(folder / "680180_0_rain.txt");
+        const AheadRun a = runAhead(one.path(), 1, aheadBytes, 300);
+        const AheadRun b = runAhead(two.path(), 2, aheadBytes, 300);
+        EXPECT_EQ(a.status, 1);
+        EXPECT_EQ(b.status, 1);
+        EXPECT_EQ(a.printed, b.printed);
+        const std::string failed =
+            std::string("rainseries: error: series file '<dir>/680180_0_rain.txt' not written: ") +
+            std::strerror(EISDIR) + "\n\nclass probabilities";
+        EXPECT_NE(b.printed.find(failed), std::string::npos) << b.printed;
+        EXPECT_EQ(b.files, (std::map<std::string, std::string>{
+                               {"680180.txt", a.files.at("680180.txt")},
+                               {"680180_0_rain.txt", "<folder>"}}));
+        EXPECT_EQ(b.offered, std::vector<bool>{true}) << aheadBytes;
+    }
 }
 
 }  // namespace

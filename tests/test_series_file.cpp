@@ -21,6 +21,7 @@
 #include "rainseries/generation/year_model.h"
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/series_file.h"
+#include "rainseries/generation/series_lines.h"
 #include "rainseries/generation/stations.h"
 #include "support/scripted_stream.h"
 #include "support/test_support.h"
@@ -130,6 +131,51 @@ TEST(SeriesFile, TwoThreadsWriteTheBytesOfOne) {
         EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), static_cast<long>(years));
         EXPECT_TRUE(one == readFile(dir.path() / "two.txt")) << years << " years";
     }
+}
+
+// Lines formatted ahead for none, some or all of the rows (in row order, while
+// the file takes them in its own order) give the bytes of the lines formatted
+// as the file is written, on one thread and on two.
+TEST(SeriesFile, LinesFormattedAheadGiveTheSameBytes) {
+    TempDir dir;
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> value(0.0f, 80.0f);
+    const std::size_t years = 5 * kSeriesBlockRows + 7;
+    std::vector<float> rows(years * 365);
+    for (float& v : rows) v = random() % 3 == 0 ? value(random) : 0.0f;
+    std::vector<int> order(years);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    std::string reason;
+    ASSERT_TRUE(writeSeriesFile(dir.path() / "plain.txt", rows.data(), order, reason));
+    const std::string plain = readFile(dir.path() / "plain.txt");
+    for (const std::size_t held : {std::size_t{0}, std::size_t{1}, years / 2, years}) {
+        SeriesLines lines;
+        ASSERT_TRUE(lines.reserve(years, years * kSeriesLineRoom + (years + 1) * sizeof(std::size_t)));
+        for (std::size_t r = 0; r < held; ++r) ASSERT_TRUE(lines.append(rows.data() + r * 365));
+        for (const int threads : {1, 2}) {
+            const auto path = dir.path() / ("ahead_" + std::to_string(threads) + ".txt");
+            ASSERT_TRUE(writeSeriesFile(path, rows.data(), order, reason, nullptr, threads, &lines))
+                << reason;
+            EXPECT_TRUE(readFile(path) == plain) << held << " lines held, " << threads << " threads";
+        }
+    }
+    // A failure with lines held is the failure without them, and leaves nothing.
+    SeriesLines lines;
+    ASSERT_TRUE(lines.reserve(years, years * kSeriesLineRoom + (years + 1) * sizeof(std::size_t)));
+    for (std::size_t r = 0; r < years / 2; ++r) ASSERT_TRUE(lines.append(rows.data() + r * 365));
+    std::filesystem::create_directory(dir.path() / "S_0_rain.txt");
+    for (const int threads : {1, 2}) {
+        reason.clear();
+        EXPECT_FALSE(writeSeriesFile(dir.path() / "S_0_rain.txt", rows.data(), order, reason,
+                                     nullptr, threads, &lines));
+        EXPECT_EQ(reason, std::strerror(EISDIR)) << threads << " threads";
+    }
+    std::filesystem::remove(dir.path() / "plain.txt");
+    for (const int threads : {1, 2})
+        std::filesystem::remove(dir.path() / ("ahead_" + std::to_string(threads) + ".txt"));
+    EXPECT_EQ(folderContents(dir.path()),
+              (std::map<std::string, std::string>{{"S_0_rain.txt", "<folder>"}}));
 }
 
 TEST(SeriesFile, TwoThreadsFailAsOneAndLeaveNothing) {

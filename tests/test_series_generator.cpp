@@ -25,6 +25,8 @@
 #include "rainseries/generation/year_model.h"
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/series_file.h"
+#include "rainseries/generation/series_generator.h"
+#include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/stations.h"
 #include "support/scripted_stream.h"
 #include "support/test_support.h"
@@ -46,6 +48,30 @@ TEST(Shuffle, SwapsEachPositionWithTheIntegerModuloItsCount) {
     shuffleYears(one, none);
     EXPECT_EQ(none.drawn(), 0u);
     EXPECT_FALSE(none.overrun);
+}
+
+// Publishing the accepted count changes nothing of the series or the stream,
+// and leaves the count of the years accepted.
+TEST(SeriesGenerator, PublishesTheAcceptedCountAndFillsTheSame) {
+    MonthParams months[12];
+    std::string problem;
+    ASSERT_EQ(readMonthParams(RAINSERIES_SOURCE_DIR "/samples/681100.txt", months, problem),
+              ParamStatus::ok)
+        << problem;
+    const Station station = catalogueStation(4);
+    SeriesGenerator plain(120, 8), publishing(120, 8);
+    ASSERT_TRUE(plain.reserveMatrix());
+    ASSERT_TRUE(publishing.reserveMatrix());
+    QuotaCounter q1(station.classes, 120), q2(station.classes, 120);
+    std::atomic<int> published{0};
+    const FillResult a = plain.fill(months, station.scale, q1);
+    const FillResult b = publishing.fill(months, station.scale, q2, nullptr, 0, &published);
+    EXPECT_EQ(published.load(), 120);
+    EXPECT_EQ(a.accepted, b.accepted);
+    EXPECT_EQ(a.candidates, b.candidates);
+    EXPECT_GT(b.candidates, 120u);  // the quotas rejected some candidates
+    EXPECT_EQ(std::memcmp(plain.rows(), publishing.rows(), 120 * 365 * sizeof(float)), 0);
+    EXPECT_EQ(plain.stream().next15(), publishing.stream().next15());
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "rainseries/core/machine.h"
 
 #include <sched.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <thread>
+#include <utility>
 
 namespace rainseries {
 
@@ -23,6 +26,49 @@ std::uint64_t physicalMemoryBytes() {
     const long pageSize = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0) return 0;
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+namespace {
+
+// The whole pages of [begin, begin + bytes): their start and length, or a
+// length of 0.
+std::pair<void*, std::size_t> wholePages(const void* begin, std::size_t bytes) {
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pageSize <= 0 || begin == nullptr) return {nullptr, 0};
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + bytes) / page * page;
+    if (end <= first) return {nullptr, 0};
+    return {reinterpret_cast<void*>(first), end - first};
+}
+
+// Gives the system `advice` on the whole pages of the range; declined advice
+// changes nothing but the speed. The advice given here leaves the contents as
+// they are, so the range may be const.
+void advise(const void* begin, std::size_t bytes, int advice) {
+    const auto [first, length] = wholePages(begin, bytes);
+    if (length != 0) static_cast<void>(madvise(first, length, advice));
+}
+
+}  // namespace
+
+void adviseHugePages(const void* begin, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    advise(begin, bytes, MADV_HUGEPAGE);
+#else
+    static_cast<void>(begin);
+    static_cast<void>(bytes);
+#endif
+}
+
+void populatePages(const void* begin, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    advise(begin, bytes, MADV_POPULATE_WRITE);
+#else
+    static_cast<void>(begin);
+    static_cast<void>(bytes);
+#endif
 }
 
 }  // namespace rainseries

@@ -1,6 +1,7 @@
 #include "rainseries/generation/run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <iterator>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "rainseries/core/machine.h"
 #include "rainseries/core/text.h"
+#include "rainseries/generation/ahead_formatter.h"
 #include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/series_file.h"
 
@@ -41,7 +43,7 @@ std::filesystem::path TextSeriesWriter::target(const Station& station, int index
 
 bool TextSeriesWriter::write(const Station& station, int index, const float* rows,
                              const std::vector<int>& order, std::string& reason) {
-    return writeSeriesFile(target(station, index), rows, order, reason, hook_, threads_);
+    return writeSeriesFile(target(station, index), rows, order, reason, hook_, threads_, lines_);
 }
 
 int defaultRunThreads() { return std::min(availableCores(), 2); }
@@ -78,10 +80,10 @@ class Run {
   public:
     Run(const RunRequest& request, SeriesGenerator& generator, SeriesWriter& writer,
         std::ostream& out, Diagnostics& diagnostics, ProgressObserver* observer, int threads,
-        bool overlap)
+        bool overlap, SeriesLines* lines)
         : request_(request), generator_(generator), writer_(writer), out_(out),
           diagnostics_(diagnostics), observer_(observer), threads_(threads), overlap_(overlap),
-          quotas_(request.station.classes, request.years) {}
+          lines_(lines), quotas_(request.station.classes, request.years) {}
 
     // Runs every series; returns the exit status.
     int run() {
@@ -133,10 +135,24 @@ class Run {
             announced = true;
         }
         quotas_.reset();
+        // The lines of the accepted years are formatted on a second thread
+        // meanwhile, when the run formats ahead and that thread can be had.
+        std::optional<AheadFormatter> ahead;
+        if (lines_ != nullptr) {
+            lines_->clear();
+            ahead.emplace(generator_.rows(), static_cast<std::size_t>(request_.years), *lines_);
+            if (!ahead->start()) ahead.reset();
+        }
+        std::atomic<int>* const published = ahead ? &ahead->accepted() : nullptr;
         const FillResult fill =
             request_.markov != nullptr
-                ? generator_.fill(*request_.markov, station.scale, quotas_, observer_, index)
-                : generator_.fill(params.months, station.scale, quotas_, observer_, index);
+                ? generator_.fill(*request_.markov, station.scale, quotas_, observer_, index,
+                                  published)
+                : generator_.fill(params.months, station.scale, quotas_, observer_, index,
+                                  published);
+        // The rows not formatted yet are formatted after the shuffle, on both
+        // threads.
+        if (ahead) ahead->stop();
         if (observer_ != nullptr) observer_->seriesDone(index, fill.accepted, fill.candidates);
         finishPending();
         if (fill.stopped) return false;
@@ -212,6 +228,7 @@ class Run {
     ProgressObserver* observer_;
     const int threads_;
     const bool overlap_;
+    SeriesLines* const lines_;  // the lines formatted ahead; null: none
     QuotaCounter quotas_;
     std::optional<PendingSeries> pending_;
     int status_ = 0;
@@ -225,6 +242,30 @@ bool reserveSecondMatrix(SeriesGenerator& generator, int years) {
     if (physical != 0 && two > physical / kTwoMatricesMemoryShareDivisor) return false;
     return generator.reserveSecondMatrix();
 }
+
+// Whether lines may be formatted ahead in `request.aheadBytes` (0: one
+// matrix's bytes): within the stated share of physical memory beside the
+// daily matrix, and reserved.
+bool reserveLines(SeriesLines& lines, const RunRequest& request) {
+    const std::size_t matrix = matrixBytes(request.years);
+    const std::size_t budget = request.aheadBytes != 0 ? request.aheadBytes : matrix;
+    const std::uint64_t physical = physicalMemoryBytes();
+    const std::uint64_t both = static_cast<std::uint64_t>(matrix) + budget;
+    if (physical != 0 && both > physical / kTwoMatricesMemoryShareDivisor) return false;
+    return lines.reserve(static_cast<std::size_t>(request.years), budget);
+}
+
+// Withdraws the offer of lines from the writer when the run ends.
+class LinesOffer {
+  public:
+    explicit LinesOffer(SeriesWriter& writer) : writer_(writer) {}
+    LinesOffer(const LinesOffer&) = delete;
+    LinesOffer& operator=(const LinesOffer&) = delete;
+    ~LinesOffer() { writer_.useLines(nullptr); }
+
+  private:
+    SeriesWriter& writer_;
+};
 
 }  // namespace
 
@@ -247,9 +288,22 @@ int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnos
         threads >= 2 && request.series >= 2 && reserveSecondMatrix(generator, request.years);
     TextSeriesWriter textFiles(request.dir);
     SeriesWriter* const writer = request.writer != nullptr ? request.writer : &textFiles;
+    // Without a second matrix, a second thread formats the lines of the
+    // accepted years ahead.
+    SeriesLines lines;
+    std::optional<LinesOffer> offer;
+    bool ahead = false;
+    if (threads >= 2 && !overlap && writer->useLines(&lines)) {
+        offer.emplace(*writer);
+        ahead = reserveLines(lines, request);
+        // Huge pages spare the generator and the formatting thread most of the
+        // page faults of the matrix and the lines.
+        if (ahead) adviseHugePages(generator.rows(), matrixBytes(request.years));
+    }
     // The run (and with it any write in flight) ends before the generator's
-    // matrices go.
-    Run run(request, generator, *writer, out, diagnostics, observer, threads, overlap);
+    // matrices and the lines go.
+    Run run(request, generator, *writer, out, diagnostics, observer, threads, overlap,
+            ahead ? &lines : nullptr);
     return run.run();
 }
 

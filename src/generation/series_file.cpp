@@ -1,6 +1,6 @@
 #include "rainseries/generation/series_file.h"
 
-#include "rainseries/generation/value_format.h"
+#include "rainseries/generation/series_lines.h"
 
 #include <algorithm>
 #include <bit>
@@ -29,51 +29,44 @@ std::string seriesFileName(std::string_view code, int index) {
 
 namespace {
 
-// Writes one value and the tab after it; dry days, most of a series, take the
-// short way.
-inline char* putValue(char* p, float v) {
-    if (std::bit_cast<std::uint32_t>(v) == 0) {
-        p[0] = '0';
-        p[1] = '\t';
-        return p + 2;
+// Puts the line of row `r` at `p`: the line formatted ahead when `lines`
+// (may be null) holds it, otherwise formatted now. Returns the end of the line.
+inline char* putLine(char* p, const float* rows, int r, const SeriesLines* lines) {
+    const auto row = static_cast<std::size_t>(r);
+    if (lines != nullptr && row < lines->count()) {
+        const std::string_view line = lines->line(row);
+        std::memcpy(p, line.data(), line.size());
+        return p + line.size();
     }
-    p = formatValue(p, v);
-    *p = '\t';
-    return p + 1;
+    return formatSeriesLine(p, rows + row * kDaysPerYear);
 }
 
 // The one-thread writer.
 bool writeSeriesText(const std::filesystem::path& path, const float* rows,
-                     const std::vector<int>& order, std::string& reason,
+                     const std::vector<int>& order, const SeriesLines* lines, std::string& reason,
                      TemporaryFileHook* hook) {
     AtomicFile out(hook);
     if (!out.open(path, reason)) return false;
     constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-    constexpr std::size_t kLineMax = std::size_t{kDaysPerYear} * (kValueRoom + 1);
     const std::unique_ptr<char[]> buffer(new char[kBufferSize]);
     char* const begin = buffer.get();
     char* p = begin;
     for (const int r : order) {
-        if (static_cast<std::size_t>(p - begin) > kBufferSize - kLineMax) {
+        if (static_cast<std::size_t>(p - begin) > kBufferSize - kSeriesLineRoom) {
             if (!out.write(begin, static_cast<std::size_t>(p - begin))) break;
             p = begin;
         }
-        const float* row = rows + static_cast<std::size_t>(r) * kDaysPerYear;
-        for (int k = 0; k < kDaysPerYear; ++k) p = putValue(p, row[k]);
-        p[-1] = '\n';
+        p = putLine(p, rows, r, lines);
     }
     out.write(begin, static_cast<std::size_t>(p - begin));
     return out.commit(reason);
 }
 
-// Formats rows order[0], ..., order[n - 1] of `rows` as lines at `p`; returns
+// Puts the lines of rows order[0], ..., order[n - 1] of `rows` at `p`; returns
 // the end of the text.
-char* formatRows(char* p, const float* rows, const int* order, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const float* row = rows + static_cast<std::size_t>(order[i]) * kDaysPerYear;
-        for (int k = 0; k < kDaysPerYear; ++k) p = putValue(p, row[k]);
-        p[-1] = '\n';
-    }
+char* formatRows(char* p, const float* rows, const int* order, std::size_t n,
+                 const SeriesLines* lines) {
+    for (std::size_t i = 0; i < n; ++i) p = putLine(p, rows, order[i], lines);
     return p;
 }
 
@@ -83,11 +76,10 @@ char* formatRows(char* p, const float* rows, const int* order, std::size_t n) {
 class BlockFormatter {
   public:
     static constexpr std::size_t kBuffers = 4;
-    static constexpr std::size_t kBufferSize =
-        kSeriesBlockRows * std::size_t{kDaysPerYear} * (kValueRoom + 1);
+    static constexpr std::size_t kBufferSize = kSeriesBlockRows * kSeriesLineRoom;
 
-    BlockFormatter(const float* rows, const std::vector<int>& order)
-        : rows_(rows), order_(order),
+    BlockFormatter(const float* rows, const std::vector<int>& order, const SeriesLines* lines)
+        : rows_(rows), order_(order), lines_(lines),
           blocks_((order.size() + kSeriesBlockRows - 1) / kSeriesBlockRows) {
         for (Buffer& b : buffers_) b.text.reset(new char[kBufferSize]);
     }
@@ -146,7 +138,7 @@ class BlockFormatter {
         const std::size_t n = std::min(kSeriesBlockRows, order_.size() - first);
         char* const begin = buffer.text.get();
         const std::size_t size =
-            static_cast<std::size_t>(formatRows(begin, rows_, order_.data() + first, n) - begin);
+            static_cast<std::size_t>(formatRows(begin, rows_, order_.data() + first, n, lines_) - begin);
         lock.lock();
         buffer.size = size;
         buffer.block = b;
@@ -155,6 +147,7 @@ class BlockFormatter {
 
     const float* rows_;
     const std::vector<int>& order_;
+    const SeriesLines* lines_;
     const std::size_t blocks_;
     std::array<Buffer, kBuffers> buffers_;
     std::mutex mutex_;
@@ -168,12 +161,12 @@ class BlockFormatter {
 
 bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
                      const std::vector<int>& order, std::string& reason,
-                     TemporaryFileHook* hook, int threads) {
+                     TemporaryFileHook* hook, int threads, const SeriesLines* lines) {
     if (threads < 2 || order.size() <= kSeriesBlockRows)
-        return writeSeriesText(path, rows, order, reason, hook);
+        return writeSeriesText(path, rows, order, lines, reason, hook);
     AtomicFile out(hook);
     if (!out.open(path, reason)) return false;
-    BlockFormatter formatter(rows, order);
+    BlockFormatter formatter(rows, order, lines);
     std::thread helper;
     try {
         helper = std::thread([&formatter] { formatter.help(); });

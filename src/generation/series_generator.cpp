@@ -40,20 +40,22 @@ bool SeriesGenerator::reserveSecondMatrix() {
 }
 
 FillResult SeriesGenerator::fill(const MonthParams (&months)[12], float scale,
-                                 QuotaCounter& quotas, ProgressObserver* observer, int index) {
+                                 QuotaCounter& quotas, ProgressObserver* observer, int index,
+                                 std::atomic<int>* published) {
     // The stream state is worked on in a local copy so that it stays in registers.
     RandomStream st = stream_;
-    const FillResult r =
-        acceptYears(months, scale, quotas, rows_.get(), st, kStallCandidates, observer, index);
+    const FillResult r = acceptYears(months, scale, quotas, rows_.get(), st, kStallCandidates,
+                                     observer, index, published);
     stream_ = st;
     return r;
 }
 
 FillResult SeriesGenerator::fill(const MarkovParams& params, float scale, QuotaCounter& quotas,
-                                 ProgressObserver* observer, int index) {
+                                 ProgressObserver* observer, int index,
+                                 std::atomic<int>* published) {
     RandomStream st = stream_;
-    const FillResult r =
-        acceptMarkovYears(params, scale, quotas, rows_.get(), st, kStallCandidates, observer, index);
+    const FillResult r = acceptMarkovYears(params, scale, quotas, rows_.get(), st,
+                                           kStallCandidates, observer, index, published);
     stream_ = st;
     return r;
 }

@@ -1,6 +1,7 @@
 // What the machine offers a run: its cores and its memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rainseries {
@@ -11,5 +12,17 @@ int availableCores();
 
 // Bytes of physical memory, or 0 when the system does not tell.
 std::uint64_t physicalMemoryBytes();
+
+// Asks the system to back the whole pages of [`begin`, `begin` + `bytes`) with
+// huge pages where it can, so that a large buffer written once costs fewer
+// page faults. A hint only: does nothing where the system has no such pages
+// or declines; never fails.
+void adviseHugePages(const void* begin, std::size_t bytes);
+
+// Asks the system to back the whole pages of [`begin`, `begin` + `bytes`) with
+// memory now, as their first writes would, so that a thread writing there
+// later does not stop for page faults. The contents do not change. A hint
+// only: does nothing where the system cannot; never fails.
+void populatePages(const void* begin, std::size_t bytes);
 
 }  // namespace rainseries

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -13,15 +14,16 @@
 #include "rainseries/core/files.h"
 #include "rainseries/generation/quotas.h"
 #include "rainseries/generation/series_generator.h"
+#include "rainseries/generation/series_lines.h"
 #include "rainseries/generation/stations.h"
 
 namespace rainseries {
 
 // Where a run's series go: by default one text file per series (series_file.h);
-// other formats implement this. target() and useThreads() are called from the
-// run's thread; write() is called one series at a time, in series order, from
-// the run's thread or (runs of more than one thread) from a writing thread
-// while the run's thread calls target() for the next series.
+// other formats implement this. target(), useThreads() and useLines() are
+// called from the run's thread; write() is called one series at a time, in
+// series order, from the run's thread or (runs of more than one thread) from a
+// writing thread while the run's thread calls target() for the next series.
 class SeriesWriter {
   public:
     SeriesWriter() = default;
@@ -38,10 +40,20 @@ class SeriesWriter {
     // How many threads the next write() may use (at least 1): a hint, which
     // writers that work on one thread ignore.
     virtual void useThreads(int threads) { static_cast<void>(threads); }
+    // Offers the writes that follow the lines of their series' first rows,
+    // formatted ahead into `lines` (series_lines.h) while the series is
+    // generated; null withdraws the offer. Returns whether this writer takes
+    // them: the run formats ahead only then. Writers whose files are not
+    // series text say no (the default).
+    virtual bool useLines(const SeriesLines* lines) {
+        static_cast<void>(lines);
+        return false;
+    }
 };
 
 // The series file writer: <code>_<index>_rain.txt in `dir` (the working folder
-// when empty), written whole or not at all (writeSeriesFile).
+// when empty), written whole or not at all (writeSeriesFile); it takes the
+// lines formatted ahead that a run offers (useLines) and copies them.
 class TextSeriesWriter : public SeriesWriter {
   public:
     // `hook` (may be null) is told of each temporary file.
@@ -51,11 +63,16 @@ class TextSeriesWriter : public SeriesWriter {
     bool write(const Station& station, int index, const float* rows,
                const std::vector<int>& order, std::string& reason) override;
     void useThreads(int threads) override { threads_ = threads; }
+    bool useLines(const SeriesLines* lines) override {
+        lines_ = lines;
+        return true;
+    }
 
   private:
     std::filesystem::path dir_;
     TemporaryFileHook* hook_;
     int threads_ = 1;
+    const SeriesLines* lines_ = nullptr;
 };
 
 struct RunRequest {
@@ -72,9 +89,17 @@ struct RunRequest {
     // Threads of the run; 0: defaultRunThreads(). With 1 a series is generated,
     // then written; with 2 or more series i is written on a second thread while
     // series i + 1 is generated, and a series that nothing follows is formatted
-    // on two threads. The files, the printed text and its order, the random
-    // stream and the exit status are the same whatever the count.
+    // on two threads. A run of one series (no second matrix) on 2 or more
+    // threads formats each accepted year's line on a second thread while the
+    // next years are generated (when the writer takes lines: useLines), and
+    // writes the lines in the shuffled order. The files, the printed text and
+    // its order, the random stream and the exit status are the same whatever
+    // the count.
     int threads = 0;
+    // Bytes that the lines formatted ahead may take, their index included;
+    // past them the rest of the series is formatted after the shuffle. 0: the
+    // bytes of one daily matrix.
+    std::size_t aheadBytes = 0;
     // The markov model's parameters (markov_model.h), owned by the caller; null:
     // the program's own model from the parameter file. With them no parameter
     // file is read.
@@ -90,7 +115,8 @@ int defaultRunThreads();
 
 // The share of physical memory that a run's two daily matrices may take: one
 // half. A run whose second matrix would take more, or cannot be reserved, runs
-// on one thread (for the generation; formatting still uses two).
+// on one thread (for the generation; formatting still uses two). The same
+// share bounds a daily matrix and the lines formatted ahead.
 constexpr int kTwoMatricesMemoryShareDivisor = 2;
 
 // Writes the summary of a series of `years` years to `out`: the mean annual

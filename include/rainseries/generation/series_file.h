@@ -14,6 +14,8 @@
 
 namespace rainseries {
 
+class SeriesLines;
+
 // Name of series file `index` of station `code`: code_index_rain.txt.
 std::string seriesFileName(std::string_view code, int index);
 
@@ -26,10 +28,12 @@ std::string seriesFileName(std::string_view code, int index);
 // more the same bytes are formatted by two threads: the rows in blocks of
 // kSeriesBlockRows into a few buffers, which this thread writes in order, so
 // the text held at once stays within a few MiB; a second thread that cannot be
-// started leaves the work to this one.
+// started leaves the work to this one. The lines of the rows that `lines` (may
+// be null) holds are copied from it instead of formatted again: the same bytes.
 bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
                      const std::vector<int>& order, std::string& reason,
-                     TemporaryFileHook* hook = nullptr, int threads = 1);
+                     TemporaryFileHook* hook = nullptr, int threads = 1,
+                     const SeriesLines* lines = nullptr);
 
 // Rows in one block of text formatted at a time by writeSeriesFile's threads.
 constexpr std::size_t kSeriesBlockRows = 64;

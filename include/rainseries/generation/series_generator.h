@@ -2,6 +2,7 @@
 // stream, year order and daily matrix.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,11 +57,15 @@ class ProgressObserver {
 // `quotas` until quotas.years() years are accepted or `stallLimit` candidates
 // in a row were rejected. `observer` (may be null) hears of progress with
 // series index `index` and may stop the loop (the result is then `stopped`).
+// An accepted row is never written again; `published` (may be null) is given
+// the count of accepted rows, with release order, as each is accepted, for a
+// thread that reads them meanwhile (AheadFormatter).
 // Never fails; a stall is reported in the result.
 template <class YearModel, class Stream>
 FillResult acceptModelYears(YearModel&& year, QuotaCounter& quotas, float* rows, Stream& st,
                             std::uint64_t stallLimit = kStallCandidates,
-                            ProgressObserver* observer = nullptr, int index = 0) {
+                            ProgressObserver* observer = nullptr, int index = 0,
+                            std::atomic<int>* published = nullptr) {
     FillResult r;
     const int nYears = quotas.years();
     float cutoff = quotas.cutoff();
@@ -71,6 +76,7 @@ FillResult acceptModelYears(YearModel&& year, QuotaCounter& quotas, float* rows,
         if (quotas.offer(total)) {
             r.totalSum += total;
             ++r.accepted;
+            if (published != nullptr) published->store(r.accepted, std::memory_order_release);
             r.rejectedInARow = 0;
             cutoff = quotas.cutoff();
         } else if (++r.rejectedInARow >= stallLimit) {
@@ -95,24 +101,26 @@ FillResult acceptModelYears(YearModel&& year, QuotaCounter& quotas, float* rows,
 template <class Stream>
 FillResult acceptYears(const MonthParams (&months)[12], float scale, QuotaCounter& quotas,
                        float* rows, Stream& st, std::uint64_t stallLimit = kStallCandidates,
-                       ProgressObserver* observer = nullptr, int index = 0) {
+                       ProgressObserver* observer = nullptr, int index = 0,
+                       std::atomic<int>* published = nullptr) {
     return acceptModelYears(
         [&months, scale](float* row, Stream& s, float cutoff) {
             return generateYear(months, scale, row, s, cutoff);
         },
-        quotas, rows, st, stallLimit, observer, index);
+        quotas, rows, st, stallLimit, observer, index, published);
 }
 
 // The accept loop of the markov model (generateMarkovYear): see acceptModelYears.
 template <class Stream>
 FillResult acceptMarkovYears(const MarkovParams& params, float scale, QuotaCounter& quotas,
                              float* rows, Stream& st, std::uint64_t stallLimit = kStallCandidates,
-                             ProgressObserver* observer = nullptr, int index = 0) {
+                             ProgressObserver* observer = nullptr, int index = 0,
+                             std::atomic<int>* published = nullptr) {
     return acceptModelYears(
         [&params, scale](float* row, Stream& s, float cutoff) {
             return generateMarkovYear(params, scale, row, s, cutoff);
         },
-        quotas, rows, st, stallLimit, observer, index);
+        quotas, rows, st, stallLimit, observer, index, published);
 }
 
 // Shuffles `order` in place: for each position p from 1 upwards, draws one
@@ -153,14 +161,16 @@ class SeriesGenerator {
     }
 
     // Fills the matrix with one series' accepted years (reserveMatrix first);
-    // see acceptYears.
+    // see acceptYears, also for `published`.
     FillResult fill(const MonthParams (&months)[12], float scale, QuotaCounter& quotas,
-                    ProgressObserver* observer = nullptr, int index = 0);
+                    ProgressObserver* observer = nullptr, int index = 0,
+                    std::atomic<int>* published = nullptr);
 
     // Fills the matrix with one series' accepted years of the markov model
     // (reserveMatrix first); see acceptMarkovYears.
     FillResult fill(const MarkovParams& params, float scale, QuotaCounter& quotas,
-                    ProgressObserver* observer = nullptr, int index = 0);
+                    ProgressObserver* observer = nullptr, int index = 0,
+                    std::atomic<int>* published = nullptr);
 
     // Shuffles the year order, drawing years - 1 stream integers.
     void shuffle() { shuffleYears(order_, stream_); }

@@ -1,0 +1,71 @@
+#include "rainseries/generation/ahead_formatter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <system_error>
+
+#include "rainseries/core/machine.h"
+#include "rainseries/generation/calendar.h"
+
+namespace rainseries {
+
+bool AheadFormatter::start() {
+    try {
+        thread_ = std::thread([this] { formatRows(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void AheadFormatter::formatRows() {
+    constexpr std::size_t rowBytes = std::size_t{kDaysPerYear} * sizeof(float);
+    std::size_t done = lines_.count();
+    while (true) {
+        // The acquire load makes the rows below the count visible here.
+        const auto ready = static_cast<std::size_t>(accepted_.load(std::memory_order_acquire));
+        for (; done < ready; ++done) {
+            if (stopNow_.load(std::memory_order_relaxed)) return;
+            if (!lines_.append(rows_ + done * kDaysPerYear)) return;  // the budget is full
+        }
+        if (!generationOver_.load(std::memory_order_relaxed) && populateAhead(ready * rowBytes))
+            continue;
+        std::unique_lock lock(mutex_);
+        if (stopNow_.load(std::memory_order_relaxed)) return;
+        if (generationOver_.load(std::memory_order_relaxed)) {
+            // The count was published before the generation was declared
+            // over: one more look sees it whole.
+            if (static_cast<std::size_t>(accepted_.load(std::memory_order_acquire)) == done)
+                return;
+            continue;
+        }
+        over_.wait_for(lock, kAheadPause);
+    }
+}
+
+bool AheadFormatter::populateAhead(std::size_t generated) {
+    const std::size_t matrix = years_ * std::size_t{kDaysPerYear} * sizeof(float);
+    const std::size_t from = std::max(populated_, generated);
+    if (from >= matrix) return false;
+    // To the next huge page boundary past `from`, so that steps do not split pages.
+    const auto base = reinterpret_cast<std::uintptr_t>(rows_);
+    const std::uintptr_t end = (base + from) / kPopulateStep * kPopulateStep + kPopulateStep;
+    const std::size_t to = std::min(matrix, static_cast<std::size_t>(end - base));
+    populatePages(reinterpret_cast<const char*>(rows_) + from, to - from);
+    populated_ = to;
+    return true;
+}
+
+void AheadFormatter::end(bool now) {
+    if (!thread_.joinable()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        generationOver_.store(true, std::memory_order_relaxed);
+        if (now) stopNow_.store(true, std::memory_order_relaxed);
+    }
+    over_.notify_one();
+    thread_.join();
+}
+
+}  // namespace rainseries
