@@ -63,16 +63,16 @@ TEST(AheadFormatter, StopsWhereTheBudgetOrTheGenerationEnds) {
     struct Case {
         const char* name;
         std::size_t budget;
-        int published;     // rows accepted before the generation ends
         std::size_t held;  // rows formatted ahead
+        int published;     // rows accepted before the generation ends
         bool start;        // whether the thread is started at all
         bool stop = false; // stopped rather than finished: some rows may be left
     };
     const Case cases[] = {
         {"every row", index + years * kSeriesLineRoom, 50, 50, true},
         {"a generation given up midway", index + years * kSeriesLineRoom, 17, 17, true},
-        {"a budget of three lines' room", index + 3 * kSeriesLineRoom, 50, fitting(3), true},
-        {"no thread", index + years * kSeriesLineRoom, 50, 0, false},
+        {"a budget of three lines' room", index + 3 * kSeriesLineRoom, fitting(3), 50, true},
+        {"no thread", index + years * kSeriesLineRoom, 0, 50, false},
         {"stopped: at most the rows published", index + years * kSeriesLineRoom, 30, 30, true,
          true},
     };

@@ -56,7 +56,7 @@ TEST(SeriesLines, HoldTheLinesOfTheSeriesFile) {
     // Cleared, they start again from row 0: here from the values of year 5.
     lines.clear();
     EXPECT_EQ(lines.count(), 0u);
-    ASSERT_TRUE(lines.append(rows.data() + 5 * kDaysPerYear));
+    ASSERT_TRUE(lines.append(rows.data() + std::size_t{5} * kDaysPerYear));
     EXPECT_EQ(lines.count(), 1u);
     std::size_t at = 0;
     for (int skip = 0; skip < 5; ++skip) at = file.find('\n', at) + 1;

@@ -40,7 +40,9 @@ std::pair<void*, std::size_t> wholePages(const void* begin, std::size_t bytes) {
     const std::uintptr_t first = (start + page - 1) / page * page;
     const std::uintptr_t end = (start + bytes) / page * page;
     if (end <= first) return {nullptr, 0};
-    return {reinterpret_cast<void*>(first), end - first};
+    // The advice leaves the contents as they are, so the constness may go.
+    char* const base = const_cast<char*>(static_cast<const char*>(begin));
+    return {base + (first - start), end - first};
 }
 
 // Gives the system `advice` on the whole pages of the range; declined advice

@@ -20,7 +20,7 @@ bool AheadFormatter::start() {
 }
 
 void AheadFormatter::formatRows() {
-    constexpr std::size_t rowBytes = std::size_t{kDaysPerYear} * sizeof(float);
+    constexpr std::size_t kRowBytes = std::size_t{kDaysPerYear} * sizeof(float);
     std::size_t done = lines_.count();
     while (true) {
         // The acquire load makes the rows below the count visible here.
@@ -29,7 +29,7 @@ void AheadFormatter::formatRows() {
             if (stopNow_.load(std::memory_order_relaxed)) return;
             if (!lines_.append(rows_ + done * kDaysPerYear)) return;  // the budget is full
         }
-        if (!generationOver_.load(std::memory_order_relaxed) && populateAhead(ready * rowBytes))
+        if (!generationOver_.load(std::memory_order_relaxed) && populateAhead(ready * kRowBytes))
             continue;
         std::unique_lock lock(mutex_);
         if (stopNow_.load(std::memory_order_relaxed)) return;
