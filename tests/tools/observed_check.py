@@ -6,7 +6,7 @@ The program's own model, fitted to the record (independent days), passes the
 check against its parameters but is reported OFF against the record for
 persistence and dry spells: exit status 1. The markov model, fitted to the same
 record, passes the check against its own model and the persistence and
-dry-spell rows against the record. Errors exit 2 with the file named.
+dry-spell rows against the record. Both reports render in a headless browser. Errors exit 2 with the file named.
 --validate writes NAME-validation.html beside the parameter or station file.
 
 Usage: observed_check.py RAINSERIES_BATCH RAINSERIES_CHECK RAINSERIES_FIT RECORD_CSV
@@ -17,6 +17,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+from screenshot import colours, decode_png, find_browser, screenshot
 
 batch, check_bin, fit, record = (os.path.abspath(a) for a in sys.argv[1:5])
 failures = 0
@@ -101,6 +103,23 @@ with tempfile.TemporaryDirectory() as d:
            "markov: the longest dry spell per year is nearer the record (z %g against %g)"
            % (z(r.stdout, longest), z(classic, longest)))
     expect(os.path.exists(os.path.join(d, "gjm.html")), "the markov report is written")
+
+    # Both reports render in a headless browser: text, bars, markers and bands.
+    browser = find_browser()
+    if browser is None:
+        print("skip the rendering: no headless browser (scripts/test-all.sh installs chromium)")
+    for page in ("gj.html", "gjm.html"):
+        if browser is None or not os.path.exists(os.path.join(d, page)):
+            continue
+        shot = os.path.join(d, page + ".png")
+        screenshot(browser, os.path.join(d, page), shot, 4500, d)
+        if not os.path.exists(shot) or os.path.getsize(shot) == 0:
+            expect(False, page + " renders in " + browser)
+            continue
+        dark, blue, red, band, total = colours(decode_png(shot)[2])
+        expect(dark > total * 0.002 and blue > total * 0.01 and red > 0 and band > 0,
+               "%s renders: %d dark, %d bar, %d marker and %d band pixels of %d sampled"
+               % (page, dark, blue, red, band, total))
 
     # Errors: exit 2, the file or the reason named, no report left behind.
     cases = [
