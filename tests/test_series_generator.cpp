@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "rainseries/core/diagnostics.h"
+#include "rainseries/generation/calendar.h"
 #include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/quotas.h"
 #include "rainseries/generation/random.h"
@@ -25,8 +27,6 @@
 #include "rainseries/generation/year_model.h"
 #include "rainseries/generation/run.h"
 #include "rainseries/generation/series_file.h"
-#include "rainseries/generation/series_generator.h"
-#include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/stations.h"
 #include "support/scripted_stream.h"
 #include "support/test_support.h"
@@ -70,7 +70,8 @@ TEST(SeriesGenerator, PublishesTheAcceptedCountAndFillsTheSame) {
     EXPECT_EQ(a.accepted, b.accepted);
     EXPECT_EQ(a.candidates, b.candidates);
     EXPECT_GT(b.candidates, 120u);  // the quotas rejected some candidates
-    EXPECT_EQ(std::memcmp(plain.rows(), publishing.rows(), 120 * 365 * sizeof(float)), 0);
+    const std::size_t values = std::size_t{120} * kDaysPerYear;
+    EXPECT_TRUE(std::equal(plain.rows(), plain.rows() + values, publishing.rows()));
     EXPECT_EQ(plain.stream().next15(), publishing.stream().next15());
 }
 
