@@ -24,40 +24,44 @@ MonthParams month(float pWet, float rateMean, float rateSd, float rainMax) {
     return MonthParams{pWet, rateMean, rateSd, rainMax};
 }
 
-// A series made with the library's generator from `months`, without quotas.
-CheckInput generatedInput(const MonthParams (&months)[12], int years, std::uint64_t seed) {
-    CheckInput in;
-    std::copy(std::begin(months), std::end(months), in.months);
+// `years` years of a year model, `year(row, stream)` simulating one, on the
+// stream of `seed`, without quotas (years of 1000 mm or more rejected, as the
+// generator does).
+template <class YearModel>
+std::vector<float> acceptedYears(YearModel&& year, int years, std::uint64_t seed) {
     RandomStream st;
     st.seed(seed);
     std::vector<float> values;
     std::vector<float> row(kDaysPerYear);
     while (static_cast<int>(values.size()) < years * kDaysPerYear) {
-        const float total = generateYear(months, 1.0f, row.data(), st);
-        if (annualClass(total) < 0) continue;  // the generator rejects these years
-        values.insert(values.end(), row.begin(), row.end());
-    }
-    in.fileNames = {"generated"};
-    in.files = {values};
-    return in;
-}
-
-// A series of the markov model with `params`, without quotas (years of 1000 mm
-// or more rejected, as the generator does).
-CheckInput markovInput(const MarkovParams& params, int years, std::uint64_t seed) {
-    CheckInput in;
-    in.markov = params;
-    RandomStream st;
-    st.seed(seed);
-    std::vector<float> values;
-    std::vector<float> row(kDaysPerYear);
-    while (static_cast<int>(values.size()) < years * kDaysPerYear) {
-        const float total = generateMarkovYear(params, 1.0f, row.data(), st);
+        const float total = year(row.data(), st);
         if (annualClass(total) < 0) continue;
         values.insert(values.end(), row.begin(), row.end());
     }
+    return values;
+}
+
+// A series made with the library's generator from `months`.
+CheckInput generatedInput(const MonthParams (&months)[12], int years, std::uint64_t seed) {
+    CheckInput in;
+    std::copy(std::begin(months), std::end(months), in.months);
     in.fileNames = {"generated"};
-    in.files = {values};
+    in.files = {acceptedYears(
+        [&months](float* row, RandomStream& st) { return generateYear(months, 1.0f, row, st); },
+        years, seed)};
+    return in;
+}
+
+// A series of the markov model with `params`.
+CheckInput markovInput(const MarkovParams& params, int years, std::uint64_t seed) {
+    CheckInput in;
+    in.markov = params;
+    in.fileNames = {"generated"};
+    in.files = {acceptedYears(
+        [&params](float* row, RandomStream& st) {
+            return generateMarkovYear(params, 1.0f, row, st);
+        },
+        years, seed)};
     return in;
 }
 

@@ -186,6 +186,14 @@ class FailingWriter : public SeriesWriter {
     std::map<int, std::thread::id> threads_;
 };
 
+// `printed` with every mention of `folder` (named in messages) shown as <dir>.
+std::string withFolderHidden(std::string printed, const std::filesystem::path& folder) {
+    const std::string dir = folder.string();
+    for (std::size_t at = printed.find(dir); at != std::string::npos; at = printed.find(dir, at))
+        printed.replace(at, dir.size(), "<dir>");
+    return printed;
+}
+
 struct ThreadedRun {
     int status = 0;
     std::string printed;  // standard output and errors, in the order they came
@@ -212,12 +220,7 @@ ThreadedRun runThreaded(const std::filesystem::path& folder, int threads, int se
     StreamDiagnostics diagnostics("rainseries", out, out);
     ThreadedRun r;
     r.status = runSeries(request, out, diagnostics);
-    // The folder, named in messages, shows as <dir>.
-    r.printed = out.str();
-    const std::string dir = folder.string();
-    for (std::size_t at = r.printed.find(dir); at != std::string::npos;
-         at = r.printed.find(dir, at))
-        r.printed.replace(at, dir.size(), "<dir>");
+    r.printed = withFolderHidden(out.str(), folder);
     r.files = folderContents(folder);
     r.writers = writer.threads();
     return r;
@@ -342,11 +345,7 @@ AheadRun runAhead(const std::filesystem::path& folder, int threads, std::size_t 
     StreamDiagnostics diagnostics("rainseries", out, out);
     AheadRun r;
     r.status = runSeries(request, out, diagnostics);
-    r.printed = out.str();
-    const std::string dir = folder.string();
-    for (std::size_t at = r.printed.find(dir); at != std::string::npos;
-         at = r.printed.find(dir, at))
-        r.printed.replace(at, dir.size(), "<dir>");
+    r.printed = withFolderHidden(out.str(), folder);
     r.files = folderContents(folder);
     r.offered = writer.offered;
     r.held = writer.held;
