@@ -30,6 +30,7 @@
 #include "rainseries/generation/parameter_file.h"
 #include "rainseries/generation/random.h"
 #include "rainseries/generation/series_file.h"
+#include "rainseries/generation/series_lines.h"
 #include "rainseries/generation/stations.h"
 
 using namespace rainseries;
@@ -194,7 +195,25 @@ void formatSnprintf(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// Whole lines: the 1000 rows of seriesValues, one line after another, as the
+// formatter of a run makes them.
+void formatLines(benchmark::State& state) {
+    const std::vector<float>& v = seriesValues();
+    std::vector<char> text(kSeriesLineRoom);
+    std::size_t row = 0;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        char* end = formatSeriesLine(text.data(), v.data() + row * kDaysPerYear);
+        bytes += end - text.data();
+        benchmark::ClobberMemory();
+        if (++row == 1000) row = 0;
+    }
+    state.SetItemsProcessed(state.iterations() * kDaysPerYear);
+    state.SetBytesProcessed(bytes);
+}
+
 BENCHMARK(formatFast<seriesValues>)->Name("formatValue/series");
+BENCHMARK(formatLines)->Name("formatSeriesLine/series");
 BENCHMARK(formatSnprintf<seriesValues>)->Name("snprintf/series");
 BENCHMARK(formatFast<wetValues>)->Name("formatValue/wet");
 BENCHMARK(formatSnprintf<wetValues>)->Name("snprintf/wet");

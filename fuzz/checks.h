@@ -370,11 +370,16 @@ inline std::string checkSeriesText(std::string_view text) {
 
 // Fast series-value formatter: for each float in the input (4 bytes each,
 // native byte order), formatValue writes, within the kValueRoom characters it
-// may use, exactly what snprintf("%.6g") writes for the value widened to double.
+// may use, exactly what snprintf("%.6g") writes for the value widened to double;
+// and each whole 365 of them, formatSeriesLine writes, within kSeriesLineRoom,
+// those texts joined by tabs and ended by a line feed.
 inline std::string checkFormatValues(std::string_view bytes) {
     using namespace detail;
-    // A buffer of exactly the documented size, so that a sanitizer sees any overrun.
+    // Buffers of exactly the documented size, so that a sanitizer sees any overrun.
     const std::unique_ptr<char[]> out(new char[kValueRoom]);
+    const std::unique_ptr<char[]> lineOut(new char[kSeriesLineRoom]);
+    std::string line;
+    std::vector<float> row;
     for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
         float v = 0.0f;
         std::memcpy(&v, bytes.data() + i, 4);
@@ -385,6 +390,20 @@ inline std::string checkFormatValues(std::string_view bytes) {
         if (got != std::string_view(want, static_cast<std::size_t>(n)))
             return "value " + hexBits(v) + ": snprintf gives '" + want + "', formatValue '" +
                    show(got) + "'";
+        line.append(want, static_cast<std::size_t>(n));
+        line += '\t';
+        row.push_back(v);
+        if (row.size() == std::size_t{kDaysPerYear}) {
+            line.back() = '\n';
+            const char* lineEnd = formatSeriesLine(lineOut.get(), row.data());
+            const std::string_view gotLine(lineOut.get(),
+                                           static_cast<std::size_t>(lineEnd - lineOut.get()));
+            if (gotLine != line)
+                return "line of the 365 values from byte " + std::to_string(i + 4 - 4 * row.size()) +
+                       ": formatSeriesLine differs from the values' texts: '" + show(gotLine, 200) + "'";
+            line.clear();
+            row.clear();
+        }
     }
     return {};
 }

@@ -8,23 +8,6 @@
 
 namespace rainseries {
 
-char* formatSeriesLine(char* out, const float* row) {
-    char* p = out;
-    for (int k = 0; k < kDaysPerYear; ++k) {
-        // Dry days, most of a series, take the short way.
-        if (std::bit_cast<std::uint32_t>(row[k]) == 0) {
-            p[0] = '0';
-            p[1] = '\t';
-            p += 2;
-            continue;
-        }
-        p = formatValue(p, row[k]);
-        *p++ = '\t';
-    }
-    p[-1] = '\n';
-    return p;
-}
-
 bool SeriesLines::reserve(std::size_t rows, std::size_t budget) {
     text_.reset();
     room_ = 0;

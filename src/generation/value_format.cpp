@@ -47,18 +47,16 @@ char* formatExact(char* out, float value) {
         .ptr;
 }
 
-}  // namespace
-
 // The digits are assembled in 64-bit words whose lowest byte goes first.
 static_assert(std::endian::native == std::endian::little,
               "series values need a little-endian machine");
 
-// The value is scaled by a power of ten into [1e5, 1e6) in double precision,
-// which is exact to a few parts in 1e16; the six digits are then the rounded
-// integer part. Only where the scaled value lies within 1e-9 of a rounding tie,
-// and for zero's sign, subnormals, infinities and NaN, does the exact (and
-// slower) conversion decide.
-char* formatValue(char* out, float value) {
+// formatValue, inlined into the loop of a line. The value is scaled by a power
+// of ten into [1e5, 1e6) in double precision, which is exact to a few parts in
+// 1e16; the six digits are then the rounded integer part. Only where the
+// scaled value lies within 1e-9 of a rounding tie, and for zero's sign,
+// subnormals, infinities and NaN, does the exact (and slower) conversion decide.
+inline char* putValue(char* out, float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     if (bits == 0) {
         *out = '0';
@@ -71,10 +69,15 @@ char* formatValue(char* out, float value) {
     int d = (static_cast<int>(biased) - 127) * 78913 >> 18;
     d += v >= pow10(d + 1) ? 1 : 0;
     const double scaled = v * pow10(5 - d);
-    auto n = static_cast<std::uint32_t>(scaled);
-    const double frac = scaled - n;
-    if (n < 100000 || n > 999999 || std::fabs(frac - 0.5) < 1e-9) return formatExact(out, value);
-    if (frac > 0.5 && ++n == 1000000) {
+    const auto whole = static_cast<std::uint32_t>(scaled);
+    const double frac = scaled - whole;
+    if (whole < 100000 || whole > 999999 || std::fabs(frac - 0.5) < 1e-9)
+        return formatExact(out, value);
+    // Rounded by adding one half, which is exact to far better than the 1e-9
+    // kept from a tie: the fraction is as often above one half as below it,
+    // so a branch on it would be mispredicted half the time.
+    auto n = static_cast<std::uint32_t>(scaled + 0.5);
+    if (n == 1000000) [[unlikely]] {
         n = 100000;
         ++d;
     }
@@ -118,6 +121,27 @@ char* formatValue(char* out, float value) {
     *p++ = 'e';
     *p++ = d < 0 ? '-' : '+';
     p = putPair(p, static_cast<std::uint32_t>(d < 0 ? -d : d));
+    return p;
+}
+
+}  // namespace
+
+char* formatValue(char* out, float value) { return putValue(out, value); }
+
+char* formatSeriesLine(char* out, const float* row) {
+    char* p = out;
+    for (int k = 0; k < kDaysPerYear; ++k) {
+        // Dry days, most of a series, take the short way.
+        if (std::bit_cast<std::uint32_t>(row[k]) == 0) {
+            p[0] = '0';
+            p[1] = '\t';
+            p += 2;
+            continue;
+        }
+        p = putValue(p, row[k]);
+        *p++ = '\t';
+    }
+    p[-1] = '\n';
     return p;
 }
 

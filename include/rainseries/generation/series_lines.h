@@ -7,19 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "rainseries/generation/calendar.h"
 #include "rainseries/generation/value_format.h"
 
 namespace rainseries {
-
-// Room that formatSeriesLine needs at its output; a line itself is at most
-// 365 values of 12 characters and their separators.
-constexpr std::size_t kSeriesLineRoom = std::size_t{kDaysPerYear} * (kValueRoom + 1);
-
-// Writes the line of one year's `row` (365 floats) as a series file holds it:
-// the values (formatValue) separated by tabs, then a line feed. Needs
-// kSeriesLineRoom characters at `out`; returns the end of the line.
-char* formatSeriesLine(char* out, const float* row);
 
 // The lines of rows 0, 1, ... of a daily matrix, formatted in row order and
 // kept until the file is written. Not shared between threads: one thread
