@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "rainseries/generation/ahead_formatter.h"
 #include "rainseries/generation/series_lines.h"
+#include "support/matrix_with_room.h"
 
 using namespace rainseries;
 
@@ -29,14 +31,14 @@ std::vector<float> numberedRows(std::size_t years) {
 // the count are rewritten meanwhile, as rejected candidates are.
 TEST(AheadFormatter, FormatsThePublishedRowsAsTheyCome) {
     const std::size_t years = 300;
-    std::vector<float> rows(years * kDaysPerYear, -1.0f);
+    MatrixWithRoom matrix(years * kSeriesLineRoom, std::vector<float>(years * kDaysPerYear, -1.0f));
     const std::vector<float> values = numberedRows(years);
     SeriesLines lines;
-    ASSERT_TRUE(lines.reserve(years, years * kSeriesLineRoom + (years + 1) * sizeof(std::size_t)));
-    AheadFormatter ahead(rows.data(), years, lines);
+    ASSERT_TRUE(lines.reserve(matrix.room(), matrix.roomBytes(), matrix.rows(), years));
+    AheadFormatter ahead(matrix.rows(), years, lines);
     ASSERT_TRUE(ahead.start());
     for (std::size_t y = 0; y < years; ++y) {
-        float* row = rows.data() + y * kDaysPerYear;
+        float* row = matrix.rows() + y * kDaysPerYear;
         for (int k = 0; k < kDaysPerYear; ++k) row[k] = 99.0f;  // a rejected candidate
         for (int k = 0; k < kDaysPerYear; ++k) row[k] = values[y * kDaysPerYear + static_cast<std::size_t>(k)];
         ahead.accepted().store(static_cast<int>(y + 1), std::memory_order_release);
@@ -47,39 +49,34 @@ TEST(AheadFormatter, FormatsThePublishedRowsAsTheyCome) {
         ASSERT_EQ(lines.line(y), lineOf(values.data() + y * kDaysPerYear)) << "year " << y;
 }
 
-TEST(AheadFormatter, StopsWhereTheBudgetOrTheGenerationEnds) {
+TEST(AheadFormatter, StopsWhereTheLinesAreFullOrTheGenerationEnds) {
     const std::size_t years = 50;
     const std::vector<float> rows = numberedRows(years);
-    const std::size_t index = (years + 1) * sizeof(std::size_t);
-    // The lines that a room of `n` lines' room holds: each is appended while
-    // a whole line's room is left.
-    const auto fitting = [&rows](std::size_t n) {
-        std::size_t used = 0, held = 0;
-        while (held < years && n * kSeriesLineRoom - used >= kSeriesLineRoom)
-            used += lineOf(rows.data() + held++ * kDaysPerYear).size();
-        return held;
-    };
-    ASSERT_LT(fitting(3), years);
+    std::vector<std::string> expected;
+    for (std::size_t y = 0; y < years; ++y) expected.push_back(lineOf(rows.data() + y * kDaysPerYear));
+    const auto fitting = [&expected](std::size_t room) { return linesThatFit(expected, room); };
+    const std::size_t ample = years * kSeriesLineRoom;
+    ASSERT_LT(fitting(4096), years);
     struct Case {
         const char* name;
-        std::size_t budget;
+        std::size_t room;
         std::size_t held;  // rows formatted ahead
         int published;     // rows accepted before the generation ends
         bool start;        // whether the thread is started at all
         bool stop = false; // stopped rather than finished: some rows may be left
     };
     const Case cases[] = {
-        {"every row", index + years * kSeriesLineRoom, 50, 50, true},
-        {"a generation given up midway", index + years * kSeriesLineRoom, 17, 17, true},
-        {"a budget of three lines' room", index + 3 * kSeriesLineRoom, fitting(3), 50, true},
-        {"no thread", index + years * kSeriesLineRoom, 0, 50, false},
-        {"stopped: at most the rows published", index + years * kSeriesLineRoom, 30, 30, true,
-         true},
+        {"every row", ample, 50, 50, true},
+        {"a generation given up midway", ample, 17, 17, true},
+        {"a room of 4 KiB", 4096, fitting(4096), 50, true},
+        {"no thread", ample, 0, 50, false},
+        {"stopped: at most the rows published", ample, 30, 30, true, true},
     };
     for (const Case& c : cases) {
+        MatrixWithRoom matrix(c.room, rows);
         SeriesLines lines;
-        ASSERT_TRUE(lines.reserve(years, c.budget)) << c.name;
-        AheadFormatter ahead(rows.data(), years, lines);
+        ASSERT_TRUE(lines.reserve(matrix.room(), matrix.roomBytes(), matrix.rows(), years)) << c.name;
+        AheadFormatter ahead(matrix.rows(), years, lines);
         if (c.start) {
             ASSERT_TRUE(ahead.start()) << c.name;
         }
@@ -97,6 +94,10 @@ TEST(AheadFormatter, StopsWhereTheBudgetOrTheGenerationEnds) {
         }
         for (std::size_t y = 0; y < lines.count(); ++y)
             EXPECT_EQ(lines.line(y), lineOf(rows.data() + y * kDaysPerYear)) << c.name << y;
+        // The rows not held are as the generator left them.
+        EXPECT_TRUE(std::equal(rows.begin() + static_cast<std::ptrdiff_t>(lines.count() * kDaysPerYear),
+                               rows.end(), matrix.row(lines.count())))
+            << c.name;
     }
 }
 

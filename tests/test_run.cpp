@@ -358,7 +358,7 @@ AheadRun runAhead(const std::filesystem::path& folder, int threads, std::size_t 
 // them: how many depends on the threads' pace).
 TEST(RunSeries, OneSeriesFormattedAheadWritesWhatOneThreadWrites) {
     const int years = 700;
-    const std::size_t index = (years + 1) * sizeof(std::size_t);
+    const std::size_t index = SeriesLines::indexBytes(years);
     MarkovParams markov;
     markov.family = AmountFamily::gamma;
     markov.yearCv = 0.2;
@@ -376,13 +376,16 @@ TEST(RunSeries, OneSeriesFormattedAheadWritesWhatOneThreadWrites) {
         std::size_t heldTo; // at most this many lines formatted ahead
     };
     const Case cases[] = {
-        // One matrix's bytes hold fewer lines than this station's years.
-        {"the default budget", 0, nullptr, true, years - 1},
+        {"the default budget", 0, nullptr, true, years},
         {"the markov model", 0, &markov, true, years},
         {"room for every line", index + years * kSeriesLineRoom, nullptr, true, years},
-        // Full after a few dozen lines: the rest are formatted after the shuffle.
-        {"a budget full midway", index + 40 * kSeriesLineRoom, nullptr, true, years / 2},
-        {"a budget too small for a line", index + kSeriesLineRoom - 1, nullptr, true, 0},
+        // This station's lines are a little longer than their rows: a room of
+        // 8 KiB is full after about a hundred lines, and the rest are
+        // formatted after the shuffle.
+        {"a budget full midway", index + 8192, nullptr, true, years / 2},
+        // Without a room a line must go in its own row's bytes: few do.
+        {"no room beside the index", index, nullptr, true, 10},
+        {"a budget below the index", index - 1, nullptr, true, 0},
     };
     for (const Case& c : cases) {
         TempDir one, two;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -23,6 +27,7 @@
 #include "rainseries/generation/series_file.h"
 #include "rainseries/generation/series_lines.h"
 #include "rainseries/generation/stations.h"
+#include "support/matrix_with_room.h"
 #include "support/scripted_stream.h"
 #include "support/test_support.h"
 
@@ -149,25 +154,37 @@ TEST(SeriesFile, LinesFormattedAheadGiveTheSameBytes) {
     std::string reason;
     ASSERT_TRUE(writeSeriesFile(dir.path() / "plain.txt", rows.data(), order, reason));
     const std::string plain = readFile(dir.path() / "plain.txt");
-    for (const std::size_t held : {std::size_t{0}, std::size_t{1}, years / 2, years}) {
-        SeriesLines lines;
-        ASSERT_TRUE(lines.reserve(years, years * kSeriesLineRoom + (years + 1) * sizeof(std::size_t)));
-        for (std::size_t r = 0; r < held; ++r) ASSERT_TRUE(lines.append(rows.data() + r * 365));
-        for (const int threads : {1, 2}) {
-            const auto path = dir.path() / ("ahead_" + std::to_string(threads) + ".txt");
-            ASSERT_TRUE(writeSeriesFile(path, rows.data(), order, reason, nullptr, threads, &lines))
-                << reason;
-            EXPECT_TRUE(readFile(path) == plain) << held << " lines held, " << threads << " threads";
+    // Without a room the lines held take their rows' place (these lines are
+    // short enough to go in all the same), so those rows can only be written
+    // from the lines.
+    for (const std::size_t room : {std::size_t{0}, years * kSeriesLineRoom}) {
+        for (const std::size_t held : {std::size_t{0}, std::size_t{1}, years / 2, years}) {
+            MatrixWithRoom matrix(room, rows);
+            SeriesLines lines;
+            ASSERT_TRUE(lines.reserve(matrix.room(), matrix.roomBytes(), matrix.rows(), years));
+            while (lines.count() < held && lines.append()) {
+            }
+            ASSERT_EQ(lines.count(), held) << room << " bytes of room";
+            for (const int threads : {1, 2}) {
+                const auto path = dir.path() / ("ahead_" + std::to_string(threads) + ".txt");
+                ASSERT_TRUE(
+                    writeSeriesFile(path, matrix.rows(), order, reason, nullptr, threads, &lines))
+                    << reason;
+                EXPECT_TRUE(readFile(path) == plain)
+                    << room << " bytes of room, " << lines.count() << " lines held, " << threads
+                    << " threads";
+            }
         }
     }
     // A failure with lines held is the failure without them, and leaves nothing.
+    MatrixWithRoom matrix(years * kSeriesLineRoom, rows);
     SeriesLines lines;
-    ASSERT_TRUE(lines.reserve(years, years * kSeriesLineRoom + (years + 1) * sizeof(std::size_t)));
-    for (std::size_t r = 0; r < years / 2; ++r) ASSERT_TRUE(lines.append(rows.data() + r * 365));
+    ASSERT_TRUE(lines.reserve(matrix.room(), matrix.roomBytes(), matrix.rows(), years));
+    for (std::size_t r = 0; r < years / 2; ++r) ASSERT_TRUE(lines.append());
     std::filesystem::create_directory(dir.path() / "S_0_rain.txt");
     for (const int threads : {1, 2}) {
         reason.clear();
-        EXPECT_FALSE(writeSeriesFile(dir.path() / "S_0_rain.txt", rows.data(), order, reason,
+        EXPECT_FALSE(writeSeriesFile(dir.path() / "S_0_rain.txt", matrix.rows(), order, reason,
                                      nullptr, threads, &lines));
         EXPECT_EQ(reason, std::strerror(EISDIR)) << threads << " threads";
     }
@@ -176,6 +193,83 @@ TEST(SeriesFile, LinesFormattedAheadGiveTheSameBytes) {
         std::filesystem::remove(dir.path() / ("ahead_" + std::to_string(threads) + ".txt"));
     EXPECT_EQ(folderContents(dir.path()),
               (std::map<std::string, std::string>{{"S_0_rain.txt", "<folder>"}}));
+}
+
+// Lowers the limit on the size of files this process writes, as a full disk
+// would stop it; writes past it fail with EFBIG (the signal the system would
+// send is ignored meanwhile). Restores both at the end.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    bool set() const { return set_; }
+
+  private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+    bool set_ = false;
+};
+
+// A write that fails partway (here at a file-size limit, as at a full disk) is
+// reported with the system's reason, and leaves neither the file nor its
+// temporary file, whichever way the lines are written: formatted on one
+// thread or two, or every line held and gathered by the system.
+TEST(SeriesFile, WriteFailingPartwayLeavesNothing) {
+    TempDir dir;
+    const std::size_t years = 3 * kSeriesBlockRows;
+    std::vector<float> rows(years * 365);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i % 4 == 0 ? 0.0f : 1.25f + static_cast<float>(i % 97);
+    std::vector<int> order(years);
+    std::iota(order.begin(), order.end(), 0);
+    std::string reason;
+    ASSERT_TRUE(writeSeriesFile(dir.path() / "plain.txt", rows.data(), order, reason));
+    const std::string plain = readFile(dir.path() / "plain.txt");
+    std::filesystem::remove(dir.path() / "plain.txt");
+    ASSERT_GT(plain.size(), 300'000u);
+    // The lines held take the place of their rows: that matrix is written
+    // from the lines alone.
+    MatrixWithRoom matrix(years * kSeriesLineRoom, rows);
+    SeriesLines lines;
+    ASSERT_TRUE(lines.reserve(matrix.room(), matrix.roomBytes(), matrix.rows(), years));
+    while (lines.append()) {
+    }
+    ASSERT_EQ(lines.count(), years);
+    const struct {
+        const char* name;
+        int threads;
+        const float* rows;
+        const SeriesLines* lines;
+    } cases[] = {{"one thread", 1, rows.data(), nullptr},
+                 {"two threads", 2, rows.data(), nullptr},
+                 {"lines held", 1, matrix.rows(), &lines}};
+    for (const auto& c : cases) {
+        reason.clear();
+        bool written = true;
+        {
+            const FileSizeLimit limit(100'000);
+            ASSERT_TRUE(limit.set());
+            written = writeSeriesFile(dir.path() / "F_0_rain.txt", c.rows, order, reason, nullptr,
+                                      c.threads, c.lines);
+        }
+        EXPECT_FALSE(written) << c.name;
+        EXPECT_EQ(reason, std::strerror(EFBIG)) << c.name;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.name;
+        // Without the limit the same call writes the whole file.
+        ASSERT_TRUE(writeSeriesFile(dir.path() / "F_0_rain.txt", c.rows, order, reason, nullptr,
+                                    c.threads, c.lines))
+            << c.name << ": " << reason;
+        EXPECT_TRUE(readFile(dir.path() / "F_0_rain.txt") == plain) << c.name;
+        std::filesystem::remove(dir.path() / "F_0_rain.txt");
+    }
 }
 
 TEST(SeriesFile, TwoThreadsFailAsOneAndLeaveNothing) {

@@ -75,6 +75,35 @@ TEST(SeriesGenerator, PublishesTheAcceptedCountAndFillsTheSame) {
     EXPECT_EQ(plain.stream().next15(), publishing.stream().next15());
 }
 
+// A room before the matrix moves the rows past it and changes nothing of the
+// series; it excludes a second matrix, and the other way round.
+TEST(SeriesGenerator, RoomBeforeTheMatrixFillsTheSame) {
+    MonthParams months[12];
+    std::string problem;
+    ASSERT_EQ(readMonthParams(RAINSERIES_SOURCE_DIR "/samples/681100.txt", months, problem),
+              ParamStatus::ok)
+        << problem;
+    const Station station = catalogueStation(4);
+    SeriesGenerator plain(50, 3), roomy(50, 3), twoMatrices(50, 3);
+    ASSERT_TRUE(plain.reserveMatrix());
+    EXPECT_FALSE(roomy.reserveRoomBeforeMatrix(64)) << "the matrix first";
+    ASSERT_TRUE(roomy.reserveMatrix());
+    ASSERT_TRUE(roomy.reserveRoomBeforeMatrix(10));
+    EXPECT_EQ(roomy.roomBytes(), 12u);  // whole floats
+    EXPECT_EQ(reinterpret_cast<const char*>(roomy.rows()), roomy.room() + 12);
+    EXPECT_FALSE(roomy.reserveSecondMatrix());
+    ASSERT_TRUE(twoMatrices.reserveMatrix());
+    ASSERT_TRUE(twoMatrices.reserveSecondMatrix());
+    EXPECT_FALSE(twoMatrices.reserveRoomBeforeMatrix(64));
+    EXPECT_EQ(twoMatrices.roomBytes(), 0u);
+    QuotaCounter q1(station.classes, 50), q2(station.classes, 50);
+    plain.fill(months, station.scale, q1);
+    roomy.fill(months, station.scale, q2);
+    const std::size_t values = std::size_t{50} * kDaysPerYear;
+    EXPECT_TRUE(std::equal(plain.rows(), plain.rows() + values, roomy.rows()));
+    EXPECT_EQ(plain.stream().next15(), roomy.stream().next15());
+}
+
 }  // namespace
 
 namespace {

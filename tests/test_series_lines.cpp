@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <numeric>
@@ -9,6 +10,7 @@
 
 #include "rainseries/generation/series_file.h"
 #include "rainseries/generation/series_lines.h"
+#include "support/matrix_with_room.h"
 #include "support/test_support.h"
 
 using namespace rainseries;
@@ -33,6 +35,11 @@ std::vector<float> sampleRows(std::size_t years, unsigned seed) {
     return rows;
 }
 
+std::string lineOf(const float* row) {
+    std::vector<char> out(kSeriesLineRoom);
+    return {out.data(), formatSeriesLine(out.data(), row)};
+}
+
 TEST(SeriesLines, HoldTheLinesOfTheSeriesFile) {
     TempDir dir;
     const std::size_t years = 40;
@@ -43,49 +50,66 @@ TEST(SeriesLines, HoldTheLinesOfTheSeriesFile) {
     ASSERT_TRUE(writeSeriesFile(dir.path() / "S_0_rain.txt", rows.data(), order, reason)) << reason;
     const std::string file = readFile(dir.path() / "S_0_rain.txt");
 
+    MatrixWithRoom matrix(years * kSeriesLineRoom, rows);
     SeriesLines lines;
-    ASSERT_TRUE(lines.reserve(years, std::size_t{1} << 20));
-    for (std::size_t r = 0; r < years; ++r) ASSERT_TRUE(lines.append(rows.data() + r * kDaysPerYear));
+    ASSERT_TRUE(lines.reserve(matrix.room(), matrix.roomBytes(), matrix.rows(), years));
+    for (std::size_t r = 0; r < years; ++r) ASSERT_TRUE(lines.append()) << "row " << r;
     EXPECT_EQ(lines.count(), years);
     std::string joined;
     for (std::size_t r = 0; r < years; ++r) joined += lines.line(r);
     EXPECT_TRUE(joined == file);
-    // Every reserved row is held: no more.
-    EXPECT_FALSE(lines.append(rows.data()));
+    // Every row is held: no more.
+    EXPECT_FALSE(lines.append());
     EXPECT_EQ(lines.count(), years);
-    // Cleared, they start again from row 0: here from the values of year 5.
+    // Cleared, they start again from row 0, filled anew: here with the values
+    // of year 5.
     lines.clear();
     EXPECT_EQ(lines.count(), 0u);
-    ASSERT_TRUE(lines.append(rows.data() + std::size_t{5} * kDaysPerYear));
+    std::copy_n(rows.begin() + std::ptrdiff_t{5} * kDaysPerYear, kDaysPerYear, matrix.rows());
+    ASSERT_TRUE(lines.append());
     EXPECT_EQ(lines.count(), 1u);
     std::size_t at = 0;
     for (int skip = 0; skip < 5; ++skip) at = file.find('\n', at) + 1;
     EXPECT_EQ(lines.line(0), file.substr(at, file.find('\n', at) + 1 - at));
 }
 
-TEST(SeriesLines, StopAtTheirBudget) {
-    const std::vector<float> rows = sampleRows(10, 5);
-    const std::size_t index = 11 * sizeof(std::size_t);  // 10 rows: 11 line ends
-    struct Case {
+// A line goes in the place of the rows formatted, its own included, or else
+// in the room, but never reaches the next row: the rows past the lines held
+// are untouched, so the writer can still format them.
+TEST(SeriesLines, StopBeforeALineWouldReachTheNextRow) {
+    const std::size_t years = 30;
+    // Long lines (about twice their rows' bytes): the room runs out.
+    const std::vector<float> rows = sampleRows(years, 5);
+    std::vector<std::string> expected;
+    for (std::size_t r = 0; r < years; ++r) expected.push_back(lineOf(rows.data() + r * kDaysPerYear));
+    const auto fitting = [&expected](std::size_t room) { return linesThatFit(expected, room); };
+    constexpr std::size_t kKiB2 = 2048, kKiB8 = 8192;
+    const struct {
         const char* name;
-        std::size_t budget;
-        bool reserved;
-        std::size_t held;  // lines appended before the budget stops them
+        std::size_t room;
+        std::size_t held;
+    } cases[] = {
+        {"no room", 0, fitting(0)},
+        {"a room of 2 KiB", kKiB2, fitting(kKiB2)},
+        {"a room of 8 KiB", kKiB8, fitting(kKiB8)},
+        {"room for every line", years * kSeriesLineRoom, years},
     };
-    const Case cases[] = {
-        {"not even the index", index - 1, false, 0},
-        {"the index but not a line's room", index + kSeriesLineRoom - 1, false, 0},
-        {"one line's room", index + kSeriesLineRoom, true, 1},
-        {"room for every line", index + 10 * kSeriesLineRoom, true, 10},
-    };
-    for (const Case& c : cases) {
+    ASSERT_LT(fitting(0), fitting(kKiB2));
+    ASSERT_LT(fitting(kKiB2), fitting(kKiB8));
+    ASSERT_LT(fitting(kKiB8), years);
+    for (const auto& c : cases) {
+        MatrixWithRoom matrix(c.room, rows);
         SeriesLines lines;
-        EXPECT_EQ(lines.reserve(10, c.budget), c.reserved) << c.name;
-        std::size_t held = 0;
-        for (std::size_t r = 0; r < 10; ++r)
-            if (lines.append(rows.data() + r * kDaysPerYear)) ++held;
-        EXPECT_EQ(held, c.held) << c.name;
-        EXPECT_EQ(lines.count(), c.held) << c.name;
+        ASSERT_TRUE(lines.reserve(matrix.room(), matrix.roomBytes(), matrix.rows(), years)) << c.name;
+        while (lines.append()) {
+        }
+        EXPECT_FALSE(lines.append()) << c.name << ": once full, for good";
+        ASSERT_EQ(lines.count(), c.held) << c.name;
+        for (std::size_t r = 0; r < lines.count(); ++r)
+            EXPECT_EQ(lines.line(r), expected[r]) << c.name << ", row " << r;
+        EXPECT_TRUE(std::equal(rows.begin() + static_cast<std::ptrdiff_t>(c.held * kDaysPerYear),
+                               rows.end(), matrix.row(c.held)))
+            << c.name << ": the rows past the lines held changed";
     }
 }
 

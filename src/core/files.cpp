@@ -1,7 +1,12 @@
 #include "rainseries/core/files.h"
 
-#include <cerrno>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -83,6 +88,44 @@ bool AtomicFile::write(const char* data, std::size_t n) {
     if (std::fwrite(data, 1, n, file_) != n) {
         error_ = errno != 0 ? errno : EIO;
         return false;
+    }
+    return true;
+}
+
+bool AtomicFile::write(std::span<const std::string_view> pieces) {
+    if (error_ != 0) return false;
+    // Nothing is buffered (the file is unbuffered), so the descriptor takes
+    // the pieces in order.
+    const int fd = ::fileno(file_);
+    std::array<iovec, 1024> vec;  // IOV_MAX on Linux
+    std::size_t next = 0;         // the first piece not handed to the system
+    std::size_t count = 0;        // pieces in vec
+    while (next < pieces.size() || count > 0) {
+        while (count < vec.size() && next < pieces.size()) {
+            const std::string_view piece = pieces[next++];
+            vec[count++] = {const_cast<char*>(piece.data()), piece.size()};
+        }
+        const ssize_t done = ::writev(fd, vec.data(), static_cast<int>(count));
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            error_ = errno;
+            return false;
+        }
+        // Drops what was written, keeping the rest of a piece written in part.
+        auto left = static_cast<std::size_t>(done);
+        std::size_t first = 0;
+        while (first < count && left >= vec[first].iov_len) left -= vec[first++].iov_len;
+        if (first < count) {
+            vec[first].iov_base = static_cast<char*>(vec[first].iov_base) + left;
+            vec[first].iov_len -= left;
+        }
+        std::copy(vec.begin() + static_cast<std::ptrdiff_t>(first),
+                  vec.begin() + static_cast<std::ptrdiff_t>(count), vec.begin());
+        count -= first;
+        if (done == 0 && count > 0) {
+            error_ = EIO;
+            return false;
+        }
     }
     return true;
 }

@@ -27,7 +27,8 @@ void AheadFormatter::formatRows() {
         const auto ready = static_cast<std::size_t>(accepted_.load(std::memory_order_acquire));
         for (; done < ready; ++done) {
             if (stopNow_.load(std::memory_order_relaxed)) return;
-            if (!lines_.append(rows_ + done * kDaysPerYear)) return;  // the budget is full
+            if (!lines_.append()) return;  // the lines have no place for the next
+            formatted_.store(done + 1, std::memory_order_relaxed);
         }
         if (!generationOver_.load(std::memory_order_relaxed) && populateAhead(ready * kRowBytes))
             continue;
@@ -55,6 +56,12 @@ bool AheadFormatter::populateAhead(std::size_t generated) {
     populatePages(reinterpret_cast<const char*>(rows_) + from, to - from);
     populated_ = to;
     return true;
+}
+
+void AheadFormatter::finishWithin(std::size_t rows) {
+    const auto published = static_cast<std::size_t>(accepted_.load(std::memory_order_relaxed));
+    const std::size_t formatted = formatted_.load(std::memory_order_relaxed);
+    end(published > formatted && published - formatted > rows);
 }
 
 void AheadFormatter::end(bool now) {

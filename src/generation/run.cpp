@@ -50,6 +50,12 @@ int defaultRunThreads() { return std::min(availableCores(), 2); }
 
 namespace {
 
+// A formatting thread behind by at most this share of the years (1 / n) when
+// the generation ends is waited for: formatting the rest on one thread costs
+// less than formatting it on two and then copying every line held into the
+// writer's buffers.
+constexpr int kAheadCatchUpShare = 8;
+
 // What a written series comes to: written, or not with the reason.
 struct WriteResult {
     bool written = false;
@@ -151,8 +157,10 @@ class Run {
                 : generator_.fill(params.months, station.scale, quotas_, observer_, index,
                                   published);
         // The rows not formatted yet are formatted after the shuffle, on both
-        // threads.
-        if (ahead) ahead->stop();
+        // threads, unless the formatting thread is close behind: then every
+        // line is held, and the file is written from them directly.
+        if (ahead && (fill.stopped || fill.stalled)) ahead->stop();
+        if (ahead) ahead->finishWithin(static_cast<std::size_t>(request_.years) / kAheadCatchUpShare);
         if (observer_ != nullptr) observer_->seriesDone(index, fill.accepted, fill.candidates);
         finishPending();
         if (fill.stopped) return false;
@@ -244,15 +252,19 @@ bool reserveSecondMatrix(SeriesGenerator& generator, int years) {
 }
 
 // Whether lines may be formatted ahead in `request.aheadBytes` (0: one
-// matrix's bytes): within the stated share of physical memory beside the
-// daily matrix, and reserved.
-bool reserveLines(SeriesLines& lines, const RunRequest& request) {
+// matrix's bytes) beside the daily matrix: within the stated share of physical
+// memory together with the matrix, and reserved: the index of the lines, and
+// the rest as a room before the matrix's first row.
+bool reserveLines(SeriesLines& lines, SeriesGenerator& generator, const RunRequest& request) {
     const std::size_t matrix = matrixBytes(request.years);
     const std::size_t budget = request.aheadBytes != 0 ? request.aheadBytes : matrix;
     const std::uint64_t physical = physicalMemoryBytes();
     const std::uint64_t both = static_cast<std::uint64_t>(matrix) + budget;
     if (physical != 0 && both > physical / kTwoMatricesMemoryShareDivisor) return false;
-    return lines.reserve(static_cast<std::size_t>(request.years), budget);
+    const auto years = static_cast<std::size_t>(request.years);
+    const std::size_t index = SeriesLines::indexBytes(years);
+    if (budget < index || !generator.reserveRoomBeforeMatrix(budget - index)) return false;
+    return lines.reserve(generator.room(), generator.roomBytes(), generator.rows(), years);
 }
 
 // Withdraws the offer of lines from the writer when the run ends.
@@ -295,10 +307,11 @@ int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnos
     bool ahead = false;
     if (threads >= 2 && !overlap && writer->useLines(&lines)) {
         offer.emplace(*writer);
-        ahead = reserveLines(lines, request);
+        ahead = reserveLines(lines, generator, request);
         // Huge pages spare the generator and the formatting thread most of the
         // page faults of the matrix and the lines.
-        if (ahead) adviseHugePages(generator.rows(), matrixBytes(request.years));
+        if (ahead)
+            adviseHugePages(generator.room(), generator.roomBytes() + matrixBytes(request.years));
     }
     // The run (and with it any write in flight) ends before the generator's
     // matrices and the lines go.

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -157,11 +159,30 @@ class BlockFormatter {
     bool stopped_ = false;     // writing ended (done or failed)
 };
 
+// The writer of a series whose every line is held: the system gathers the
+// lines straight from where they are, in the file's order.
+bool writeHeldLines(const std::filesystem::path& path, const std::vector<int>& order,
+                    const SeriesLines& lines, std::string& reason, TemporaryFileHook* hook) {
+    AtomicFile out(hook);
+    if (!out.open(path, reason)) return false;
+    constexpr std::size_t kPieces = 4096;
+    std::array<std::string_view, kPieces> pieces;
+    for (std::size_t from = 0; from < order.size(); from += kPieces) {
+        const std::size_t n = std::min(kPieces, order.size() - from);
+        for (std::size_t i = 0; i < n; ++i)
+            pieces[i] = lines.line(static_cast<std::size_t>(order[from + i]));
+        if (!out.write(std::span<const std::string_view>(pieces.data(), n))) break;
+    }
+    return out.commit(reason);
+}
+
 }  // namespace
 
 bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
                      const std::vector<int>& order, std::string& reason,
                      TemporaryFileHook* hook, int threads, const SeriesLines* lines) {
+    if (lines != nullptr && lines->count() == order.size())
+        return writeHeldLines(path, order, *lines, reason, hook);
     if (threads < 2 || order.size() <= kSeriesBlockRows)
         return writeSeriesText(path, rows, order, lines, reason, hook);
     AtomicFile out(hook);

@@ -17,15 +17,15 @@ SeriesGenerator::SeriesGenerator(int years, std::uint64_t seed) : years_(years) 
 }
 
 bool SeriesGenerator::reserveMatrix() {
-    if (rows_) return true;
+    if (block_) return true;
     const std::size_t bytes = matrixBytes(years_);
     if (bytes == 0 && years_ > 0) return false;
-    rows_.reset(new (std::nothrow) float[bytes / sizeof(float)]);
-    if (!rows_) return false;
+    block_.reset(new (std::nothrow) float[bytes / sizeof(float)]);
+    if (!block_) return false;
     try {
         order_.resize(static_cast<std::size_t>(years_));
     } catch (const std::bad_alloc&) {
-        rows_.reset();
+        block_.reset();
         return false;
     }
     std::iota(order_.begin(), order_.end(), 0);
@@ -34,9 +34,21 @@ bool SeriesGenerator::reserveMatrix() {
 
 bool SeriesGenerator::reserveSecondMatrix() {
     if (spare_) return true;
-    if (!rows_) return false;
+    if (!block_ || roomFloats_ != 0) return false;
     spare_.reset(new (std::nothrow) float[matrixBytes(years_) / sizeof(float)]);
     return spare_ != nullptr;
+}
+
+bool SeriesGenerator::reserveRoomBeforeMatrix(std::size_t bytes) {
+    if (!block_ || spare_) return false;
+    const std::size_t floats = bytes / sizeof(float) + (bytes % sizeof(float) != 0 ? 1 : 0);
+    const std::size_t cells = matrixBytes(years_) / sizeof(float);
+    if (floats > std::numeric_limits<std::size_t>::max() / sizeof(float) - cells) return false;
+    std::unique_ptr<float[]> block(new (std::nothrow) float[floats + cells]);
+    if (!block) return false;
+    block_ = std::move(block);
+    roomFloats_ = floats;
+    return true;
 }
 
 FillResult SeriesGenerator::fill(const MonthParams (&months)[12], float scale,
@@ -44,7 +56,7 @@ FillResult SeriesGenerator::fill(const MonthParams (&months)[12], float scale,
                                  std::atomic<int>* published) {
     // The stream state is worked on in a local copy so that it stays in registers.
     RandomStream st = stream_;
-    const FillResult r = acceptYears(months, scale, quotas, rows_.get(), st, kStallCandidates,
+    const FillResult r = acceptYears(months, scale, quotas, matrix(), st, kStallCandidates,
                                      observer, index, published);
     stream_ = st;
     return r;
@@ -54,7 +66,7 @@ FillResult SeriesGenerator::fill(const MarkovParams& params, float scale, QuotaC
                                  ProgressObserver* observer, int index,
                                  std::atomic<int>* published) {
     RandomStream st = stream_;
-    const FillResult r = acceptMarkovYears(params, scale, quotas, rows_.get(), st,
+    const FillResult r = acceptMarkovYears(params, scale, quotas, matrix(), st,
                                            kStallCandidates, observer, index, published);
     stream_ = st;
     return r;

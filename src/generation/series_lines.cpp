@@ -1,45 +1,67 @@
 #include "rainseries/generation/series_lines.h"
 
-#include <bit>
-#include <cstdint>
+#include <cstring>
 #include <new>
-
-#include "rainseries/core/machine.h"
+#include <stdexcept>
 
 namespace rainseries {
 
-bool SeriesLines::reserve(std::size_t rows, std::size_t budget) {
-    text_.reset();
-    room_ = 0;
-    ends_.clear();
-    count_ = 0;
-    if (rows >= budget / sizeof(std::size_t)) return false;
-    const std::size_t indexBytes = (rows + 1) * sizeof(std::size_t);
-    if (budget - indexBytes < kSeriesLineRoom) return false;
+bool SeriesLines::reserve(char* room, std::size_t roomBytes, const float* rows,
+                          std::size_t years) {
+    text_ = nullptr;
+    rows_ = nullptr;
+    roomBytes_ = 0;
+    years_ = 0;
+    begins_.clear();
+    lengths_.clear();
     try {
-        ends_.resize(rows + 1);
+        begins_.resize(years);
+        lengths_.resize(years);
     } catch (const std::bad_alloc&) {
+        begins_ = {};
+        lengths_ = {};
+        return false;
+    } catch (const std::length_error&) {
+        begins_ = {};
+        lengths_ = {};
         return false;
     }
-    room_ = budget - indexBytes;
-    // Pages that no line reaches are never touched, so they take no memory.
-    text_.reset(new (std::nothrow) char[room_]);
-    if (!text_) {
-        room_ = 0;
-        ends_ = {};
-        return false;
-    }
-    adviseHugePages(text_.get(), room_);
-    ends_[0] = 0;
+    text_ = room;
+    rows_ = rows;
+    roomBytes_ = roomBytes;
+    years_ = years;
+    clear();
     return true;
 }
 
-bool SeriesLines::append(const float* row) {
-    if (count_ + 1 >= ends_.size()) return false;
-    const std::size_t at = ends_[count_];
-    if (room_ - at < kSeriesLineRoom) return false;
-    char* const begin = text_.get() + at;
-    ends_[count_ + 1] = at + static_cast<std::size_t>(formatSeriesLine(begin, row) - begin);
+void SeriesLines::clear() {
+    count_ = 0;
+    rowsEnd_ = roomBytes_;
+    roomEnd_ = 0;
+}
+
+bool SeriesLines::append() {
+    constexpr std::size_t kRowBytes = std::size_t{kDaysPerYear} * sizeof(float);
+    const std::size_t row = count_;
+    if (row >= years_) return false;
+    // Formatted aside, as the line may come over its own row's values.
+    char line[kSeriesLineRoom];
+    const auto length =
+        static_cast<std::size_t>(formatSeriesLine(line, rows_ + row * kDaysPerYear) - line);
+    std::size_t at = 0;
+    if (rowsEnd_ + length <= roomBytes_ + (row + 1) * kRowBytes) {
+        // In the place of rows 0 ... row, never of the next.
+        at = rowsEnd_;
+        rowsEnd_ += length;
+    } else if (roomEnd_ + length <= roomBytes_) {
+        at = roomEnd_;
+        roomEnd_ += length;
+    } else {
+        return false;
+    }
+    std::memcpy(text_ + at, line, length);
+    begins_[row] = at;
+    lengths_[row] = static_cast<std::uint32_t>(length);
     ++count_;
     return true;
 }

@@ -74,9 +74,10 @@ inline char* putValue(char* out, float value) {
     if (whole < 100000 || whole > 999999 || std::fabs(frac - 0.5) < 1e-9)
         return formatExact(out, value);
     // Rounded by adding one half, which is exact to far better than the 1e-9
-    // kept from a tie: the fraction is as often above one half as below it,
-    // so a branch on it would be mispredicted half the time.
-    auto n = static_cast<std::uint32_t>(scaled + 0.5);
+    // kept from a tie (ties went to the exact conversion above): the fraction
+    // is as often above one half as below it, so a branch on it would be
+    // mispredicted half the time.
+    auto n = static_cast<std::uint32_t>(scaled + 0.5);  // NOLINT(bugprone-incorrect-roundings)
     if (n == 1000000) [[unlikely]] {
         n = 100000;
         ++d;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,9 @@ class AtomicFile {
     // Writes `n` bytes unbuffered. Returns false on failure, which commit() then
     // reports; later writes are skipped.
     bool write(const char* data, std::size_t n);
+    // Writes the pieces one after another, unbuffered, the system gathering
+    // them from where they are (no copy into a buffer). As write() on failure.
+    bool write(std::span<const std::string_view> pieces);
     // Closes the temporary file and renames it over the target when every write
     // succeeded; otherwise removes it. Returns false with the system's reason.
     bool commit(std::string& reason);

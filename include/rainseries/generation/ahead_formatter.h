@@ -17,7 +17,8 @@ namespace rainseries {
 // own, up to the count of rows that the generator has published as accepted
 // (accepted(): the generator stores each new count with release order once the
 // row below it is final, as SeriesGenerator::fill does). Stops formatting, for
-// good, when the lines' budget is full. The generator never waits for it.
+// good, at the first line that SeriesLines cannot hold. The generator never
+// waits for it.
 // While it has caught up with the generator, the thread has the system back
 // the next stretch of the matrix ahead of the generator with memory
 // (populatePages, kPopulateStep bytes at a time), which spares the generator
@@ -25,8 +26,8 @@ namespace rainseries {
 // pauses (kAheadPause) and looks again.
 class AheadFormatter {
   public:
-    // Formats rows of the matrix `rows` (`years` rows of 365 floats) into
-    // `lines`, which must be reserved and outlive it.
+    // Formats the rows of the matrix `rows` (`years` rows of 365 floats) into
+    // `lines`, which must be reserved for that matrix and outlive it.
     AheadFormatter(const float* rows, std::size_t years, SeriesLines& lines)
         : rows_(rows), years_(years), lines_(lines) {}
     AheadFormatter(const AheadFormatter&) = delete;
@@ -51,6 +52,11 @@ class AheadFormatter {
     // formats them itself, on more threads.
     void stop() { end(true); }
 
+    // The generation is over: as finish() when at most `rows` of the rows
+    // published are still to be formatted, else as stop(): a thread close
+    // behind is waited for, one far behind leaves the rest to more threads.
+    void finishWithin(std::size_t rows);
+
     // How long a thread that has caught up with the generator pauses.
     static constexpr std::chrono::microseconds kAheadPause{500};
     // Bytes of the matrix backed with memory at a time: one huge page.
@@ -67,6 +73,7 @@ class AheadFormatter {
     std::size_t years_;
     SeriesLines& lines_;
     std::atomic<int> accepted_{0};
+    std::atomic<std::size_t> formatted_{0};  // rows formatted so far, for finishWithin
     std::mutex mutex_;
     std::condition_variable over_;
     std::atomic<bool> generationOver_{false};  // set under mutex_

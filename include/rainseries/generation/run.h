@@ -96,8 +96,10 @@ struct RunRequest {
     // its order, the random stream and the exit status are the same whatever
     // the count.
     int threads = 0;
-    // Bytes that the lines formatted ahead may take, their index included;
-    // past them the rest of the series is formatted after the shuffle. 0: the
+    // Bytes beside the daily matrix that the lines formatted ahead may take,
+    // their index included: the lines take these and the rows already
+    // formatted (SeriesLines), and once the next line would reach the row
+    // after it, the rest of the series is formatted after the shuffle. 0: the
     // bytes of one daily matrix.
     std::size_t aheadBytes = 0;
     // The markov model's parameters (markov_model.h), owned by the caller; null:

@@ -29,7 +29,8 @@ std::string seriesFileName(std::string_view code, int index);
 // kSeriesBlockRows into a few buffers, which this thread writes in order, so
 // the text held at once stays within a few MiB; a second thread that cannot be
 // started leaves the work to this one. The lines of the rows that `lines` (may
-// be null) holds are copied from it instead of formatted again: the same bytes.
+// be null) holds are taken from it instead of formatted again: the same bytes;
+// when it holds every row, the system gathers them from it directly.
 bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
                      const std::vector<int>& order, std::string& reason,
                      TemporaryFileHook* hook = nullptr, int threads = 1,

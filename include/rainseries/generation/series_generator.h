@@ -153,11 +153,20 @@ class SeriesGenerator {
     bool reserveSecondMatrix();
     bool hasSecondMatrix() const { return spare_ != nullptr; }
 
+    // Reserves the daily matrix anew (reserveMatrix first) with a room of
+    // `bytes` (rounded up to whole floats) right before its first row, where
+    // a series' lines may go (SeriesLines); not with a second matrix. Returns
+    // false, keeping the matrix as it was, when it cannot be had.
+    bool reserveRoomBeforeMatrix(std::size_t bytes);
+    // The room before the first row (its start), and its bytes: 0 unless reserved.
+    char* room() { return reinterpret_cast<char*>(block_.get()); }
+    std::size_t roomBytes() const { return roomFloats_ * sizeof(float); }
+
     // Makes the second matrix the one that fill() fills and rows() shows; the
     // rows filled so far stay where they are, at the pointer rows() gave. Does
     // nothing without a second matrix.
     void swapMatrices() {
-        if (spare_) rows_.swap(spare_);
+        if (spare_) block_.swap(spare_);
     }
 
     // Fills the matrix with one series' accepted years (reserveMatrix first);
@@ -176,15 +185,18 @@ class SeriesGenerator {
     void shuffle() { shuffleYears(order_, stream_); }
 
     int years() const { return years_; }
-    const float* rows() const { return rows_.get(); }
+    const float* rows() const { return block_.get() + roomFloats_; }
     const std::vector<int>& order() const { return order_; }
     RandomStream& stream() { return stream_; }
 
   private:
+    float* matrix() { return block_.get() + roomFloats_; }
+
     int years_;
     RandomStream stream_;
     std::vector<int> order_;
-    std::unique_ptr<float[]> rows_;
+    std::unique_ptr<float[]> block_;  // the room (roomFloats_ floats), then the matrix
+    std::size_t roomFloats_ = 0;
     std::unique_ptr<float[]> spare_;  // the second matrix, when reserved
 };
 

@@ -1,9 +1,9 @@
-// Series lines: the text of one year's row as a series file holds it, and a
-// store of such lines formatted ahead of the file, within a byte budget.
+// Series lines: a store of the lines of a series file formatted ahead of the
+// file, in the memory of the daily matrix they come from.
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,7 +12,11 @@
 namespace rainseries {
 
 // The lines of rows 0, 1, ... of a daily matrix, formatted in row order and
-// kept until the file is written. Not shared between threads: one thread
+// kept until the file is written, in the matrix's own memory: a line goes
+// where the rows already formatted were, which are read no more, and where
+// these have no place left for it, into a room right before the matrix's
+// first row. A line never reaches the row after its own, so the rows past the
+// lines held stay as they were. Not shared between threads: one thread
 // appends, and another may read only after it has synchronised with that one
 // (a thread's join, for instance).
 class SeriesLines {
@@ -21,33 +25,43 @@ class SeriesLines {
     SeriesLines(const SeriesLines&) = delete;
     SeriesLines& operator=(const SeriesLines&) = delete;
 
-    // Makes room for the lines of up to `rows` rows in at most `budget` bytes,
-    // the index of the lines included, and forgets any lines held. Returns
-    // false, holding nothing, when the budget does not even hold the index and
-    // one line, or the memory cannot be had.
-    bool reserve(std::size_t rows, std::size_t budget);
+    // Bytes of the index of the lines of `years` rows.
+    static constexpr std::size_t indexBytes(std::size_t years) {
+        return years * (sizeof(std::size_t) + sizeof(std::uint32_t));
+    }
 
-    // Forgets the lines held; the room stays reserved.
-    void clear() { count_ = 0; }
+    // Takes the `roomBytes` bytes at `room` and the matrix `rows` of `years`
+    // rows of 365 floats, which must start right after them, and forgets any
+    // lines held. Returns false, holding nothing, when the index of the lines
+    // cannot be had.
+    bool reserve(char* room, std::size_t roomBytes, const float* rows, std::size_t years);
 
-    // Formats the line of the next row, count(), from `row` (365 floats).
-    // Returns false, formatting nothing, when the budget might not hold it or
-    // every reserved row is held.
-    bool append(const float* row);
+    // Forgets the lines held (the matrix may then be filled again).
+    void clear();
+
+    // Formats the line of the next row, count(), into the place of the rows
+    // up to that one, or else into the room. Returns false, changing nothing,
+    // when neither has place for it, or every row is held.
+    bool append();
 
     // Rows whose lines are held: rows 0 ... count() - 1.
     std::size_t count() const { return count_; }
 
     // The line of row `row` (below count()), its line feed included.
     std::string_view line(std::size_t row) const {
-        return {text_.get() + ends_[row], ends_[row + 1] - ends_[row]};
+        return {text_ + begins_[row], lengths_[row]};
     }
 
   private:
-    std::unique_ptr<char[]> text_;
-    std::size_t room_ = 0;          // bytes of text_
-    std::vector<std::size_t> ends_; // ends_[r], ends_[r + 1]: where row r's line starts and ends
+    char* text_ = nullptr;          // the room, then the matrix
+    const float* rows_ = nullptr;   // the matrix
+    std::size_t roomBytes_ = 0;
+    std::size_t years_ = 0;
+    std::vector<std::size_t> begins_;     // where row r's line starts in text_
+    std::vector<std::uint32_t> lengths_;  // and its bytes
     std::size_t count_ = 0;
+    std::size_t rowsEnd_ = 0;  // the end of the lines in the rows' place
+    std::size_t roomEnd_ = 0;  // the end of the lines in the room
 };
 
 }  // namespace rainseries
