@@ -50,14 +50,19 @@ TEST(Shuffle, SwapsEachPositionWithTheIntegerModuloItsCount) {
     EXPECT_FALSE(none.overrun);
 }
 
-// Publishing the accepted count changes nothing of the series or the stream,
-// and leaves the count of the years accepted.
-TEST(SeriesGenerator, PublishesTheAcceptedCountAndFillsTheSame) {
-    MonthParams months[12];
+// Windhoek's sample parameters (catalogue station 4).
+void readWindhoekParams(MonthParams (&months)[12]) {
     std::string problem;
     ASSERT_EQ(readMonthParams(RAINSERIES_SOURCE_DIR "/samples/681100.txt", months, problem),
               ParamStatus::ok)
         << problem;
+}
+
+// Publishing the accepted count changes nothing of the series or the stream,
+// and leaves the count of the years accepted.
+TEST(SeriesGenerator, PublishesTheAcceptedCountAndFillsTheSame) {
+    MonthParams months[12];
+    ASSERT_NO_FATAL_FAILURE(readWindhoekParams(months));
     const Station station = catalogueStation(4);
     SeriesGenerator plain(120, 8), publishing(120, 8);
     ASSERT_TRUE(plain.reserveMatrix());
@@ -79,10 +84,7 @@ TEST(SeriesGenerator, PublishesTheAcceptedCountAndFillsTheSame) {
 // series; it excludes a second matrix, and the other way round.
 TEST(SeriesGenerator, RoomBeforeTheMatrixFillsTheSame) {
     MonthParams months[12];
-    std::string problem;
-    ASSERT_EQ(readMonthParams(RAINSERIES_SOURCE_DIR "/samples/681100.txt", months, problem),
-              ParamStatus::ok)
-        << problem;
+    ASSERT_NO_FATAL_FAILURE(readWindhoekParams(months));
     const Station station = catalogueStation(4);
     SeriesGenerator plain(50, 3), roomy(50, 3), twoMatrices(50, 3);
     ASSERT_TRUE(plain.reserveMatrix());

@@ -11,7 +11,6 @@ bool SeriesLines::reserve(char* room, std::size_t roomBytes, const float* rows,
     text_ = nullptr;
     rows_ = nullptr;
     roomBytes_ = 0;
-    years_ = 0;
     begins_.clear();
     lengths_.clear();
     try {
@@ -29,7 +28,6 @@ bool SeriesLines::reserve(char* room, std::size_t roomBytes, const float* rows,
     text_ = room;
     rows_ = rows;
     roomBytes_ = roomBytes;
-    years_ = years;
     clear();
     return true;
 }
@@ -43,7 +41,7 @@ void SeriesLines::clear() {
 bool SeriesLines::append() {
     constexpr std::size_t kRowBytes = std::size_t{kDaysPerYear} * sizeof(float);
     const std::size_t row = count_;
-    if (row >= years_) return false;
+    if (row >= begins_.size()) return false;
     // Formatted aside, as the line may come over its own row's values.
     char line[kSeriesLineRoom];
     const auto length =

@@ -56,7 +56,6 @@ class SeriesLines {
     char* text_ = nullptr;          // the room, then the matrix
     const float* rows_ = nullptr;   // the matrix
     std::size_t roomBytes_ = 0;
-    std::size_t years_ = 0;
     std::vector<std::size_t> begins_;     // where row r's line starts in text_
     std::vector<std::uint32_t> lengths_;  // and its bytes
     std::size_t count_ = 0;
