@@ -159,8 +159,10 @@ class Run {
         // The rows not formatted yet are formatted after the shuffle, on both
         // threads, unless the formatting thread is close behind: then every
         // line is held, and the file is written from them directly.
-        if (ahead && (fill.stopped || fill.stalled)) ahead->stop();
-        if (ahead) ahead->finishWithin(static_cast<std::size_t>(request_.years) / kAheadCatchUpShare);
+        if (ahead && (fill.stopped || fill.stalled))
+            ahead->stop();
+        else if (ahead)
+            ahead->finishWithin(static_cast<std::size_t>(request_.years) / kAheadCatchUpShare);
         if (observer_ != nullptr) observer_->seriesDone(index, fill.accepted, fill.candidates);
         finishPending();
         if (fill.stopped) return false;

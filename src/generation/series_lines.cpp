@@ -1,8 +1,7 @@
 #include "rainseries/generation/series_lines.h"
 
 #include <cstring>
-#include <new>
-#include <stdexcept>
+#include <exception>
 
 namespace rainseries {
 
@@ -16,11 +15,7 @@ bool SeriesLines::reserve(char* room, std::size_t roomBytes, const float* rows,
     try {
         begins_.resize(years);
         lengths_.resize(years);
-    } catch (const std::bad_alloc&) {
-        begins_ = {};
-        lengths_ = {};
-        return false;
-    } catch (const std::length_error&) {
+    } catch (const std::exception&) {  // std::bad_alloc or std::length_error
         begins_ = {};
         lengths_ = {};
         return false;
