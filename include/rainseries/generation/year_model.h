@@ -56,27 +56,56 @@ void skipDays(const std::uint32_t (&wetBelow)[12], int m, int k, Stream& st) {
 template <class Stream>
 float generateYear(const MonthParams (&months)[12], float scale, float* row, Stream& st,
                    float cutoff = std::numeric_limits<float>::infinity()) {
+    constexpr std::int32_t kHalf = 16384;                    // x = (r - 16384) / 16384
+    constexpr std::int64_t kOne = std::int64_t{1} << 28;     // s = 1 scaled by 16384^2
+    constexpr double kPerOne = 1.0 / static_cast<double>(kOne);
     const float* const expValues = expTable();
     std::uint32_t wetBelow[12];
     for (int m = 0; m < 12; ++m) wetBelow[m] = wetThreshold(months[m].pWet);
+    // A month's wet days, drawn before any of their amounts is computed, so
+    // that the amounts' logarithms, square roots and divisions do not wait
+    // for each other: the day, E's stream integer, and the polar method's y
+    // and s, both exact multiples as the integers give them.
+    int wetDay[31];
+    std::uint32_t wetE[31];
+    std::int32_t wetY[31];
+    std::int64_t wetS[31];
     float total = 0.0f;
     int k = 0;
     for (int m = 0; m < 12; ++m) {
         const std::uint32_t threshold = wetBelow[m];
+        int wet = 0;
+        for (const int end = k + kMonthLength[m]; k < end; ++k) {
+            row[k] = 0.0f;
+            if (st.next15() >= threshold) continue;
+            wetDay[wet] = k;
+            wetE[wet] = st.next15();
+            std::int64_t s;
+            std::int32_t y;
+            do {
+                const std::int64_t x = static_cast<std::int64_t>(st.next15()) - kHalf;
+                y = static_cast<std::int32_t>(st.next15()) - kHalf;
+                s = x * x + static_cast<std::int64_t>(y) * y;
+            } while (s > kOne || s == 0);
+            wetY[wet] = y;
+            wetS[wet] = s;
+            ++wet;
+        }
+        // The amounts, as polarNormal and the model compute them: x, y and s
+        // are exact in double, so the result is the same to the bit.
         const double mean = months[m].rateMean;
         const double sd = months[m].rateSd;
         const float rainMax = months[m].rainMax;
-        for (const int end = k + kMonthLength[m]; k < end; ++k) {
-            if (st.next15() >= threshold) {
-                row[k] = 0.0f;
-                continue;
-            }
-            const float e = expDraw(st, expValues);
-            const float rate = polarNormal(st, mean, sd);
+        for (int i = 0; i < wet; ++i) {
+            const float e = expValues[wetE[i]];
+            const double y = static_cast<double>(wetY[i]) * (1.0 / kHalf);
+            const double s = static_cast<double>(wetS[i]) * kPerOne;
+            const auto rate =
+                static_cast<float>(((y * sd) * std::sqrt((std::log(s) * -2.0) / s)) + mean);
             const float amount = e / rate;
             const float bounded = rainMax > amount ? amount : rainMax;
             const float value = bounded > 0.0f ? scale * bounded : 0.0f;
-            row[k] = value;
+            row[wetDay[i]] = value;
             total += value;
         }
         if (total >= cutoff) {
