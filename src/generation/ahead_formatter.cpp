@@ -20,7 +20,6 @@ bool AheadFormatter::start() {
 }
 
 void AheadFormatter::formatRows() {
-    constexpr std::size_t kRowBytes = std::size_t{kDaysPerYear} * sizeof(float);
     std::size_t done = lines_.count();
     while (true) {
         // The acquire load makes the rows below the count visible here.
@@ -46,7 +45,7 @@ void AheadFormatter::formatRows() {
 }
 
 bool AheadFormatter::populateAhead(std::size_t generated) {
-    const std::size_t matrix = years_ * std::size_t{kDaysPerYear} * sizeof(float);
+    const std::size_t matrix = years_ * kRowBytes;
     const std::size_t from = std::max(populated_, generated);
     if (from >= matrix) return false;
     // To the next huge page boundary past `from`, so that steps do not split pages.

@@ -34,7 +34,6 @@ void SeriesLines::clear() {
 }
 
 bool SeriesLines::append() {
-    constexpr std::size_t kRowBytes = std::size_t{kDaysPerYear} * sizeof(float);
     const std::size_t row = count_;
     if (row >= begins_.size()) return false;
     // Formatted aside, as the line may come over its own row's values.

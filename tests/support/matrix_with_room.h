@@ -31,10 +31,9 @@ class MatrixWithRoom {
 // its own while they have place, else in the room, and the first that has
 // neither ends them.
 inline std::size_t linesThatFit(const std::vector<std::string>& lines, std::size_t room) {
-    constexpr std::size_t kRowBytes = std::size_t{rainseries::kDaysPerYear} * sizeof(float);
     std::size_t inRows = 0, inRoom = 0, held = 0;
     for (const std::string& line : lines) {
-        if (inRows + line.size() <= (held + 1) * kRowBytes) {
+        if (inRows + line.size() <= (held + 1) * rainseries::kRowBytes) {
             inRows += line.size();
         } else if (inRoom + line.size() <= room) {
             inRoom += line.size();

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace rainseries {
 
 constexpr int kDaysPerYear = 365;
+// Bytes of one year's row of daily amounts (floats) in a daily matrix.
+constexpr std::size_t kRowBytes = std::size_t{kDaysPerYear} * sizeof(float);
 
 // Days per calendar month, January first.
 constexpr int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
