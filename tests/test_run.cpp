@@ -580,3 +580,86 @@ TEST(RunSeries, StopsWhenTheObserverAsksAndWritesNothingMore) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a run with a prelude printed, on standard output and errors in one
+// stream, and where its prelude ran.
+struct PreludeRun {
+    int status = 0;
+    std::string printed;
+    int preludes = 0;
+    bool preludeOnTheCallersThread = false;
+};
+
+// A run of station 4 in a fresh folder, with or without its parameter file,
+// whose prelude warns twice after taking long enough for the first series to
+// be generated meanwhile.
+PreludeRun runWithPrelude(int threads, int series, bool withParameters) {
+    TempDir dir;
+    if (withParameters)
+        std::filesystem::copy_file(RAINSERIES_SOURCE_DIR "/samples/681100.txt",
+                                   dir.path() / "681100.txt");
+    RunRequest request;
+    request.station = catalogueStation(4);
+    request.years = 200;
+    request.series = series;
+    request.seed = 8;
+    request.dir = dir.path();
+    request.threads = threads;
+    std::atomic<int> preludes{0};
+    std::atomic<bool> onCaller{false};
+    const std::thread::id caller = std::this_thread::get_id();
+    request.prelude = [&](Diagnostics& warnings) {
+        ++preludes;
+        onCaller = std::this_thread::get_id() == caller;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        warnings.warning("first");
+        warnings.warning("second");
+    };
+    std::ostringstream out;
+    StreamDiagnostics diagnostics("rainseries", out, out);
+    PreludeRun r;
+    r.status = runSeries(request, out, diagnostics);
+    r.printed = withFolderHidden(out.str(), dir.path());
+    r.preludes = preludes;
+    r.preludeOnTheCallersThread = onCaller;
+    return r;
+}
+
+// A prelude's messages come before anything of the run, in their order, on
+// one thread and on two; on two it runs beside the first series' generation.
+TEST(RunSeries, APreludesMessagesComeFirstOnAnyThreads) {
+    struct Case {
+        const char* name;
+        int series;
+        bool withParameters;
+        int status;
+        const char* then;  // what the run prints right after the messages
+    };
+    const Case cases[] = {
+        {"one series", 1, true, 0, "--------------------\nOutput is in file'681100_0_rain.txt'"},
+        {"three series", 3, true, 0, "--------------------\nOutput is in file'681100_0_rain.txt'"},
+        {"no parameter file", 2, false, 1, "File '681100.txt' not found. No file opened!"},
+    };
+    const std::string messages = "rainseries: warning: first\nrainseries: warning: second\n";
+    for (const Case& c : cases) {
+        const PreludeRun one = runWithPrelude(1, c.series, c.withParameters);
+        const PreludeRun two = runWithPrelude(2, c.series, c.withParameters);
+        EXPECT_EQ(one.status, c.status) << c.name;
+        EXPECT_EQ(two.status, c.status) << c.name;
+        EXPECT_EQ(one.printed.rfind(messages + c.then, 0), 0u) << c.name << "\n" << one.printed;
+        EXPECT_EQ(two.printed, one.printed) << c.name;
+        EXPECT_EQ(one.preludes, 1) << c.name;
+        EXPECT_EQ(two.preludes, 1) << c.name;
+        EXPECT_TRUE(one.preludeOnTheCallersThread) << c.name;
+        EXPECT_FALSE(two.preludeOnTheCallersThread) << c.name;
+    }
+    // Without a series to make, the prelude does not run.
+    const PreludeRun none = runWithPrelude(2, 0, true);
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.preludes, 0);
+    EXPECT_EQ(none.printed, "");
+}
+
+}  // namespace

@@ -188,9 +188,12 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
         !request.paramsPath.empty() ? request.paramsPath
         : request.dir.empty()       ? std::filesystem::path(request.station.code + ".txt")
                                     : request.dir / (request.station.code + ".txt");
-    if (request.series > 0 && request.markov == nullptr) {
-        std::cout.flush();
-        warnAboutParameters(paramsPath, request.station, diagnostics);
+    // The warnings come before the run's first message; on two threads their
+    // simulation runs beside the first series' generation.
+    if (request.markov == nullptr) {
+        request.prelude = [&paramsPath, &request](Diagnostics& warnings) {
+            warnAboutParameters(paramsPath, request.station, warnings);
+        };
     }
 
     // An interrupted run removes the series file it was writing.

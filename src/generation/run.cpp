@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "rainseries/core/machine.h"
 #include "rainseries/core/text.h"
@@ -93,6 +94,7 @@ class Run {
 
     // Runs every series; returns the exit status.
     int run() {
+        startPrelude();
         for (int i = 0; i < request_.series; ++i) {
             if ((observer_ != nullptr && observer_->stopRequested()) ||
                 !runOne(request_.firstIndex + i, i + 1 == request_.series)) {
@@ -136,7 +138,7 @@ class Run {
         // Without a series being written, the series is announced before it is
         // filled, as the one-thread run does; otherwise once that one is done.
         bool announced = false;
-        if (!pending_) {
+        if (!pending_ && !prelude_.valid()) {
             announce(path);
             announced = true;
         }
@@ -215,9 +217,36 @@ class Run {
         out_ << "--------------------\nannual precipitation summary\n\n";
     }
 
-    // Waits for the series being written, reports its failure and prints its
-    // summary.
+    // Starts the caller's prelude on a thread of its own when the run has
+    // threads to spare, else runs it here.
+    void startPrelude() {
+        if (!request_.prelude) return;
+        if (threads_ >= 2) {
+            try {
+                prelude_ = std::async(std::launch::async, [this] {
+                    CollectingDiagnostics messages;
+                    request_.prelude(messages);
+                    return messages.messages;
+                });
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had: the prelude runs here.
+            }
+        }
+        request_.prelude(diagnostics_);
+    }
+
+    // Waits for the prelude and passes its messages on.
+    void finishPrelude() {
+        if (!prelude_.valid()) return;
+        for (const CollectingDiagnostics::Message& m : prelude_.get())
+            diagnostics_.report(m.severity, m.text);
+    }
+
+    // Waits for the prelude and for the series being written, reports the
+    // series' failure and prints its summary.
     void finishPending() {
+        finishPrelude();
         if (!pending_) return;
         PendingSeries series = std::move(*pending_);
         pending_.reset();
@@ -241,6 +270,7 @@ class Run {
     SeriesLines* const lines_;  // the lines formatted ahead; null: none
     QuotaCounter quotas_;
     std::optional<PendingSeries> pending_;
+    std::future<std::vector<CollectingDiagnostics::Message>> prelude_;  // valid: running
     int status_ = 0;
 };
 
@@ -290,6 +320,7 @@ int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnos
     if (request.series <= 0) return 0;
     SeriesGenerator generator(request.years, request.seed);
     if (!generator.reserveMatrix()) {
+        if (request.prelude) request.prelude(diagnostics);
         const auto cells = static_cast<unsigned long long>(request.years) * kDaysPerYear;
         diagnostics.error("cannot reserve the daily matrix for " + std::to_string(request.years) +
                           " years (" + std::to_string(cells) + " values, " +

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -110,6 +111,13 @@ struct RunRequest {
     // read from the parameter file. With them (and without `markov`) no
     // parameter file is read.
     const MonthParams (*months)[12] = nullptr;
+    // The caller's work that comes before the run's first message (checks of
+    // the parameters, say), given a sink for its messages; empty: none. With 2
+    // or more threads it runs on a thread of its own while the first series is
+    // generated, and its messages are passed on, in order, before anything of
+    // that series; otherwise, or when no thread can be had, it runs first.
+    // Not run when no series is asked for. Must not throw.
+    std::function<void(Diagnostics&)> prelude;
 };
 
 // Threads that help a run on this machine: the cores available, at most 2.
