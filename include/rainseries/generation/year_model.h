@@ -26,17 +26,12 @@ inline std::uint32_t wetThreshold(float pWet) {
 // for E and pairs until x^2 + y^2 lies in (0, 1], tested in integers.
 template <class Stream>
 void skipDays(const std::uint32_t (&wetBelow)[12], int m, int k, Stream& st) {
-    constexpr std::int64_t kOne = std::int64_t{1} << 28;  // s = 1 scaled by 16384^2
     for (int end = k; m < 12; ++m) {
         for (end += kMonthLength[m]; k < end; ++k) {
             if (st.next15() >= wetBelow[m]) continue;
             st.next15();
-            std::int64_t s;
-            do {
-                const std::int64_t x = static_cast<std::int64_t>(st.next15()) - 16384;
-                const std::int64_t y = static_cast<std::int64_t>(st.next15()) - 16384;
-                s = x * x + y * y;
-            } while (s > kOne || s == 0);
+            std::int32_t y;
+            polarPair(st, y);
         }
     }
 }
@@ -56,9 +51,6 @@ void skipDays(const std::uint32_t (&wetBelow)[12], int m, int k, Stream& st) {
 template <class Stream>
 float generateYear(const MonthParams (&months)[12], float scale, float* row, Stream& st,
                    float cutoff = std::numeric_limits<float>::infinity()) {
-    constexpr std::int32_t kHalf = 16384;                    // x = (r - 16384) / 16384
-    constexpr std::int64_t kOne = std::int64_t{1} << 28;     // s = 1 scaled by 16384^2
-    constexpr double kPerOne = 1.0 / static_cast<double>(kOne);
     const float* const expValues = expTable();
     std::uint32_t wetBelow[12];
     for (int m = 0; m < 12; ++m) wetBelow[m] = wetThreshold(months[m].pWet);
@@ -80,28 +72,16 @@ float generateYear(const MonthParams (&months)[12], float scale, float* row, Str
             if (st.next15() >= threshold) continue;
             wetDay[wet] = k;
             wetE[wet] = st.next15();
-            std::int64_t s;
-            std::int32_t y;
-            do {
-                const std::int64_t x = static_cast<std::int64_t>(st.next15()) - kHalf;
-                y = static_cast<std::int32_t>(st.next15()) - kHalf;
-                s = x * x + static_cast<std::int64_t>(y) * y;
-            } while (s > kOne || s == 0);
-            wetY[wet] = y;
-            wetS[wet] = s;
+            wetS[wet] = polarPair(st, wetY[wet]);
             ++wet;
         }
-        // The amounts, as polarNormal and the model compute them: x, y and s
-        // are exact in double, so the result is the same to the bit.
+        // The amounts, as expDraw, polarNormal and the model compute them.
         const double mean = months[m].rateMean;
         const double sd = months[m].rateSd;
         const float rainMax = months[m].rainMax;
         for (int i = 0; i < wet; ++i) {
             const float e = expValues[wetE[i]];
-            const double y = static_cast<double>(wetY[i]) * (1.0 / kHalf);
-            const double s = static_cast<double>(wetS[i]) * kPerOne;
-            const auto rate =
-                static_cast<float>(((y * sd) * std::sqrt((std::log(s) * -2.0) / s)) + mean);
+            const float rate = normalFromPolarPair(wetY[i], wetS[i], mean, sd);
             const float amount = e / rate;
             const float bounded = rainMax > amount ? amount : rainMax;
             const float value = bounded > 0.0f ? scale * bounded : 0.0f;
