@@ -72,7 +72,9 @@ float generateYear(const MonthParams (&months)[12], float scale, float* row, Str
             if (st.next15() >= threshold) continue;
             wetDay[wet] = k;
             wetE[wet] = st.next15();
-            wetS[wet] = polarPair(st, wetY[wet]);
+            std::int32_t y;
+            wetS[wet] = polarPair(st, y);
+            wetY[wet] = y;
             ++wet;
         }
         // The amounts, as expDraw, polarNormal and the model compute them.
