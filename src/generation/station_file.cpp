@@ -377,10 +377,10 @@ std::string stationFileText(const Station& station, const MarkovParams& params) 
     text += std::string("family = \"") + (gamma ? "gamma" : "mixture") + "\"\n";
     text += "threshold = " + shortestDouble(params.threshold) + "\n";
     text += "year_cv = " + shortestDouble(params.yearCv) + "\n";
-    if (params.monthSd > 0.0) {
-        text += "month_sd = " + shortestDouble(params.monthSd) + "\n";
-        text += "month_rho = " + shortestDouble(params.monthRho) + "\n";
-    }
+    // Each of the month factor's keys when it is not its default, 0: a
+    // correlation without a spread does nothing, but is the file's to keep.
+    if (params.monthSd > 0.0) text += "month_sd = " + shortestDouble(params.monthSd) + "\n";
+    if (params.monthRho > 0.0) text += "month_rho = " + shortestDouble(params.monthRho) + "\n";
     auto list = [&](const char* key, auto field) {
         text += key;
         text += " = [";
