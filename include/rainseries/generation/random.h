@@ -70,12 +70,14 @@ inline float expDraw(Stream& st, const float* table) {
     return table[st.next15()];
 }
 
+// s = 1 of the polar method in polarPair's units of 2^-28 (16384^2).
+inline constexpr std::int64_t kPolarOne = std::int64_t{1} << 28;
+
 // The polar method's pair in integers: draws two stream integers at a time (x
 // first, then y), each taken as r - 16384, that is x * 16384 of the uniform
 // x = 2 r / 32768 - 1, until s = x^2 + y^2 lies in (0, 1], here in units of
 // 2^-28 (kPolarOne). Returns s in those units and sets `y`. Both are exact:
 // the draws' x, y and s in double are y / 16384 and s / 2^28.
-inline constexpr std::int64_t kPolarOne = std::int64_t{1} << 28;
 template <class Stream>
 inline std::int64_t polarPair(Stream& st, std::int32_t& y) {
     std::int64_t s;

@@ -115,8 +115,9 @@ struct RunRequest {
     // the parameters, say), given a sink for its messages; empty: none. With 2
     // or more threads it runs on a thread of its own while the first series is
     // generated, and its messages are passed on, in order, before anything of
-    // that series; otherwise, or when no thread can be had, it runs first.
-    // Not run when no series is asked for. Must not throw.
+    // that series; otherwise (one thread, no thread to be had, or a daily
+    // matrix that cannot be reserved) it runs first. Not run when no series is
+    // asked for. Must not throw.
     std::function<void(Diagnostics&)> prelude;
 };
 
