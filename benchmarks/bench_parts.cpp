@@ -21,17 +21,17 @@
 #include <vector>
 
 #include "floor_loop.h"
-#include "rainseries/core/files.h"
-#include "rainseries/fitting/markov_fit.h"
-#include "rainseries/fitting/record.h"
-#include "rainseries/fitting/record_fit.h"
-#include "rainseries/generation/markov_model.h"
-#include "rainseries/generation/year_model.h"
-#include "rainseries/generation/parameter_file.h"
-#include "rainseries/generation/random.h"
-#include "rainseries/generation/series_file.h"
-#include "rainseries/generation/series_lines.h"
-#include "rainseries/generation/stations.h"
+#include "core/files.h"
+#include "fitting/markov_fit.h"
+#include "fitting/record.h"
+#include "fitting/record_fit.h"
+#include "generation/markov_model.h"
+#include "generation/year_model.h"
+#include "generation/parameter_file.h"
+#include "generation/random.h"
+#include "generation/series_file.h"
+#include "generation/series_lines.h"
+#include "generation/stations.h"
 
 using namespace rainseries;
 

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "floor_loop.h"
-#include "rainseries/core/diagnostics.h"
-#include "rainseries/generation/parameter_file.h"
-#include "rainseries/generation/quotas.h"
-#include "rainseries/generation/run.h"
-#include "rainseries/generation/series_file.h"
-#include "rainseries/generation/series_generator.h"
-#include "rainseries/generation/stations.h"
+#include "core/diagnostics.h"
+#include "generation/parameter_file.h"
+#include "generation/quotas.h"
+#include "generation/run.h"
+#include "generation/series_file.h"
+#include "generation/series_generator.h"
+#include "generation/stations.h"
 
 using namespace rainseries;
 

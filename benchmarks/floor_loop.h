@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "rainseries/generation/year_model.h"
-#include "rainseries/generation/random.h"
+#include "generation/year_model.h"
+#include "generation/random.h"
 
 // Runs the floor loop for `candidates` years; returns a sum that the caller
 // must use so that nothing is optimised away.

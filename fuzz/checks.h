@@ -28,11 +28,11 @@
 #include <string_view>
 #include <vector>
 
-#include "rainseries/generation/year_model.h"
-#include "rainseries/generation/dialogue.h"
-#include "rainseries/generation/parameter_file.h"
-#include "rainseries/generation/series_file.h"
-#include "rainseries/generation/station_file.h"
+#include "generation/year_model.h"
+#include "generation/dialogue.h"
+#include "generation/parameter_file.h"
+#include "generation/series_file.h"
+#include "generation/station_file.h"
 
 namespace fuzzchecks {
 using namespace rainseries;

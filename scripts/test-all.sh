@@ -83,7 +83,7 @@ if stage analyse; then
     echo "==== analyse"
     run-clang-tidy-14 -p "$build" -quiet -j "$jobs" "$PWD/(src|apps|tests)/.*\.cpp$"
     cppcheck --enable=warning,performance,portability --library=googletest --inline-suppr \
-        --error-exitcode=1 --std=c++20 -q -I include -I apps -I . src apps tests benchmarks fuzz
+        --error-exitcode=1 --std=c++20 -q -I include -I src -I apps -I . src apps tests benchmarks fuzz
 fi
 
 if stage fuzz && [ -f scripts/fuzz.sh ]; then

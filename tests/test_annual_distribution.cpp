@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "rainseries/fitting/annual_distribution.h"
-#include "rainseries/fitting/month_params.h"
-#include "rainseries/fitting/simulated_years.h"
+#include "fitting/annual_distribution.h"
+#include "fitting/month_params.h"
+#include "fitting/simulated_years.h"
 #include "support/windhoek_target.h"
 
 using namespace rainseries;

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "rainseries/checking/check.h"
-#include "rainseries/checking/reference_years.h"
-#include "rainseries/checking/report_text.h"
-#include "rainseries/generation/calendar.h"
-#include "rainseries/generation/markov_model.h"
-#include "rainseries/generation/quotas.h"
-#include "rainseries/generation/random.h"
-#include "rainseries/generation/year_model.h"
+#include "checking/check.h"
+#include "checking/reference_years.h"
+#include "checking/report_text.h"
+#include "generation/calendar.h"
+#include "generation/markov_model.h"
+#include "generation/quotas.h"
+#include "generation/random.h"
+#include "generation/year_model.h"
 
 using namespace rainseries;
 

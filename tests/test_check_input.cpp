@@ -7,9 +7,9 @@
 
 #include <unistd.h>
 
-#include "rainseries/checking/check_input.h"
-#include "rainseries/generation/calendar.h"
-#include "rainseries/generation/series_file.h"
+#include "checking/check_input.h"
+#include "generation/calendar.h"
+#include "generation/series_file.h"
 
 using namespace rainseries;
 

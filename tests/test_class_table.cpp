@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "rainseries/generation/class_table.h"
+#include "generation/class_table.h"
 
 using namespace rainseries;
 

@@ -1,6 +1,6 @@
 // Statistics of daily series: persistence, spells, spread and extremes, with
 // missing days left out.
-#include "rainseries/fitting/daily_statistics.h"
+#include "fitting/daily_statistics.h"
 
 #include <gtest/gtest.h>
 

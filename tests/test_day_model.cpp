@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "rainseries/checking/day_model.h"
-#include "rainseries/generation/calendar.h"
-#include "rainseries/generation/random.h"
-#include "rainseries/generation/year_model.h"
+#include "checking/day_model.h"
+#include "generation/calendar.h"
+#include "generation/random.h"
+#include "generation/year_model.h"
 
 using namespace rainseries;
 

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "rainseries/generation/dialogue.h"
+#include "generation/dialogue.h"
 
 using namespace rainseries;
 

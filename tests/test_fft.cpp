@@ -4,7 +4,7 @@
 #include <numbers>
 #include <vector>
 
-#include "rainseries/numerics/fft.h"
+#include "numerics/fft.h"
 
 using namespace rainseries;
 

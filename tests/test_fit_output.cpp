@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <string>
 
-#include "rainseries/core/diagnostics.h"
-#include "rainseries/fitting/fit_output.h"
-#include "rainseries/fitting/record.h"
-#include "rainseries/fitting/record_fit.h"
-#include "rainseries/generation/station_file.h"
+#include "core/diagnostics.h"
+#include "fitting/fit_output.h"
+#include "fitting/record.h"
+#include "fitting/record_fit.h"
+#include "generation/station_file.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

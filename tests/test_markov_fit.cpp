@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "rainseries/core/files.h"
-#include "rainseries/fitting/daily_statistics.h"
-#include "rainseries/fitting/markov_fit.h"
-#include "rainseries/fitting/record.h"
-#include "rainseries/generation/random.h"
+#include "core/files.h"
+#include "fitting/daily_statistics.h"
+#include "fitting/markov_fit.h"
+#include "fitting/record.h"
+#include "generation/random.h"
 
 namespace rainseries {
 namespace {

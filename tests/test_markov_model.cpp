@@ -1,6 +1,6 @@
 // The markov daily model: its documented use of the random stream, its
 // distributions, its limit and the class quotas with it.
-#include "rainseries/generation/markov_model.h"
+#include "generation/markov_model.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "rainseries/generation/quotas.h"
-#include "rainseries/generation/series_generator.h"
+#include "generation/quotas.h"
+#include "generation/series_generator.h"
 #include "support/scripted_stream.h"
 
 namespace rainseries {

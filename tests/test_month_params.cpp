@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "rainseries/fitting/month_params.h"
-#include "rainseries/fitting/simulated_years.h"
+#include "fitting/month_params.h"
+#include "fitting/simulated_years.h"
 #include "support/windhoek_target.h"
 
 using namespace rainseries;

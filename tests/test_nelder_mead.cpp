@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "rainseries/numerics/nelder_mead.h"
+#include "numerics/nelder_mead.h"
 
 using namespace rainseries;
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "rainseries/generation/calendar.h"
-#include "rainseries/generation/stations.h"
-#include "rainseries/output/netcdf_series_writer.h"
+#include "generation/calendar.h"
+#include "generation/stations.h"
+#include "output/netcdf_series_writer.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "rainseries/fitting/normals.h"
+#include "fitting/normals.h"
 #include "support/windhoek_target.h"
 
 using namespace rainseries;

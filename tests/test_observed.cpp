@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "rainseries/fitting/record_fit.h"
-#include "rainseries/fitting/simulated_years.h"
-#include "rainseries/core/files.h"
-#include "rainseries/generation/year_model.h"
-#include "rainseries/fitting/record.h"
+#include "fitting/record_fit.h"
+#include "fitting/simulated_years.h"
+#include "core/files.h"
+#include "generation/year_model.h"
+#include "fitting/record.h"
 
 using namespace rainseries;
 

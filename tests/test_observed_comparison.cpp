@@ -1,6 +1,6 @@
 // The comparison of generated years with an observed record: blocks, masking,
 // verdicts, and the false alarm rate when the record comes from the model.
-#include "rainseries/checking/observed_comparison.h"
+#include "checking/observed_comparison.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "rainseries/generation/parameter_file.h"
-#include "rainseries/generation/random.h"
-#include "rainseries/generation/year_model.h"
+#include "generation/parameter_file.h"
+#include "generation/random.h"
+#include "generation/year_model.h"
 
 using namespace rainseries;
 

@@ -1,6 +1,6 @@
 // The pictures of the observed comparison: self-contained SVG, every picture
 // there, OFF rows named, the HTML page holding pictures and text.
-#include "rainseries/checking/observed_pictures.h"
+#include "checking/observed_pictures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The text of the observed comparison: what was compared, the warning for few
 // blocks, the marked rows and the closing line.
-#include "rainseries/checking/observed_report_text.h"
+#include "checking/observed_report_text.h"
 
 #include <gtest/gtest.h>
 

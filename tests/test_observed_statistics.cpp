@@ -1,5 +1,5 @@
 // The statistics of the observed comparison on tiny hand-made records.
-#include "rainseries/checking/observed_statistics.h"
+#include "checking/observed_statistics.h"
 
 #include <gtest/gtest.h>
 

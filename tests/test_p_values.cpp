@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "rainseries/numerics/p_values.h"
+#include "numerics/p_values.h"
 
 using namespace rainseries;
 

@@ -1,11 +1,11 @@
 // Checks of parameter values that cannot be meant, and of years beyond the classes.
-#include "rainseries/generation/parameter_checks.h"
+#include "generation/parameter_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "rainseries/core/text.h"
+#include "core/text.h"
 #include "support/test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "rainseries/generation/parameter_file.h"
+#include "generation/parameter_file.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

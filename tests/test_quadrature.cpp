@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "rainseries/numerics/quadrature.h"
+#include "numerics/quadrature.h"
 
 using namespace rainseries;
 

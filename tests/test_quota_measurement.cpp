@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "rainseries/fitting/quota_measurement.h"
-#include "rainseries/generation/stations.h"
+#include "fitting/quota_measurement.h"
+#include "generation/stations.h"
 
 using namespace rainseries;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "rainseries/generation/quotas.h"
-#include "rainseries/generation/stations.h"
+#include "generation/quotas.h"
+#include "generation/stations.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

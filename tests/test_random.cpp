@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "rainseries/generation/random.h"
+#include "generation/random.h"
 #include "support/scripted_stream.h"
 
 using namespace rainseries;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "rainseries/generation/random.h"
-#include "rainseries/fitting/rate_model.h"
+#include "generation/random.h"
+#include "fitting/rate_model.h"
 
 using namespace rainseries;
 

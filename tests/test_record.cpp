@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "rainseries/fitting/record.h"
+#include "fitting/record.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

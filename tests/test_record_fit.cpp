@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "rainseries/fitting/record_fit.h"
-#include "rainseries/core/files.h"
-#include "rainseries/generation/year_model.h"
-#include "rainseries/generation/parameter_file.h"
-#include "rainseries/generation/random.h"
-#include "rainseries/fitting/record.h"
-#include "rainseries/generation/series_file.h"
+#include "fitting/record_fit.h"
+#include "core/files.h"
+#include "generation/year_model.h"
+#include "generation/parameter_file.h"
+#include "generation/random.h"
+#include "fitting/record.h"
+#include "generation/series_file.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

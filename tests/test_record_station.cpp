@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "rainseries/fitting/record.h"
-#include "rainseries/fitting/record_fit.h"
-#include "rainseries/fitting/record_station.h"
+#include "fitting/record.h"
+#include "fitting/record_fit.h"
+#include "fitting/record_station.h"
 
 using namespace rainseries;
 

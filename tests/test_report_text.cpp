@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "rainseries/checking/check.h"
-#include "rainseries/checking/report_text.h"
-#include "rainseries/generation/stations.h"
+#include "checking/check.h"
+#include "checking/report_text.h"
+#include "generation/stations.h"
 
 using namespace rainseries;
 

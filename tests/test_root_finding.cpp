@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "rainseries/numerics/root_finding.h"
+#include "numerics/root_finding.h"
 
 using namespace rainseries;
 

@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "rainseries/core/diagnostics.h"
-#include "rainseries/generation/year_model.h"
-#include "rainseries/generation/parameter_file.h"
-#include "rainseries/generation/run.h"
-#include "rainseries/generation/series_file.h"
-#include "rainseries/generation/series_lines.h"
-#include "rainseries/generation/stations.h"
+#include "core/diagnostics.h"
+#include "generation/year_model.h"
+#include "generation/parameter_file.h"
+#include "generation/run.h"
+#include "generation/series_file.h"
+#include "generation/series_lines.h"
+#include "generation/stations.h"
 #include "support/scripted_stream.h"
 #include "support/test_support.h"
 

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <string>
 
-#include "rainseries/fitting/quota_measurement.h"
-#include "rainseries/fitting/simulated_years.h"
-#include "rainseries/core/files.h"
-#include "rainseries/generation/year_model.h"
-#include "rainseries/generation/parameter_file.h"
-#include "rainseries/fitting/record.h"
-#include "rainseries/generation/stations.h"
+#include "fitting/quota_measurement.h"
+#include "fitting/simulated_years.h"
+#include "core/files.h"
+#include "generation/year_model.h"
+#include "generation/parameter_file.h"
+#include "fitting/record.h"
+#include "generation/stations.h"
 
 using namespace rainseries;
 

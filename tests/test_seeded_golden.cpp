@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "rainseries/generation/run.h"
-#include "rainseries/generation/stations.h"
+#include "generation/run.h"
+#include "generation/stations.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

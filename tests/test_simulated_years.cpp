@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "rainseries/fitting/simulated_years.h"
+#include "fitting/simulated_years.h"
 
 using namespace rainseries;
 

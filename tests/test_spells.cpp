@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "rainseries/checking/spells.h"
-#include "rainseries/generation/calendar.h"
+#include "checking/spells.h"
+#include "generation/calendar.h"
 
 using namespace rainseries;
 

@@ -1,11 +1,11 @@
 // Station files: the reader's results and messages, and the writer's round trip.
-#include "rainseries/generation/station_file.h"
+#include "generation/station_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "rainseries/core/text.h"
+#include "core/text.h"
 #include "support/test_support.h"
 
 namespace {

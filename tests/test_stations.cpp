@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "rainseries/generation/stations.h"
+#include "generation/stations.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

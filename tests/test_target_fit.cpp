@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "rainseries/fitting/quota_measurement.h"
-#include "rainseries/fitting/target_fit.h"
+#include "fitting/quota_measurement.h"
+#include "fitting/target_fit.h"
 #include "support/windhoek_target.h"
 
 using namespace rainseries;

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "rainseries/fitting/target_fit_report.h"
+#include "fitting/target_fit_report.h"
 #include "support/windhoek_target.h"
 
 using namespace rainseries;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "rainseries/core/text.h"
+#include "core/text.h"
 
 using namespace rainseries;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/checks.h"
-#include "rainseries/generation/series_file.h"
+#include "generation/series_file.h"
 
 using namespace rainseries;
 

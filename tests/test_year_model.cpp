@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "rainseries/generation/year_model.h"
-#include "rainseries/generation/stations.h"
+#include "generation/year_model.h"
+#include "generation/stations.h"
 #include "support/scripted_stream.h"
 #include "support/test_support.h"
 

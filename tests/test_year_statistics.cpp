@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "rainseries/checking/year_statistics.h"
-#include "rainseries/generation/calendar.h"
+#include "checking/year_statistics.h"
+#include "generation/calendar.h"
 
 using namespace rainseries;
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rainseries/core/diagnostics.h"
-#include "rainseries/core/text.h"
+#include "core/diagnostics.h"
+#include "core/text.h"
 
 namespace rainseries::tools {
 

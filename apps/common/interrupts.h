@@ -15,7 +15,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "rainseries/core/files.h"
+#include "core/files.h"
 
 namespace rainseries::tools {
 

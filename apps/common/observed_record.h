@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/command_line.h"
-#include "rainseries/fitting/record.h"
+#include "fitting/record.h"
 
 namespace rainseries::tools {
 

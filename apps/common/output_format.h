@@ -6,11 +6,11 @@
 #include <string>
 
 #include "common/command_line.h"
-#include "rainseries/generation/parameter_file.h"
-#include "rainseries/generation/run.h"
-#include "rainseries/output/csv_series_writer.h"
+#include "generation/parameter_file.h"
+#include "generation/run.h"
+#include "output/csv_series_writer.h"
 #ifdef RAINSERIES_HAS_NETCDF
-#include "rainseries/output/netcdf_series_writer.h"
+#include "output/netcdf_series_writer.h"
 #endif
 
 namespace rainseries::tools {

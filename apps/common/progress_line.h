@@ -9,7 +9,7 @@
 #include <streambuf>
 #include <string>
 
-#include "rainseries/generation/series_generator.h"
+#include "generation/series_generator.h"
 
 namespace rainseries::tools {
 

@@ -12,12 +12,12 @@
 #include "common/interrupts.h"
 #include "common/output_format.h"
 #include "common/progress_line.h"
-#include "rainseries/core/text.h"
-#include "rainseries/generation/parameter_checks.h"
-#include "rainseries/generation/parameter_file.h"
-#include "rainseries/generation/run.h"
-#include "rainseries/generation/station_file.h"
-#include "rainseries/generation/stations.h"
+#include "core/text.h"
+#include "generation/parameter_checks.h"
+#include "generation/parameter_file.h"
+#include "generation/run.h"
+#include "generation/station_file.h"
+#include "generation/stations.h"
 
 namespace rainseries::tools {
 namespace {

@@ -1,8 +1,8 @@
 // rainseries: synthetic daily rainfall series for one weather station at a time.
 #include <iostream>
 
-#include "rainseries/core/diagnostics.h"
-#include "rainseries/generation/dialogue.h"
+#include "core/diagnostics.h"
+#include "generation/dialogue.h"
 
 int main() {
     rainseries::StreamDiagnostics diagnostics("rainseries", std::cout, std::cerr);

@@ -1,17 +1,17 @@
-#include "rainseries/checking/check.h"
+#include "checking/check.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "rainseries/checking/reference_years.h"
-#include "rainseries/checking/year_statistics.h"
-#include "rainseries/core/text.h"
-#include "rainseries/generation/calendar.h"
-#include "rainseries/generation/quotas.h"
-#include "rainseries/generation/stations.h"
-#include "rainseries/numerics/p_values.h"
+#include "checking/reference_years.h"
+#include "checking/year_statistics.h"
+#include "core/text.h"
+#include "generation/calendar.h"
+#include "generation/quotas.h"
+#include "generation/stations.h"
+#include "numerics/p_values.h"
 
 namespace rainseries {
 

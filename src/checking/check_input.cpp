@@ -1,11 +1,11 @@
-#include "rainseries/checking/check_input.h"
+#include "checking/check_input.h"
 
 #include <filesystem>
 #include <string_view>
 #include <utility>
 
-#include "rainseries/core/files.h"
-#include "rainseries/generation/series_file.h"
+#include "core/files.h"
+#include "generation/series_file.h"
 
 namespace rainseries {
 

@@ -1,12 +1,12 @@
-#include "rainseries/checking/day_model.h"
+#include "checking/day_model.h"
 
 #include <algorithm>
 #include <cmath>
 #include <span>
 
-#include "rainseries/generation/calendar.h"
-#include "rainseries/generation/year_model.h"
-#include "rainseries/numerics/quadrature.h"
+#include "generation/calendar.h"
+#include "generation/year_model.h"
+#include "numerics/quadrature.h"
 
 namespace rainseries {
 

@@ -1,10 +1,10 @@
-#include "rainseries/checking/observed_comparison.h"
+#include "checking/observed_comparison.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "rainseries/generation/calendar.h"
+#include "generation/calendar.h"
 
 namespace rainseries {
 

@@ -1,14 +1,14 @@
-#include "rainseries/checking/observed_pictures.h"
+#include "checking/observed_pictures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
 
-#include "rainseries/checking/observed_report_text.h"
-#include "rainseries/checking/report_pictures.h"
-#include "rainseries/core/text.h"
-#include "rainseries/fitting/record_fit.h"
+#include "checking/observed_report_text.h"
+#include "checking/report_pictures.h"
+#include "core/text.h"
+#include "fitting/record_fit.h"
 
 namespace rainseries {
 

@@ -1,10 +1,10 @@
-#include "rainseries/checking/observed_report_text.h"
+#include "checking/observed_report_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "rainseries/core/text.h"
+#include "core/text.h"
 
 namespace rainseries {
 

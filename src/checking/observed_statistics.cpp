@@ -1,11 +1,11 @@
-#include "rainseries/checking/observed_statistics.h"
+#include "checking/observed_statistics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
-#include "rainseries/generation/calendar.h"
+#include "generation/calendar.h"
 
 namespace rainseries {
 

@@ -1,13 +1,13 @@
-#include "rainseries/checking/reference_years.h"
+#include "checking/reference_years.h"
 
 #include <algorithm>
 
-#include "rainseries/core/text.h"
-#include "rainseries/generation/calendar.h"
-#include "rainseries/generation/markov_model.h"
-#include "rainseries/generation/quotas.h"
-#include "rainseries/generation/random.h"
-#include "rainseries/generation/year_model.h"
+#include "core/text.h"
+#include "generation/calendar.h"
+#include "generation/markov_model.h"
+#include "generation/quotas.h"
+#include "generation/random.h"
+#include "generation/year_model.h"
 
 namespace rainseries {
 

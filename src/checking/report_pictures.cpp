@@ -1,13 +1,13 @@
-#include "rainseries/checking/report_pictures.h"
+#include "checking/report_pictures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "rainseries/checking/report_text.h"
-#include "rainseries/core/text.h"
-#include "rainseries/generation/calendar.h"
+#include "checking/report_text.h"
+#include "core/text.h"
+#include "generation/calendar.h"
 
 namespace rainseries {
 

@@ -1,12 +1,12 @@
-#include "rainseries/checking/report_text.h"
+#include "checking/report_text.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
 
-#include "rainseries/core/text.h"
-#include "rainseries/generation/calendar.h"
+#include "core/text.h"
+#include "generation/calendar.h"
 
 namespace rainseries {
 

@@ -1,10 +1,10 @@
-#include "rainseries/checking/spells.h"
+#include "checking/spells.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "rainseries/generation/calendar.h"
+#include "generation/calendar.h"
 
 namespace rainseries {
 

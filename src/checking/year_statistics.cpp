@@ -1,9 +1,9 @@
-#include "rainseries/checking/year_statistics.h"
+#include "checking/year_statistics.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "rainseries/generation/calendar.h"
+#include "generation/calendar.h"
 
 namespace rainseries {
 

@@ -1,4 +1,4 @@
-#include "rainseries/core/diagnostics.h"
+#include "core/diagnostics.h"
 
 namespace rainseries {
 

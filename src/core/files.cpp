@@ -1,4 +1,4 @@
-#include "rainseries/core/files.h"
+#include "core/files.h"
 
 #include <sys/uio.h>
 #include <unistd.h>

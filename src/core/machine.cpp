@@ -1,4 +1,4 @@
-#include "rainseries/core/machine.h"
+#include "core/machine.h"
 
 #include <sched.h>
 #include <sys/mman.h>

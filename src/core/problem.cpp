@@ -1,4 +1,4 @@
-#include "rainseries/core/problem.h"
+#include "core/problem.h"
 
 namespace rainseries {
 

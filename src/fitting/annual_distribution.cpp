@@ -1,12 +1,12 @@
-#include "rainseries/fitting/annual_distribution.h"
+#include "fitting/annual_distribution.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "rainseries/fitting/rate_model.h"
-#include "rainseries/generation/calendar.h"
-#include "rainseries/numerics/fft.h"
+#include "fitting/rate_model.h"
+#include "generation/calendar.h"
+#include "numerics/fft.h"
 
 namespace rainseries {
 

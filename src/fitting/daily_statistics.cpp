@@ -1,10 +1,10 @@
-#include "rainseries/fitting/daily_statistics.h"
+#include "fitting/daily_statistics.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "rainseries/generation/calendar.h"
+#include "generation/calendar.h"
 
 namespace rainseries {
 

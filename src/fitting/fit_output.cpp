@@ -1,8 +1,8 @@
-#include "rainseries/fitting/fit_output.h"
+#include "fitting/fit_output.h"
 
-#include "rainseries/core/text.h"
-#include "rainseries/fitting/record_fit.h"
-#include "rainseries/generation/station_file.h"
+#include "core/text.h"
+#include "fitting/record_fit.h"
+#include "generation/station_file.h"
 
 namespace rainseries {
 

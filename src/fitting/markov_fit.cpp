@@ -1,12 +1,12 @@
-#include "rainseries/fitting/markov_fit.h"
+#include "fitting/markov_fit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
 
-#include "rainseries/core/text.h"
-#include "rainseries/generation/calendar.h"
+#include "core/text.h"
+#include "generation/calendar.h"
 
 namespace rainseries {
 

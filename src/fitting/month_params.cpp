@@ -1,10 +1,10 @@
-#include "rainseries/fitting/month_params.h"
+#include "fitting/month_params.h"
 
 #include <cmath>
 
-#include "rainseries/fitting/rate_model.h"
-#include "rainseries/generation/calendar.h"
-#include "rainseries/numerics/root_finding.h"
+#include "fitting/rate_model.h"
+#include "generation/calendar.h"
+#include "numerics/root_finding.h"
 
 namespace rainseries {
 

@@ -1,11 +1,11 @@
-#include "rainseries/fitting/normals.h"
+#include "fitting/normals.h"
 
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
-#include "rainseries/core/files.h"
-#include "rainseries/generation/calendar.h"
+#include "core/files.h"
+#include "generation/calendar.h"
 
 namespace rainseries {
 

@@ -1,14 +1,14 @@
-#include "rainseries/fitting/quota_measurement.h"
+#include "fitting/quota_measurement.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "rainseries/generation/calendar.h"
-#include "rainseries/generation/quotas.h"
-#include "rainseries/generation/random.h"
-#include "rainseries/generation/series_generator.h"
+#include "generation/calendar.h"
+#include "generation/quotas.h"
+#include "generation/random.h"
+#include "generation/series_generator.h"
 
 namespace rainseries {
 

@@ -1,4 +1,4 @@
-#include "rainseries/fitting/rate_model.h"
+#include "fitting/rate_model.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "rainseries/fitting/record.h"
+#include "fitting/record.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,12 +9,12 @@
 #include <limits>
 #include <map>
 
-#include "rainseries/core/files.h"
-#include "rainseries/core/text.h"
-#include "rainseries/generation/calendar.h"
-#include "rainseries/generation/year_model.h"
-#include "rainseries/generation/quotas.h"
-#include "rainseries/generation/series_file.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "generation/calendar.h"
+#include "generation/year_model.h"
+#include "generation/quotas.h"
+#include "generation/series_file.h"
 
 namespace rainseries {
 

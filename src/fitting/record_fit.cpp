@@ -1,4 +1,4 @@
-#include "rainseries/fitting/record_fit.h"
+#include "fitting/record_fit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,13 +10,13 @@
 #include <limits>
 #include <utility>
 
-#include "rainseries/generation/year_model.h"
-#include "rainseries/generation/quotas.h"
-#include "rainseries/numerics/nelder_mead.h"
-#include "rainseries/numerics/root_finding.h"
-#include "rainseries/core/text.h"
-#include "rainseries/generation/calendar.h"
-#include "rainseries/fitting/rate_model.h"
+#include "generation/year_model.h"
+#include "generation/quotas.h"
+#include "numerics/nelder_mead.h"
+#include "numerics/root_finding.h"
+#include "core/text.h"
+#include "generation/calendar.h"
+#include "fitting/rate_model.h"
 
 namespace rainseries {
 

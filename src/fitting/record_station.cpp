@@ -1,4 +1,4 @@
-#include "rainseries/fitting/record_station.h"
+#include "fitting/record_station.h"
 
 #include <utility>
 

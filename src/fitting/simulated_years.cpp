@@ -1,13 +1,13 @@
-#include "rainseries/fitting/simulated_years.h"
+#include "fitting/simulated_years.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "rainseries/generation/calendar.h"
-#include "rainseries/generation/quotas.h"
-#include "rainseries/generation/random.h"
-#include "rainseries/generation/year_model.h"
+#include "generation/calendar.h"
+#include "generation/quotas.h"
+#include "generation/random.h"
+#include "generation/year_model.h"
 
 namespace rainseries {
 

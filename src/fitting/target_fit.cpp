@@ -1,15 +1,15 @@
-#include "rainseries/fitting/target_fit.h"
+#include "fitting/target_fit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "rainseries/fitting/annual_distribution.h"
-#include "rainseries/fitting/month_params.h"
-#include "rainseries/fitting/quota_measurement.h"
-#include "rainseries/generation/calendar.h"
-#include "rainseries/numerics/nelder_mead.h"
+#include "fitting/annual_distribution.h"
+#include "fitting/month_params.h"
+#include "fitting/quota_measurement.h"
+#include "generation/calendar.h"
+#include "numerics/nelder_mead.h"
 
 namespace rainseries {
 

@@ -1,9 +1,9 @@
-#include "rainseries/fitting/target_fit_report.h"
+#include "fitting/target_fit_report.h"
 
 #include <cmath>
 
-#include "rainseries/core/text.h"
-#include "rainseries/generation/calendar.h"
+#include "core/text.h"
+#include "generation/calendar.h"
 
 namespace rainseries {
 

@@ -1,12 +1,12 @@
-#include "rainseries/generation/ahead_formatter.h"
+#include "generation/ahead_formatter.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <system_error>
 
-#include "rainseries/core/machine.h"
-#include "rainseries/generation/calendar.h"
+#include "core/machine.h"
+#include "generation/calendar.h"
 
 namespace rainseries {
 

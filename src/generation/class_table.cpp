@@ -1,11 +1,11 @@
-#include "rainseries/generation/class_table.h"
+#include "generation/class_table.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
 
-#include "rainseries/core/text.h"
+#include "core/text.h"
 
 namespace rainseries {
 

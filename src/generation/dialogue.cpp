@@ -1,12 +1,12 @@
-#include "rainseries/generation/dialogue.h"
+#include "generation/dialogue.h"
 
 #include <charconv>
 #include <ctime>
 #include <istream>
 #include <ostream>
 
-#include "rainseries/generation/run.h"
-#include "rainseries/generation/stations.h"
+#include "generation/run.h"
+#include "generation/stations.h"
 
 namespace rainseries {
 

@@ -1,11 +1,11 @@
-#include "rainseries/generation/parameter_checks.h"
+#include "generation/parameter_checks.h"
 
 #include <string>
 #include <vector>
 
-#include "rainseries/core/text.h"
-#include "rainseries/generation/random.h"
-#include "rainseries/generation/year_model.h"
+#include "core/text.h"
+#include "generation/random.h"
+#include "generation/year_model.h"
 
 namespace rainseries {
 

@@ -1,10 +1,10 @@
-#include "rainseries/generation/parameter_file.h"
+#include "generation/parameter_file.h"
 
 #include <charconv>
 #include <string>
 
-#include "rainseries/core/files.h"
-#include "rainseries/core/text.h"
+#include "core/files.h"
+#include "core/text.h"
 
 namespace rainseries {
 

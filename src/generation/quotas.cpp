@@ -1,9 +1,9 @@
-#include "rainseries/generation/quotas.h"
+#include "generation/quotas.h"
 
 #include <cmath>
 #include <limits>
 
-#include "rainseries/core/text.h"
+#include "core/text.h"
 
 namespace rainseries {
 

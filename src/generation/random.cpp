@@ -1,4 +1,4 @@
-#include "rainseries/generation/random.h"
+#include "generation/random.h"
 
 #include <limits>
 #include <vector>

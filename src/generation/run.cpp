@@ -1,4 +1,4 @@
-#include "rainseries/generation/run.h"
+#include "generation/run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,11 +9,11 @@
 #include <system_error>
 #include <vector>
 
-#include "rainseries/core/machine.h"
-#include "rainseries/core/text.h"
-#include "rainseries/generation/ahead_formatter.h"
-#include "rainseries/generation/parameter_file.h"
-#include "rainseries/generation/series_file.h"
+#include "core/machine.h"
+#include "core/text.h"
+#include "generation/ahead_formatter.h"
+#include "generation/parameter_file.h"
+#include "generation/series_file.h"
 
 namespace rainseries {
 

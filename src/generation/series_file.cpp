@@ -1,6 +1,6 @@
-#include "rainseries/generation/series_file.h"
+#include "generation/series_file.h"
 
-#include "rainseries/generation/series_lines.h"
+#include "generation/series_lines.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,10 +17,10 @@
 #include <system_error>
 #include <thread>
 
-#include "rainseries/core/files.h"
-#include "rainseries/generation/year_model.h"
-#include "rainseries/core/text.h"
-#include "rainseries/generation/parameter_file.h"
+#include "core/files.h"
+#include "generation/year_model.h"
+#include "core/text.h"
+#include "generation/parameter_file.h"
 
 namespace rainseries {
 

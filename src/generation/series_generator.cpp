@@ -1,4 +1,4 @@
-#include "rainseries/generation/series_generator.h"
+#include "generation/series_generator.h"
 
 #include <limits>
 #include <new>

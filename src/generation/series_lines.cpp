@@ -1,4 +1,4 @@
-#include "rainseries/generation/series_lines.h"
+#include "generation/series_lines.h"
 
 #include <cstring>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "rainseries/generation/station_file.h"
+#include "generation/station_file.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <system_error>
 #include <toml++/toml.h>
 
-#include "rainseries/core/files.h"
-#include "rainseries/core/text.h"
+#include "core/files.h"
+#include "core/text.h"
 
 namespace rainseries {
 

@@ -1,4 +1,4 @@
-#include "rainseries/generation/stations.h"
+#include "generation/stations.h"
 
 #include <vector>
 

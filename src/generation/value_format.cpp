@@ -1,4 +1,4 @@
-#include "rainseries/generation/value_format.h"
+#include "generation/value_format.h"
 
 #include <bit>
 #include <charconv>

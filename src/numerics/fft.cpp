@@ -1,4 +1,4 @@
-#include "rainseries/numerics/fft.h"
+#include "numerics/fft.h"
 
 #include <numbers>
 #include <utility>

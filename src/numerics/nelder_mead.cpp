@@ -1,4 +1,4 @@
-#include "rainseries/numerics/nelder_mead.h"
+#include "numerics/nelder_mead.h"
 
 #include <algorithm>
 #include <cmath>

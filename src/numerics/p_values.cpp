@@ -1,4 +1,4 @@
-#include "rainseries/numerics/p_values.h"
+#include "numerics/p_values.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "rainseries/numerics/quadrature.h"
+#include "numerics/quadrature.h"
 
 #include <algorithm>
 #include <cmath>

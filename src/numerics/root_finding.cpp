@@ -1,4 +1,4 @@
-#include "rainseries/numerics/root_finding.h"
+#include "numerics/root_finding.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "rainseries/output/csv_series_writer.h"
+#include "output/csv_series_writer.h"
 
 #include <charconv>
 #include <cstddef>
 
-#include "rainseries/core/files.h"
-#include "rainseries/generation/calendar.h"
-#include "rainseries/generation/series_file.h"
+#include "core/files.h"
+#include "generation/calendar.h"
+#include "generation/series_file.h"
 
 namespace rainseries {
 

@@ -1,4 +1,4 @@
-#include "rainseries/output/netcdf_series_writer.h"
+#include "output/netcdf_series_writer.h"
 
 #include <fcntl.h>
 #include <netcdf.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "rainseries/core/files.h"
-#include "rainseries/generation/calendar.h"
+#include "core/files.h"
+#include "generation/calendar.h"
 
 namespace rainseries {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "rainseries/generation/calendar.h"
+#include "generation/calendar.h"
 
 class MatrixWithRoom {
   public:

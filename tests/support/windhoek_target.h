@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "rainseries/fitting/normals.h"
-#include "rainseries/fitting/target_fit.h"
-#include "rainseries/generation/stations.h"
+#include "fitting/normals.h"
+#include "fitting/target_fit.h"
+#include "generation/stations.h"
 
 inline const char* const kWindhoekNormals =
     "# Windhoek-like normals\n"

@@ -1,0 +1,70 @@
+// Years of the model sorted by annual class: the reference for series whose
+// years were selected by class. Sums and cross products per class of the
+// quantities of YearStatistics that the check's tests need.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checking/year_statistics.h"
+#include "generation/markov_model.h"
+#include "generation/parameter_file.h"
+
+namespace rainseries {
+
+// The reference years' own stream and their number of candidate years.
+constexpr std::uint64_t kReferenceSeed = 20240917;
+constexpr long kReferenceMin = 20000;
+constexpr long kReferenceMax = 400000;
+
+struct ReferenceYears {
+    long candidates = 0;           // years generated, in a class or not
+    std::array<long, 10> years{};  // years per annual class
+    std::array<std::array<double, kQ>, 10> sum{};  // per class, sum of each quantity
+    // Pairs of quantities whose cross products are summed, and those sums per class.
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    std::array<std::vector<double>, 10> cross;
+
+    // Mean of quantity i over the years of class c (c must have years).
+    double mean(std::size_t c, std::size_t i) const;
+    // Sample covariance of quantities i and j over the years of class c (the pair
+    // must be in `pairs` and c must have two years or more).
+    double cov(std::size_t c, std::size_t i, std::size_t j) const;
+    // Mean of quantity i over the years of every class together (there must be one).
+    double pooledMean(std::size_t i) const;
+    // Sample variance of quantity i over the years of every class together (the
+    // pair (i, i) must be in `pairs` and there must be two years or more).
+    double pooledVariance(std::size_t i) const;
+};
+
+// Simulates model years with the generator (a stream of its own, seed
+// kReferenceSeed) until every class has ten times its count in `used` of years,
+// at least kReferenceMin and at most kReferenceMax candidate years. The same
+// arguments give the same years. Never fails.
+ReferenceYears simulateReferenceYears(const MonthParams (&months)[12], float scale,
+                                      const std::array<long, 10>& used);
+
+// The same for the years of the markov model with `params` (generateMarkovYear).
+ReferenceYears simulateReferenceYears(const MarkovParams& params, float scale,
+                                      const std::array<long, 10>& used);
+
+// Expectation and variance of a sum over the series' years of quantity i, or of
+// (i - R j) with R the expected ratio of the sums of i and j, for years with the
+// class counts `counts`. The variance adds the reference's own sampling error.
+struct WeightedReference {
+    double expected = 0;  // expected sum of i (a ratio: R)
+    double var = 0;       // variance of the sum of i (a ratio: of i - R j)
+    std::string why;      // not empty when the reference cannot say
+};
+
+// The expectation of quantity i (of the ratio of i to j when j < kQ) for years
+// with class counts `counts`. Returns `why` set, naming the class and its
+// reference years, when a class the series uses has fewer than two of them.
+WeightedReference weightedReference(const ReferenceYears& ref, const std::array<long, 10>& counts,
+                                    std::size_t i, std::size_t j = kQ);
+
+}  // namespace rainseries

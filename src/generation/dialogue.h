@@ -1,0 +1,29 @@
+// The console dialogue of the interactive program: menu, three prompts, three
+// whole-number answers.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "core/diagnostics.h"
+
+namespace rainseries {
+
+enum class AnswerRead { ok, notNumber, outOfRange, endOfInput };
+
+// Reads one whole number as formatted extraction of an int does: leading white
+// space (line ends included) is skipped, an optional sign and the digits that
+// follow are taken, and reading stops at the first character that cannot
+// continue the number. Returns AnswerRead::ok and stores the number, or the
+// reason for failure with the offending text in `text` (value unchanged).
+AnswerRead readAnswer(std::istream& in, int& value, std::string& text);
+
+// Runs the interactive program: prints the menu and prompts on `out`, reads the
+// three answers from `in`, seeds the stream with the Unix time in seconds and
+// runs the series (runSeries) in the working folder. Problems go to
+// `diagnostics`. Returns the exit status: 0 when every requested series file was
+// written, 1 when a series was skipped or failed, 2 for an unusable answer.
+int runDialogue(std::istream& in, std::ostream& out, Diagnostics& diagnostics);
+
+}  // namespace rainseries

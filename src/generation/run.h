@@ -1,0 +1,156 @@
+// A run: series of one station, each generated, written to its series file and
+// summarised. The interactive program and the batch tool both run through here.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/diagnostics.h"
+#include "core/files.h"
+#include "generation/quotas.h"
+#include "generation/series_generator.h"
+#include "generation/series_lines.h"
+#include "generation/stations.h"
+
+namespace rainseries {
+
+// Where a run's series go: by default one text file per series (series_file.h);
+// other formats implement this. target(), useThreads() and useLines() are
+// called from the run's thread; write() is called one series at a time, in
+// series order, from the run's thread or (runs of more than one thread) from a
+// writing thread while the run's thread calls target() for the next series.
+class SeriesWriter {
+  public:
+    SeriesWriter() = default;
+    SeriesWriter(const SeriesWriter&) = delete;
+    SeriesWriter& operator=(const SeriesWriter&) = delete;
+    virtual ~SeriesWriter() = default;
+    // Where series `index` of `station` goes, as the run announces it.
+    virtual std::filesystem::path target(const Station& station, int index) const = 0;
+    // Writes series `index`: `rows` (365 floats each) in the order `order`.
+    // Returns false with the reason when it could not be written; nothing
+    // partial may then be left under the target's name.
+    virtual bool write(const Station& station, int index, const float* rows,
+                       const std::vector<int>& order, std::string& reason) = 0;
+    // How many threads the next write() may use (at least 1): a hint, which
+    // writers that work on one thread ignore.
+    virtual void useThreads(int threads) { static_cast<void>(threads); }
+    // Offers the writes that follow the lines of their series' first rows,
+    // formatted ahead into `lines` (series_lines.h) while the series is
+    // generated; null withdraws the offer. Returns whether this writer takes
+    // them: the run formats ahead only then. Writers whose files are not
+    // series text say no (the default).
+    virtual bool useLines(const SeriesLines* lines) {
+        static_cast<void>(lines);
+        return false;
+    }
+};
+
+// The series file writer: <code>_<index>_rain.txt in `dir` (the working folder
+// when empty), written whole or not at all (writeSeriesFile); it takes the
+// lines formatted ahead that a run offers (useLines) and copies them.
+class TextSeriesWriter : public SeriesWriter {
+  public:
+    // `hook` (may be null) is told of each temporary file.
+    explicit TextSeriesWriter(std::filesystem::path dir, TemporaryFileHook* hook = nullptr)
+        : dir_(std::move(dir)), hook_(hook) {}
+    std::filesystem::path target(const Station& station, int index) const override;
+    bool write(const Station& station, int index, const float* rows,
+               const std::vector<int>& order, std::string& reason) override;
+    void useThreads(int threads) override { threads_ = threads; }
+    bool useLines(const SeriesLines* lines) override {
+        lines_ = lines;
+        return true;
+    }
+
+  private:
+    std::filesystem::path dir_;
+    TemporaryFileHook* hook_;
+    int threads_ = 1;
+    const SeriesLines* lines_ = nullptr;
+};
+
+struct RunRequest {
+    Station station;            // code, scale factor and class table
+    int years = 0;              // years per series, at least 1
+    int series = 0;             // number of series (files); none when 0 or less
+    std::uint64_t seed = 0;     // seeds the run's one random stream
+    std::filesystem::path dir;  // folder of the parameter and series files; empty: working folder
+    // Parameter file; empty: <code>.txt in `dir`.
+    std::filesystem::path paramsPath;
+    int firstIndex = 0;  // index of the first series file: <code>_<firstIndex>_rain.txt
+    // Where the series go; null: a TextSeriesWriter in `dir`.
+    SeriesWriter* writer = nullptr;
+    // Threads of the run; 0: defaultRunThreads(). With 1 a series is generated,
+    // then written; with 2 or more series i is written on a second thread while
+    // series i + 1 is generated, and a series that nothing follows is formatted
+    // on two threads. A run of one series (no second matrix) on 2 or more
+    // threads formats each accepted year's line on a second thread while the
+    // next years are generated (when the writer takes lines: useLines), and
+    // writes the lines in the shuffled order. The files, the printed text and
+    // its order, the random stream and the exit status are the same whatever
+    // the count.
+    int threads = 0;
+    // Bytes beside the daily matrix that the lines formatted ahead may take,
+    // their index included: the lines take these and the rows already
+    // formatted (SeriesLines), and once the next line would reach the row
+    // after it, the rest of the series is formatted after the shuffle. 0: the
+    // bytes of one daily matrix.
+    std::size_t aheadBytes = 0;
+    // The markov model's parameters (markov_model.h), owned by the caller; null:
+    // the program's own model from the parameter file. With them no parameter
+    // file is read.
+    const MarkovParams* markov = nullptr;
+    // The program's own model's monthly parameters, owned by the caller; null:
+    // read from the parameter file. With them (and without `markov`) no
+    // parameter file is read.
+    const MonthParams (*months)[12] = nullptr;
+    // The caller's work that comes before the run's first message (checks of
+    // the parameters, say), given a sink for its messages; empty: none. With 2
+    // or more threads it runs on a thread of its own while the first series is
+    // generated, and its messages are passed on, in order, before anything of
+    // that series; otherwise (one thread, no thread to be had, or a daily
+    // matrix that cannot be reserved) it runs first. Not run when no series is
+    // asked for. Must not throw.
+    std::function<void(Diagnostics&)> prelude;
+};
+
+// Threads that help a run on this machine: the cores available, at most 2.
+int defaultRunThreads();
+
+// The share of physical memory that a run's two daily matrices may take: one
+// half. A run whose second matrix would take more, or cannot be reserved, runs
+// on one thread (for the generation; formatting still uses two). The same
+// share bounds a daily matrix and the lines formatted ahead.
+constexpr int kTwoMatricesMemoryShareDivisor = 2;
+
+// Writes the summary of a series of `years` years to `out`: the mean annual
+// precipitation (`totalSum` / years), the generated class shares (`counts` /
+// years) and the table's shares, each product formed in double from the float
+// 1 / years.
+void writeSummary(std::ostream& out, int years, const std::array<int, 10>& counts,
+                  const ClassTable& table, float totalSum);
+
+// Runs `request`: for each series reads the parameter file (none with
+// request.markov: the markov model is generated then; none with
+// request.months, which are used as they are; a file that cannot
+// be opened prints "File '<code>.txt' not found. No file opened!" on `out`; one
+// that is malformed is an error), announces the series file on `out`, fills the
+// series, shuffles the year order, writes the series file and prints the
+// summary. Problems go to `diagnostics`; `observer` (may be null) hears of
+// progress. Everything is printed and reported from the calling thread, in the
+// same order whatever request.threads is. Returns the exit status: 0 when every series file was written (or
+// none was asked for), 1 when a series was skipped or failed, the daily matrix
+// could not be reserved, or a series stalled (the run then stops), or `observer`
+// asked the run to stop (stopRequested: before a series and with each progress
+// report; what was written stays whole, nothing more is written).
+int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnostics,
+              ProgressObserver* observer = nullptr);
+
+}  // namespace rainseries

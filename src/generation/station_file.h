@@ -1,0 +1,103 @@
+// Station files: one station of the user's own, described completely in a
+// small TOML file, so that it can be generated from as a catalogue station is.
+//
+//   code = "GrandJ"                    # names the series files: GrandJ_0_rain.txt
+//   name = "Grand Junction, Colorado"
+//   scale = 1.0                        # optional, default 1
+//   classes = [0, 0.339, 0.562, 0.098, 0, 0, 0, 0, 0, 0]   # optional; absent: no check
+//   params = "GrandJ.txt"              # monthly parameter file, relative to this file
+//   source = "fitted from daily observations"             # optional, free text
+//   model = "classic"                  # optional; the daily model: "classic" or "markov"
+//
+// model = "markov" (generation/markov_model.h) takes its parameters from a
+// [markov] table instead of a parameter file (`params` is then not needed):
+//
+//   [markov]
+//   family = "gamma"            # or "mixture": the amounts above the threshold
+//   threshold = 0.1             # wet-day threshold, mm (optional, default 0.1)
+//   year_cv = 0.2               # CV of the year factor (0: none)
+//   month_sd = 0.3              # optional: SD of the log month factor (default 0: none)
+//   month_rho = 0.3             # optional: its correlation from month to month (0 ... 0.99)
+//   p_wet_dry = [12 numbers]    # P(wet | dry day before), by month
+//   p_wet_wet = [12 numbers]    # P(wet | wet day before)
+//   shape = [...], scale = [...]                # gamma: shape, scale (mm)
+//   weight = [...], mean1 = [...], mean2 = [...] # mixture: first component's chance, means (mm)
+//   limit = [12 numbers]        # optional: largest amount, mm; 0: none
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/diagnostics.h"
+#include "core/problem.h"
+#include "generation/markov_model.h"
+#include "generation/stations.h"
+
+namespace rainseries {
+
+// The keys a station file may have, in the order stationFileText writes them.
+inline constexpr std::string_view kStationFileKeys[] = {"code",   "name",   "scale", "classes",
+                                                        "params", "source", "model", "markov"};
+
+// Whether `code` may be a station's code: 1 to 32 letters, digits, '-' or '_'.
+// Never fails.
+bool isStationCode(std::string_view code);
+
+// What a station file describes.
+struct StationFile {
+    Station station;                   // number 0 and no menu line
+    std::filesystem::path paramsPath;  // the parameter file, the station file's folder prepended
+    std::string model = "classic";     // the daily model: "classic" or "markov"
+    MarkovParams markov;               // with model "markov": its parameters
+    int paramsLine = 0;                // line of the `params` key, for messages
+};
+
+// A station file that cannot be used: the file, the line (0 when the problem
+// concerns the whole file, such as a missing key), the key (empty when none)
+// and the reason. what() is the whole message: "station file '<file>', line
+// <line>, key '<key>': <reason>", the parts without a value left out.
+class StationFileError : public std::runtime_error {
+  public:
+    StationFileError(const std::filesystem::path& file, int line, std::string key,
+                     std::string reason);
+    const std::filesystem::path& file() const { return file_; }
+    int line() const { return static_cast<int>(problem_.line); }
+    const std::string& key() const { return problem_.key; }
+    const std::string& reason() const { return problem_.reason; }
+    // The same as a Problem (file, line, key, reason).
+    const Problem& problem() const { return problem_; }
+
+  private:
+    std::filesystem::path file_;
+    Problem problem_;
+};
+
+// Parses the text of a station file; `file` names it in messages and its folder
+// anchors `params`. Does not look at the file system. Returns the station file;
+// throws StationFileError on the first problem (not TOML, an unknown key, a
+// missing key, a wrong type or a value out of range). A class table whose
+// shares sum to less than 0.98 or more than 1.02 is reported to `warnings`.
+StationFile parseStationText(std::string_view text, const std::filesystem::path& file,
+                             Diagnostics& warnings);
+
+// Reads and parses the station file at `file` (see parseStationText) and checks
+// that its parameter file exists (model "classic"). Throws StationFileError when the file cannot
+// be read, does not parse, or names a parameter file that is not there.
+StationFile readStationFile(const std::filesystem::path& file, Diagnostics& warnings);
+
+// The text of a station file for `station` whose parameter file is
+// `paramsName` (as written, relative to the station file). Numbers are written
+// in the shortest form that reads back to the same float; a table that checks
+// nothing is left out. Reading the text back gives the same code, name, scale
+// factor, class table and source. Never fails.
+std::string stationFileText(const Station& station, std::string_view paramsName);
+
+// The text of a station file of the markov model with `params`: model =
+// "markov" and a [markov] table, numbers in the shortest form that reads back
+// to the same value. Reading it back gives the same station and parameters.
+// Never fails.
+std::string stationFileText(const Station& station, const MarkovParams& params);
+
+}  // namespace rainseries

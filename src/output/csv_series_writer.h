@@ -1,0 +1,43 @@
+// Series as tables with dates: one CSV file per series, a row a day, for
+// spreadsheets, pandas, R and crop or hydrological models.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/files.h"
+#include "generation/run.h"
+
+namespace rainseries {
+
+// Name of the CSV file of series `index` of station `code`: code_index_rain.csv.
+std::string csvFileName(std::string_view code, int index);
+
+// The text of a series' CSV file: the header line
+// "year,month,day,day_of_year,rain_mm", then one line per day of rows order[0],
+// order[1], ... of `rows` (365 floats each), numbered years 1 ... order.size()
+// in that order, in the model's 365-day calendar (no 29 February); the amount
+// formatted as the series file formats it (formatValue). Lines end in a line
+// feed. Never fails.
+std::string csvSeriesText(const float* rows, const std::vector<int>& order);
+
+// Writes <code>_<index>_rain.csv files into `dir` (the working folder when
+// empty), each whole or not at all (AtomicFile).
+class CsvSeriesWriter : public SeriesWriter {
+  public:
+    // `hook` (may be null) hears of each temporary file.
+    explicit CsvSeriesWriter(std::filesystem::path dir, TemporaryFileHook* hook = nullptr)
+        : dir_(std::move(dir)), hook_(hook) {}
+    std::filesystem::path target(const Station& station, int index) const override;
+    // Returns false with the system's reason when the file cannot be written;
+    // an earlier file of that name is then left as it was.
+    bool write(const Station& station, int index, const float* rows,
+               const std::vector<int>& order, std::string& reason) override;
+
+  private:
+    std::filesystem::path dir_;
+    TemporaryFileHook* hook_;
+};
+
+}  // namespace rainseries

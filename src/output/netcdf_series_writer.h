@@ -1,0 +1,78 @@
+// A whole run in one NetCDF file following the CF conventions (1.8), for
+// xarray, CDO, R and the climate tools: <code>_rain.nc with the daily amounts
+// of every series. Built only with the NetCDF C library (RAINSERIES_NETCDF).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "generation/parameter_file.h"
+#include "core/files.h"
+#include "generation/run.h"
+
+namespace rainseries {
+
+// What the file records besides the series: the run and what made it.
+struct NetcdfRunInfo {
+    int series = 0;                   // realizations in the file, at least 1
+    int firstIndex = 0;               // index of the first series
+    int years = 0;                    // years per series, at least 1
+    std::uint64_t seed = 0;           // the run's seed
+    std::vector<MonthParams> months;  // the twelve months' parameters; empty when unknown
+    std::string program;              // the program that wrote the file
+    std::string version;              // its version
+    std::string commandLine;          // how it was called
+};
+
+// Name of the NetCDF file of station `code`: code_rain.nc.
+std::string netcdfFileName(std::string_view code);
+
+// Writes every series of a run into one file <code>_rain.nc in `dir` (the
+// working folder when empty). The file has the dimensions realization
+// (info.series) and time (info.years * 365 days since 0001-01-01 in the
+// "noleap" calendar, years numbered 1 ... Y in the file's order) and the
+// variable pr (float, mm), deflated and chunked one realization a chunk, and
+// global attributes for the station, the model, the seed and the program.
+//
+// The file is built under a temporary name in the same folder and renamed to
+// its name when the last of the info.series series is written; a run that
+// ends before (a series skipped, failed or stalled) leaves no .nc file and an
+// earlier file of that name as it was.
+class NetcdfSeriesWriter : public SeriesWriter {
+  public:
+    // `hook` (may be null) hears of the temporary file.
+    NetcdfSeriesWriter(std::filesystem::path dir, NetcdfRunInfo info,
+                       TemporaryFileHook* hook = nullptr);
+    // Removes the temporary file of an unfinished run.
+    ~NetcdfSeriesWriter() override;
+    std::filesystem::path target(const Station& station, int index) const override;
+    // Writes series `index` (info.firstIndex ... info.firstIndex + info.series - 1)
+    // as one realization; the first call creates the file, the last renames it.
+    // Returns false with the reason (the NetCDF library's or the system's, or an
+    // index outside the file or written before, or years other than
+    // info.years); the run's file is then abandoned.
+    bool write(const Station& station, int index, const float* rows,
+               const std::vector<int>& order, std::string& reason) override;
+    // True once every series was written and the file renamed to its name.
+    bool complete() const { return complete_; }
+
+  private:
+    bool create(const Station& station, std::string& reason);
+    bool finish(const Station& station, std::string& reason);
+    void abandon();
+
+    std::filesystem::path dir_;
+    NetcdfRunInfo info_;
+    std::filesystem::path temporary_;
+    TemporaryFileHook* hook_;
+    int ncid_ = -1;
+    int prVar_ = -1;
+    bool failed_ = false;
+    bool complete_ = false;
+    std::vector<bool> written_;
+    int writtenCount_ = 0;
+};
+
+}  // namespace rainseries
