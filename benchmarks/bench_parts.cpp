@@ -38,7 +38,7 @@ using namespace rainseries;
 namespace {
 
 struct Workload {
-    MonthParams months[12];
+    MonthlyParams months{};
     float scale;
 };
 
@@ -78,8 +78,8 @@ void floorYear(benchmark::State& state) {
 
 // Both models fitted to the Grand Junction record.
 struct GrandJunction {
-    MonthParams classic[12];
-    MarkovParams markov;
+    MonthlyParams classic{};
+    MarkovModel markov;
 };
 
 const GrandJunction& grandJunction() {
@@ -92,7 +92,7 @@ const GrandJunction& grandJunction() {
         MarkovFit markov;
         if (!readWholeFile(RAINSERIES_SOURCE_DIR "/tests/data/grand-junction.csv", text, reason) ||
             !parseCsvRecord(text, record, problem) ||
-            !fitRecord(record, FitOptions{}, classic, reason) ||
+            !fitRecord(record, ClassicFitOptions{}, classic, reason) ||
             !fitMarkov(record, MarkovFitOptions{}, markov, reason)) {
             std::fprintf(stderr, "the Grand Junction record cannot be fitted\n");
             std::exit(1);

@@ -45,7 +45,7 @@ double medianSeconds(F&& f) {
 
 // Candidate years that the run of `request` generates over all its series: the
 // run's series generator and quotas, replayed without writing.
-std::uint64_t countCandidates(const RunRequest& request, const MonthParams (&months)[12]) {
+std::uint64_t countCandidates(const RunRequest& request, const MonthlyParams& months) {
     SeriesGenerator generator(request.years, request.seed);
     if (!generator.reserveMatrix()) return 0;
     QuotaCounter quotas(request.station.classes, request.years);
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     request.dir = work;
     request.paramsPath = samples / (request.station.code + ".txt");
 
-    MonthParams months[12];
+    MonthlyParams months{};
     std::string problem;
     if (readMonthParams(request.paramsPath, months, problem) != ParamStatus::ok) {
         std::cerr << "rainseries_floor: error: " << problem << '\n';

@@ -11,7 +11,7 @@
 
 // Runs the floor loop for `candidates` years; returns a sum that the caller
 // must use so that nothing is optimised away.
-inline double floorYears(const rainseries::MonthParams (&months)[12],
+inline double floorYears(const rainseries::MonthlyParams& months,
                          rainseries::RandomStream& st, std::uint64_t candidates) {
     using rainseries::kMonthLength;
     using rainseries::uniform01;

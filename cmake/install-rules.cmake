@@ -11,6 +11,8 @@ install(TARGETS rainseries_library EXPORT rainseriesTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS ${rainseries_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY include/rainseries DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_BINARY_DIR}/include/rainseries/config.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rainseries)
 
 set(rainseries_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/rainseries)
 install(EXPORT rainseriesTargets NAMESPACE rainseries:: DESTINATION ${rainseries_config_dir})

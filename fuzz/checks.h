@@ -200,7 +200,7 @@ inline std::string checkParamFile(std::string_view text) {
         if (failure != NumberRead::ok) break;
     }
 
-    MonthParams months[12];
+    MonthlyParams months{};
     for (MonthParams& m : months) m = {untouched(), untouched(), untouched(), untouched()};
     std::string problem;
     const bool ok = parseMonthParams(text, months, problem);
@@ -464,8 +464,8 @@ inline std::string checkStationFile(std::string_view text) {
             return std::string("the written markov station file does not read back: ") +
                    show(e.what(), 200);
         }
-        const rainseries::MarkovParams& a = f.markov;
-        const rainseries::MarkovParams& b = again.markov;
+        const rainseries::MarkovModel& a = f.markov;
+        const rainseries::MarkovModel& b = again.markov;
         bool same = again.model == "markov" && a.family == b.family &&
                     a.threshold == b.threshold && a.yearCv == b.yearCv && a.monthSd == b.monthSd &&
                     a.monthRho == b.monthRho &&

@@ -91,7 +91,7 @@ struct PyStation {
     Station station;
     std::optional<std::filesystem::path> params;  // the parameter file, once known
     std::optional<std::filesystem::path> file;    // the station file read or saved
-    std::optional<MarkovParams> markov;           // the markov model, for such a station
+    std::optional<MarkovModel> markov;           // the markov model, for such a station
     std::optional<ClassicFit> fitted;             // the program's own model, fitted
     std::string fitReport;                        // what rainseries-fit prints of the fit
     std::string fittedTo;                         // the record of a fit, as given
@@ -156,7 +156,7 @@ class ArraySeriesWriter : public SeriesWriter {
 // goes on without the interpreter lock: whenever the run asks, takes the lock
 // briefly and runs the signal handlers; when one raises, keeps its exception
 // and asks the run to stop.
-class InterruptWatch : public ProgressObserver {
+class InterruptWatch : public RunObserver {
   public:
     InterruptWatch() = default;
     ~InterruptWatch() override {
@@ -210,7 +210,7 @@ py::object generate(const PyStation& station, int years, int series, const py::o
         station.markov || inMemory ? std::filesystem::path() : paramsPathOf(station, params, paramsDir);
     // The run reads the file again; reading it first turns its problems into
     // the right Python exceptions.
-    MonthParams months[12];
+    MonthlyParams months{};
     std::string problem;
     switch (path.empty() ? ParamStatus::ok : readMonthParams(path, months, problem)) {
         case ParamStatus::ok:
@@ -396,7 +396,7 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
                                                stationName, classes, why);
             }
         } else {
-            FitOptions options;
+            ClassicFitOptions options;
             options.threshold = threshold;
             options.keepMean = !plainMl;
             RecordFit fit;
@@ -426,7 +426,7 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
 
 // The markov model's parameters as a dict: family, threshold, year_cv and per
 // month a list of twelve dicts.
-py::dict markovDict(const MarkovParams& p) {
+py::dict markovDict(const MarkovModel& p) {
     py::dict d;
     d["family"] = p.family == AmountFamily::gamma ? "gamma" : "mixture";
     d["threshold"] = p.threshold;

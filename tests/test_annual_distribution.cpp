@@ -12,7 +12,7 @@ using namespace rainseries;
 namespace {
 
 TEST(AnnualDistribution, MatchesTheGenerator) {
-    MonthParams p[12];
+    MonthlyParams p{};
     const DeriveTarget t = windhoekTarget();
     ASSERT_TRUE(monthParamsFor(t, 1.0, 1.2, 25.0, 0.6, p));
     double mean = 0.0, cv = 0.0;

@@ -42,7 +42,7 @@ std::vector<float> acceptedYears(YearModel&& year, int years, std::uint64_t seed
 }
 
 // A series made with the library's generator from `months`.
-CheckInput generatedInput(const MonthParams (&months)[12], int years, std::uint64_t seed) {
+CheckInput generatedInput(const MonthlyParams& months, int years, std::uint64_t seed) {
     CheckInput in;
     std::copy(std::begin(months), std::end(months), in.months);
     in.fileNames = {"generated"};
@@ -53,7 +53,7 @@ CheckInput generatedInput(const MonthParams (&months)[12], int years, std::uint6
 }
 
 // A series of the markov model with `params`.
-CheckInput markovInput(const MarkovParams& params, int years, std::uint64_t seed) {
+CheckInput markovInput(const MarkovModel& params, int years, std::uint64_t seed) {
     CheckInput in;
     in.markov = params;
     in.fileNames = {"generated"};
@@ -72,7 +72,7 @@ bool listed(const CheckResult& r, const std::string& name) {
 }  // namespace
 
 TEST(RunCheck, OwnParametersPassOthersAreFlagged) {
-    MonthParams months[12];
+    MonthlyParams months{};
     const float pWet[12] = {0.3f, 0.3f,  0.25f, 0.1f,  0.03f, 0.0f,
                             0.0f, 0.01f, 0.02f, 0.08f, 0.15f, 0.22f};
     for (int m = 0; m < 12; ++m) months[m] = month(pWet[m], 0.12f, 0.05f, 90.0f);
@@ -134,7 +134,7 @@ TEST(RunCheck, ClassCountsAgainstTheQuotas) {
 }
 
 TEST(RunCheck, MarkovSeriesPassTheirOwnModelOthersAreFlagged) {
-    MarkovParams p;
+    MarkovModel p;
     p.family = AmountFamily::gamma;
     p.yearCv = 0.1;
     for (int m = 0; m < 12; ++m) {
@@ -158,18 +158,18 @@ TEST(RunCheck, MarkovSeriesPassTheirOwnModelOthersAreFlagged) {
 
     struct Case {
         const char* what;
-        void (*change)(MarkovParams&);
+        void (*change)(MarkovModel&);
         const char* flagged;
         const char* notFlagged;
     };
     const Case cases[] = {
-        {"wetter after wet days in spring", [](MarkovParams& q) {
+        {"wetter after wet days in spring", [](MarkovModel& q) {
              for (int m = 2; m <= 4; ++m) q.months[m].pWetWet = 0.6f;
          },
          "wet spells Mar-May mean length", "wet spells Sep-Nov mean length"},
-        {"larger amounts in January", [](MarkovParams& q) { q.months[0].scale = 5.0; },
+        {"larger amounts in January", [](MarkovModel& q) { q.months[0].scale = 5.0; },
          "mean wet-day amount January", "mean wet-day amount February"},
-        {"a limit in July below the largest value", [](MarkovParams& q) { q.months[6].limit = 8.0; },
+        {"a limit in July below the largest value", [](MarkovModel& q) { q.months[6].limit = 8.0; },
          "largest daily value July", "largest daily value August"},
     };
     for (const Case& c : cases) {

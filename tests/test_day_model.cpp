@@ -61,7 +61,7 @@ class DayModelAgainstGenerator : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(DayModelAgainstGenerator, SharesAndMomentsMatch) {
     const ModelCase& c = GetParam();
-    MonthParams months[12];
+    MonthlyParams months{};
     std::fill(std::begin(months), std::end(months), c.params);
     RandomStream st;
     st.seed(424242);

@@ -49,7 +49,7 @@ TEST(FitOutput, WritesTheParameterAndStationFilesWhole) {
     const std::filesystem::path station = dir.path() / "GJ.toml";
     EXPECT_EQ(paramsBesideStationFile(station), dir.path() / "GJ.txt");
     double totals[12];
-    MonthParams params[12];
+    MonthlyParams params{};
     for (int m = 0; m < 12; ++m) {
         totals[m] = 10.0 + m;
         params[m] = {0.1f, 0.2f, 0.05f, 40.0f};
@@ -65,7 +65,7 @@ TEST(FitOutput, WritesTheParameterAndStationFilesWhole) {
     s.name = "Grand Junction";
     ASSERT_TRUE(writeClassicStationFile(station, s, "GJ.txt", nullptr, problem)) << problem;
     EXPECT_EQ(readFile(station), stationFileText(s, "GJ.txt"));
-    MarkovParams markov;
+    MarkovModel markov;
     markov.yearCv = 0.25;
     ASSERT_TRUE(writeMarkovStationFile(station, s, markov, nullptr, problem)) << problem;
     EXPECT_EQ(readFile(station), stationFileText(s, markov));
@@ -89,7 +89,7 @@ TEST(FitOutput, FailuresNameTheFile) {
     s.name = "GJ";
     EXPECT_FALSE(writeClassicStationFile(absent, s, "GJ.txt", nullptr, problem));
     EXPECT_EQ(problem.rfind(absent.string() + ": cannot write: ", 0), 0u) << problem;
-    EXPECT_FALSE(writeMarkovStationFile(absent, s, MarkovParams{}, nullptr, problem));
+    EXPECT_FALSE(writeMarkovStationFile(absent, s, MarkovModel{}, nullptr, problem));
     EXPECT_EQ(problem.rfind(absent.string() + ": cannot write: ", 0), 0u) << problem;
 }
 

@@ -15,8 +15,8 @@
 namespace rainseries {
 namespace {
 
-MarkovParams uniformParams(AmountFamily family, float pWetDry, float pWetWet) {
-    MarkovParams p;
+MarkovModel uniformParams(AmountFamily family, float pWetDry, float pWetWet) {
+    MarkovModel p;
     p.family = family;
     p.threshold = 0.1;
     p.yearCv = 0.0;
@@ -37,7 +37,7 @@ double u30(std::uint32_t a, std::uint32_t b) {
 }
 
 TEST(MarkovModel, DryYearDrawsOneIntegerADay) {
-    const MarkovParams p = uniformParams(AmountFamily::gamma, 0.0f, 0.0f);
+    const MarkovModel p = uniformParams(AmountFamily::gamma, 0.0f, 0.0f);
     ScriptedStream st{std::vector<std::uint32_t>(400, 0)};
     float row[kDaysPerYear];
     EXPECT_EQ(generateMarkovYear(p, 1.0f, row, st), 0.0f);
@@ -49,7 +49,7 @@ TEST(MarkovModel, WetDaysDrawTheirAmountAtOnceAndAgainAboveTheLimit) {
     // P(wet | dry) 1 and P(wet | wet) 0: 1 January is wet with the stationary
     // share 1/2 and the days alternate. Mixture with weight 1: a wet day draws
     // the component (two integers), then u (two integers).
-    MarkovParams p = uniformParams(AmountFamily::mixture, 1.0f, 0.0f);
+    MarkovModel p = uniformParams(AmountFamily::mixture, 1.0f, 0.0f);
     p.months[0].limit = 5.0;
     std::vector<std::uint32_t> script = {16383,                 // 1 January: wet (below 16384)
                                          0,     0, 0,     5,    // component, u tiny: far above 5 mm
@@ -73,7 +73,7 @@ TEST(MarkovModel, WetDaysDrawTheirAmountAtOnceAndAgainAboveTheLimit) {
 }
 
 TEST(MarkovModel, ASecondChanceOfTheFirstDayDecidesOnlyWithTheStationaryShare) {
-    const MarkovParams p = uniformParams(AmountFamily::mixture, 1.0f, 0.0f);
+    const MarkovModel p = uniformParams(AmountFamily::mixture, 1.0f, 0.0f);
     std::vector<std::uint32_t> script(3000, 32767);
     script[0] = 16384;  // not below the stationary threshold 16384: dry
     ScriptedStream st{script};
@@ -99,7 +99,7 @@ TEST(MarkovModel, LongRunsFollowTheParameters) {
     };
     for (const DistributionCase& c : cases) {
         SCOPED_TRACE(c.what);
-        MarkovParams p = uniformParams(c.family, 0.15f, 0.45f);
+        MarkovModel p = uniformParams(c.family, 0.15f, 0.45f);
         p.yearCv = c.yearCv;
         p.months[1].weight = 0.4;
         for (MarkovMonth& m : p.months) {
@@ -185,7 +185,7 @@ TEST(MarkovModel, GammaDrawsHaveTheirMeanAndVariance) {
 TEST(MarkovModel, TheMonthFactorDrawsTwelveNormalsAfterTheYearFactor) {
     // With no chance of a wet day the factors change no value, and a year uses
     // the stream as the year factor, twelve normal30 draws and 365 integers.
-    MarkovParams p = uniformParams(AmountFamily::gamma, 0.0f, 0.0f);
+    MarkovModel p = uniformParams(AmountFamily::gamma, 0.0f, 0.0f);
     p.yearCv = 0.2;
     p.monthSd = 0.4;
     p.monthRho = 0.5;
@@ -211,7 +211,7 @@ TEST(MarkovModel, TheMonthFactorSpreadsWetDaysAndCorrelatesMonths) {
     const Case cases[] = {{0.0, 0.0}, {0.5, 0.0}, {0.5, 0.8}};
     double spread[3] = {}, meanWet[3] = {}, correlation[3] = {};
     for (int c = 0; c < 3; ++c) {
-        MarkovParams p = uniformParams(AmountFamily::gamma, 0.15f, 0.4f);
+        MarkovModel p = uniformParams(AmountFamily::gamma, 0.15f, 0.4f);
         p.monthSd = cases[c].sd;
         p.monthRho = cases[c].rho;
         RandomStream st;
@@ -260,7 +260,7 @@ TEST(MarkovModel, TheMonthFactorSpreadsWetDaysAndCorrelatesMonths) {
 }
 
 TEST(MarkovModel, TheCutoffChangesNothing) {
-    MarkovParams p = uniformParams(AmountFamily::gamma, 0.2f, 0.5f);
+    MarkovModel p = uniformParams(AmountFamily::gamma, 0.2f, 0.5f);
     p.yearCv = 0.2;
     RandomStream a, b;
     a.seed(3);
@@ -275,7 +275,7 @@ TEST(MarkovModel, TheCutoffChangesNothing) {
 
 TEST(MarkovModel, ClassQuotasHoldAsWithTheProgramsModel) {
     // Mean annual total about 0.286 x 365 x 8.1 mm = 845 mm: classes 700-1000 mm.
-    MarkovParams p = uniformParams(AmountFamily::gamma, 0.2f, 0.5f);
+    MarkovModel p = uniformParams(AmountFamily::gamma, 0.2f, 0.5f);
     for (MarkovMonth& m : p.months) m.shape = 2.0;
     p.yearCv = 0.15;
     ClassTable table;

@@ -15,7 +15,7 @@ TEST(MonthParams, MeetWetDaysAndTotals) {
     } cases[] = {{0.0, 5.0, 1.0}, {0.8, 20.0, 1.0}, {2.0, 40.0, 0.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.spread << " " << c.cap << " " << c.wet);
-        MonthParams p[12];
+        MonthlyParams p{};
         ASSERT_TRUE(monthParamsFor(t, 1.1, c.spread, c.cap, c.wet, p));
         const SimulatedYears sim = simulateYears(p, static_cast<float>(t.scale), 20000, 3, 1.0);
         for (const int m : {0, 2, 4, 10}) {
@@ -28,7 +28,7 @@ TEST(MonthParams, MeetWetDaysAndTotals) {
     // More wet days than days in the month cannot be had.
     DeriveTarget wet = t;
     wet.normals[1] = {200.0, 28.0};
-    MonthParams p[12];
+    MonthlyParams p{};
     EXPECT_FALSE(monthParamsFor(wet, 1.0, 2.5, 10.0, 1.0, p));
 }
 

@@ -30,7 +30,7 @@ TEST(Observed, GrandJunctionFitReproducesMonthlyTotalsAndWetDays) {
     EXPECT_EQ(record.missingValues, 7);  // as the record's README says
     EXPECT_GT(record.leapDaysDropped, 25);
 
-    const FitOptions options;  // wet day: 0.1 mm
+    const ClassicFitOptions options;  // wet day: 0.1 mm
     RecordFit fit;
     std::string why;
     ASSERT_TRUE(fitRecord(record, options, fit, why)) << why;
@@ -50,14 +50,14 @@ TEST(Observed, GrandJunctionFitReproducesMonthlyTotalsAndWetDays) {
 
     // 1000 years from the fitted file as the program reads it, scale factor 1.
     double totals[12];
-    MonthParams written[12];
+    MonthlyParams written{};
     for (int m = 0; m < 12; ++m) {
         totals[m] = fit.months[m].meanTotal;
         written[m] = fit.months[m].params;
     }
     std::string file, fileProblem;
     ASSERT_TRUE(formatParamFile("Grand Junction", totals, written, file, fileProblem));
-    MonthParams params[12];
+    MonthlyParams params{};
     ASSERT_TRUE(parseMonthParams(file, params, fileProblem)) << fileProblem;
     const SimulatedYears sim = simulateYears(params, 1.0f, 1000, 2024, options.threshold);
     for (int m = 0; m < 12; ++m) {

@@ -31,7 +31,7 @@ DailyRecord recordOf(const std::vector<double>& values) {
     return r;
 }
 
-std::vector<float> generatedYears(MonthParams (&params)[12], long years, std::uint64_t seed) {
+std::vector<float> generatedYears(MonthlyParams& params, long years, std::uint64_t seed) {
     RandomStream st;
     st.seed(seed);
     std::vector<float> v(static_cast<std::size_t>(years) * 365);
@@ -128,7 +128,7 @@ TEST(ObservedComparison, RefusesTooFewBlocksOrNoData) {
 // blocks). Longest spells and return levels are skewed, with heavier tails:
 // the bounds allow three times the normal rates, 1% and 15% of the rows.
 TEST(ObservedComparison, FalseAlarmsOnARecordOfTheModelItself) {
-    MonthParams params[12];
+    MonthlyParams params{};
     std::string problem;
     ASSERT_EQ(readMonthParams(std::filesystem::path(RAINSERIES_SOURCE_DIR) / "samples" /
                                   "681100.txt",

@@ -10,7 +10,7 @@
 
 namespace {
 
-void plausible(MonthParams (&months)[12]) {
+void plausible(MonthlyParams& months) {
     for (MonthParams& m : months) m = {0.2f, 0.08f, 0.02f, 120.0f};
 }
 
@@ -30,7 +30,7 @@ TEST(ParameterChecks, WarnsOfValuesThatCannotBeMeant) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        MonthParams months[12];
+        MonthlyParams months{};
         plausible(months);
         months[c.month].*c.field = c.value;
         CollectingDiagnostics warnings;
@@ -39,7 +39,7 @@ TEST(ParameterChecks, WarnsOfValuesThatCannotBeMeant) {
         ASSERT_EQ(w.size(), 1u);
         EXPECT_NE(w[0].find(c.text), std::string::npos) << w[0];
     }
-    MonthParams months[12];
+    MonthlyParams months{};
     plausible(months);
     CollectingDiagnostics none;
     EXPECT_EQ(warnImplausibleParams(months, "p.txt", none), 0);
@@ -47,9 +47,9 @@ TEST(ParameterChecks, WarnsOfValuesThatCannotBeMeant) {
 }
 
 TEST(ParameterChecks, ShareOfYearsBeyondTheClasses) {
-    MonthParams dry[12];
+    MonthlyParams dry{};
     plausible(dry);  // about 0.2 * 30 * 12.5 mm a month: some 900 mm a year
-    MonthParams wet[12];
+    MonthlyParams wet{};
     plausible(wet);
     for (MonthParams& m : wet) m.pWet = 0.6f;
     EXPECT_LT(shareOfYearsBeyondClasses(dry, 0.5f, 2000, 1), 0.01);
@@ -62,9 +62,9 @@ TEST(ParameterChecks, ShareOfYearsBeyondTheClasses) {
 }  // namespace
 
 TEST(ParameterChecks, YearsBeyondTheClassesAreWarnedOfWithTheShare) {
-    MonthParams dry[12];
+    MonthlyParams dry{};
     plausible(dry);
-    MonthParams wet[12];
+    MonthlyParams wet{};
     plausible(wet);
     for (MonthParams& m : wet) m.pWet = 0.6f;
     CollectingDiagnostics quiet;

@@ -25,7 +25,7 @@ std::string body(const std::string& sep = "\n") {
     return s;
 }
 
-void expectBody(const MonthParams (&p)[12]) {
+void expectBody(const MonthlyParams& p) {
     for (int m = 1; m <= 12; ++m) {
         const MonthParams& mp = p[m - 1];
         EXPECT_EQ(mp.pWet, std::stof("0." + std::to_string(m + 10))) << m;
@@ -50,7 +50,7 @@ TEST(Params, ReadsTheUsualLayoutAndItsVariants) {
         {"header of 100 characters without a line feed", std::string(100, '#') + body()},
     };
     for (const auto& c : cases) {
-        MonthParams p[12];
+        MonthlyParams p{};
         std::string problem;
         ASSERT_TRUE(parseMonthParams(c.text, p, problem)) << c.name << ": " << problem;
         expectBody(p);
@@ -59,7 +59,7 @@ TEST(Params, ReadsTheUsualLayoutAndItsVariants) {
 
 TEST(Params, LongHeaderLeavesItsRemainderToBeReadAsNumbers) {
     // 100 characters are skipped; the 101st starts the numbers.
-    MonthParams p[12];
+    MonthlyParams p{};
     std::string problem;
     const std::string good = std::string(100, 'h') + "7 " + body();
     ASSERT_TRUE(parseMonthParams(good, p, problem)) << problem;
@@ -141,7 +141,7 @@ TEST(Params, ShortOrBrokenFilesNameTheFirstUnreadableNumber) {
          "number 3 of 72 (January, pWet) cannot be read: '\\x01\\xff\\x80' is not a number"},
     };
     for (const auto& c : cases) {
-        MonthParams p[12];
+        MonthlyParams p{};
         std::string problem;
         EXPECT_FALSE(parseMonthParams(c.text, p, problem)) << c.name;
         EXPECT_EQ(problem, c.problem) << c.name;
@@ -150,7 +150,7 @@ TEST(Params, ShortOrBrokenFilesNameTheFirstUnreadableNumber) {
 
 TEST(Params, ReadMonthParamsReportsMissingAndMalformedFiles) {
     TempDir dir;
-    MonthParams p[12];
+    MonthlyParams p{};
     std::string problem;
     EXPECT_EQ(readMonthParams(dir.path() / "Absent.txt", p, problem), ParamStatus::notOpened);
     EXPECT_EQ(problem, std::strerror(ENOENT));

@@ -11,7 +11,7 @@ using namespace rainseries;
 namespace {
 
 TEST(QuotaMeasurement, SeriesCandidatesCountUntilTheSeriesFills) {
-    MonthParams p[12];
+    MonthlyParams p{};
     for (auto& m : p) m = {0.2f, 0.5f, 0.0f, 20.0f};  // about 150 mm a year, never 1000
     EXPECT_EQ(seriesCandidates(p, 1.0f, ClassTable::noCheck(), 30, 1, 1000), 30u);
     // ErichsfeldeX takes only 300-400 mm, which these parameters never reach.
@@ -26,7 +26,7 @@ TEST(QuotaMeasurement, SeriesCandidatesCountUntilTheSeriesFills) {
 }
 
 TEST(QuotaMeasurement, MeasuresSeriesOfThirtyAndAThousandYears) {
-    MonthParams p[12];
+    MonthlyParams p{};
     for (auto& m : p) m = {0.2f, 0.5f, 0.0f, 20.0f};  // about 150 mm a year, never 1000
     // Without a check every candidate is accepted: one candidate per year.
     const ClassShares below100 = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

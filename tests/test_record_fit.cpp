@@ -19,7 +19,7 @@ namespace {
 
 // A summer-rain station with a wide rate spread in the wet months and a nearly
 // dry winter (June and July have too few wet days to fit in short records).
-void knownParams(MonthParams (&p)[12]) {
+void knownParams(MonthlyParams& p) {
     const float pWet[12] = {0.35f,  0.38f, 0.33f, 0.18f, 0.05f, 0.004f,
                             0.004f, 0.02f, 0.04f, 0.08f, 0.17f, 0.26f};
     const float rateMean[12] = {0.12f, 0.11f, 0.13f, 0.2f, 0.3f,  0.3f,
@@ -31,7 +31,7 @@ void knownParams(MonthParams (&p)[12]) {
 }
 
 // `years` years from the generator, through a series file and its reader.
-DailyRecord generatedRecord(const MonthParams (&p)[12], int years, std::uint64_t seed) {
+DailyRecord generatedRecord(const MonthlyParams& p, int years, std::uint64_t seed) {
     std::vector<float> rows(static_cast<std::size_t>(years) * kDaysPerYear);
     RandomStream st;
     st.seed(seed);
@@ -50,12 +50,12 @@ DailyRecord generatedRecord(const MonthParams (&p)[12], int years, std::uint64_t
 }
 
 TEST(RecordFit, RoundTripRecoversKnownParameters) {
-    MonthParams truth[12];
+    MonthlyParams truth{};
     knownParams(truth);
     const DailyRecord record = generatedRecord(truth, 2000, 5);
     for (const bool keepMean : {true, false}) {
         SCOPED_TRACE(keepMean ? "mean kept" : "plain maximum likelihood");
-        FitOptions options;
+        ClassicFitOptions options;
         options.keepMean = keepMean;
         RecordFit fit;
         std::string problem;
@@ -81,13 +81,13 @@ TEST(RecordFit, RoundTripRecoversKnownParameters) {
 }
 
 TEST(RecordFit, FewWetDaysUseThePooledFitWithAWarning) {
-    MonthParams truth[12];
+    MonthlyParams truth{};
     knownParams(truth);
     truth[6].pWet = 0.0f;  // July: no wet day at all
     const DailyRecord record = generatedRecord(truth, 30, 9);
     RecordFit fit;
     std::string problem;
-    ASSERT_TRUE(fitRecord(record, FitOptions{}, fit, problem)) << problem;
+    ASSERT_TRUE(fitRecord(record, ClassicFitOptions{}, fit, problem)) << problem;
     ASSERT_TRUE(fit.pooled.ok);
     // June (pWet 0.004: about 4 wet days in 30 years) and July fall back.
     EXPECT_EQ(fit.months[5].source, MonthSource::pooled);
@@ -127,7 +127,7 @@ TEST(RecordFit, RecordsThatCannotBeFitted) {
         ASSERT_TRUE(parseCsvRecord(c.csv, record, p)) << p.reason;
         RecordFit fit;
         std::string problem;
-        EXPECT_FALSE(fitRecord(record, FitOptions{}, fit, problem));
+        EXPECT_FALSE(fitRecord(record, ClassicFitOptions{}, fit, problem));
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
     }
 }
@@ -156,7 +156,7 @@ TEST(RecordFit, AnnualStatsUseCompleteYearsOnly) {
 }
 
 TEST(RecordFit, WrittenFileReadsBackThroughTheProgramsReader) {
-    MonthParams params[12];
+    MonthlyParams params{};
     knownParams(params);
     params[3].rateSd = 1.0f / 3.0f;  // needs every digit of a float
     params[4].pWet = 1e-7f;          // exponent form
@@ -168,7 +168,7 @@ TEST(RecordFit, WrittenFileReadsBackThroughTheProgramsReader) {
     EXPECT_EQ(text.find('\n'), 99u);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
     EXPECT_EQ(text.substr(100, text.find('\n', 100) - 100).substr(0, 6), "1 0.0 ");
-    MonthParams back[12];
+    MonthlyParams back{};
     ASSERT_TRUE(parseMonthParams(text, back, problem)) << problem;
     for (int m = 0; m < 12; ++m) {
         EXPECT_EQ(back[m].pWet, params[m].pWet);
@@ -179,7 +179,7 @@ TEST(RecordFit, WrittenFileReadsBackThroughTheProgramsReader) {
     // Through the file and readMonthParams as the program reads it.
     TempDir dir;
     ASSERT_TRUE(writeFileAtomically(dir.path() / "ABCDEF.txt", text, problem)) << problem;
-    MonthParams fromFile[12];
+    MonthlyParams fromFile{};
     ASSERT_EQ(readMonthParams(dir.path() / "ABCDEF.txt", fromFile, problem), ParamStatus::ok);
     EXPECT_EQ(fromFile[3].rateSd, params[3].rateSd);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),

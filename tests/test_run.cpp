@@ -326,7 +326,7 @@ struct AheadRun {
 // One series of station 2 (sample parameters, no quotas) on `threads` threads
 // with `aheadBytes` for the lines formatted ahead.
 AheadRun runAhead(const std::filesystem::path& folder, int threads, std::size_t aheadBytes,
-                  int years, const MarkovParams* markov = nullptr) {
+                  int years, const MarkovModel* markov = nullptr) {
     if (!std::filesystem::exists(folder / "680180.txt"))
         std::filesystem::copy_file(RAINSERIES_SOURCE_DIR "/samples/680180.txt",
                                    folder / "680180.txt");
@@ -359,7 +359,7 @@ AheadRun runAhead(const std::filesystem::path& folder, int threads, std::size_t 
 TEST(RunSeries, OneSeriesFormattedAheadWritesWhatOneThreadWrites) {
     const int years = 700;
     const std::size_t index = SeriesLines::indexBytes(years);
-    MarkovParams markov;
+    MarkovModel markov;
     markov.family = AmountFamily::gamma;
     markov.yearCv = 0.2;
     for (MarkovMonth& m : markov.months) {
@@ -371,7 +371,7 @@ TEST(RunSeries, OneSeriesFormattedAheadWritesWhatOneThreadWrites) {
     struct Case {
         const char* name;
         std::size_t aheadBytes;
-        const MarkovParams* markov;
+        const MarkovModel* markov;
         bool offered;       // whether the writer is offered lines
         std::size_t heldTo; // at most this many lines formatted ahead
     };
@@ -438,7 +438,7 @@ namespace {
 // years that SeriesGenerator::fill makes from the same seed, in the shuffled order.
 TEST(MarkovRun, WritesTheModelsYearsWithoutAParameterFile) {
     using namespace rainseries;
-    MarkovParams p;
+    MarkovModel p;
     p.family = AmountFamily::gamma;
     p.yearCv = 0.2;
     for (MarkovMonth& m : p.months) {
@@ -497,7 +497,7 @@ namespace {
 TEST(RunSeries, MonthsInMemoryWriteWhatTheirParameterFileWrites) {
     const std::filesystem::path params =
         std::filesystem::path(RAINSERIES_SOURCE_DIR) / "samples" / "681100.txt";
-    MonthParams months[12];
+    MonthlyParams months{};
     std::string problem;
     ASSERT_EQ(readMonthParams(params, months, problem), ParamStatus::ok) << problem;
     TempDir fromFile, fromMemory;
@@ -533,7 +533,7 @@ TEST(RunSeries, MonthsInMemoryWriteWhatTheirParameterFileWrites) {
 namespace {
 
 // Asked before each series, stops before the `stopAt`-th one.
-class StopBeforeSeries : public ProgressObserver {
+class StopBeforeSeries : public RunObserver {
   public:
     explicit StopBeforeSeries(int stopAt) : stopAt_(stopAt) {}
     void seriesProgress(int /*index*/, int /*accepted*/, std::uint64_t /*candidates*/) override {}

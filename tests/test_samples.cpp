@@ -47,7 +47,7 @@ TEST_P(Sample, MeanSeasonsAndQuotasAsTheStationNeeds) {
     EXPECT_NE(header.find("illustrative"), std::string::npos) << header;
     EXPECT_NE(header.find("not observed data"), std::string::npos) << header;
     EXPECT_NE(header.find("public monthly normals"), std::string::npos) << header;
-    MonthParams p[12];
+    MonthlyParams p{};
     ASSERT_TRUE(parseMonthParams(text, p, reason)) << reason;
     const float scale = e.scale;
 

@@ -51,7 +51,7 @@ TEST(Shuffle, SwapsEachPositionWithTheIntegerModuloItsCount) {
 }
 
 // Windhoek's sample parameters (catalogue station 4).
-void readWindhoekParams(MonthParams (&months)[12]) {
+void readWindhoekParams(MonthlyParams& months) {
     std::string problem;
     ASSERT_EQ(readMonthParams(RAINSERIES_SOURCE_DIR "/samples/681100.txt", months, problem),
               ParamStatus::ok)
@@ -61,7 +61,7 @@ void readWindhoekParams(MonthParams (&months)[12]) {
 // Publishing the accepted count changes nothing of the series or the stream,
 // and leaves the count of the years accepted.
 TEST(SeriesGenerator, PublishesTheAcceptedCountAndFillsTheSame) {
-    MonthParams months[12];
+    MonthlyParams months{};
     ASSERT_NO_FATAL_FAILURE(readWindhoekParams(months));
     const Station station = catalogueStation(4);
     SeriesGenerator plain(120, 8), publishing(120, 8);
@@ -83,7 +83,7 @@ TEST(SeriesGenerator, PublishesTheAcceptedCountAndFillsTheSame) {
 // A room before the matrix moves the rows past it and changes nothing of the
 // series; it excludes a second matrix, and the other way round.
 TEST(SeriesGenerator, RoomBeforeTheMatrixFillsTheSame) {
-    MonthParams months[12];
+    MonthlyParams months{};
     ASSERT_NO_FATAL_FAILURE(readWindhoekParams(months));
     const Station station = catalogueStation(4);
     SeriesGenerator plain(50, 3), roomy(50, 3), twoMatrices(50, 3);
@@ -111,7 +111,7 @@ TEST(SeriesGenerator, RoomBeforeTheMatrixFillsTheSame) {
 namespace {
 
 // Stops when asked for the `stopAt`-th time; counts the progress reports.
-class StoppingObserver : public ProgressObserver {
+class StoppingObserver : public RunObserver {
   public:
     explicit StoppingObserver(int stopAt) : stopAt_(stopAt) {}
     void seriesProgress(int /*index*/, int /*accepted*/, std::uint64_t candidates) override {
@@ -130,7 +130,7 @@ class StoppingObserver : public ProgressObserver {
 // The accept loop asks the observer after each progress report and, told to
 // stop, returns at once, neither stalled nor full.
 TEST(AcceptLoop, StopsWhenTheObserverAsks) {
-    MonthParams dry[12];
+    MonthlyParams dry{};
     for (MonthParams& m : dry) m = {0.0f, 0.1f, 0.01f, 100.0f};
     // Windhoek's table has no room for a dry year: every candidate is rejected.
     for (const int stopAt : {1, 3}) {

@@ -10,7 +10,7 @@ using namespace rainseries;
 namespace {
 
 TEST(SimulatedYears, SummariesAgreeWithEachOtherAndRepeatForASeed) {
-    MonthParams p[12];
+    MonthlyParams p{};
     for (auto& m : p) m = {0.3f, 0.1f, 0.05f, 60.0f};
     const SimulatedYears a = simulateYears(p, 1.0f, 2000, 11);
     ASSERT_EQ(a.shares.size(), 11u);
@@ -28,7 +28,7 @@ TEST(SimulatedYears, SummariesAgreeWithEachOtherAndRepeatForASeed) {
 }
 
 TEST(SimulatedYears, DryParametersGiveDryYears) {
-    MonthParams p[12];
+    MonthlyParams p{};
     for (auto& m : p) m = {0.0f, 1.0f, 0.0f, 0.0f};
     const SimulatedYears s = simulateYears(p, 1.0f, 100, 1);
     EXPECT_EQ(s.shares[0], 1.0);

@@ -107,8 +107,8 @@ TEST(StationFile, BadFilesNameLineKeyAndReason) {
     }
 }
 
-rainseries::MarkovParams someMarkov(rainseries::AmountFamily family) {
-    rainseries::MarkovParams p;
+rainseries::MarkovModel someMarkov(rainseries::AmountFamily family) {
+    rainseries::MarkovModel p;
     p.family = family;
     p.threshold = 0.25;
     p.yearCv = 0.125;
@@ -131,7 +131,7 @@ rainseries::MarkovParams someMarkov(rainseries::AmountFamily family) {
 TEST(StationFile, MarkovParametersReadBackTheSame) {
     using rainseries::AmountFamily;
     for (const AmountFamily family : {AmountFamily::gamma, AmountFamily::mixture}) {
-        const rainseries::MarkovParams p = someMarkov(family);
+        const rainseries::MarkovModel p = someMarkov(family);
         rainseries::Station station;
         station.code = "GJ";
         station.name = "Grand Junction";

@@ -15,19 +15,19 @@ using namespace rainseries;
 
 namespace {
 
-void setAll(MonthParams (&p)[12], MonthParams v) {
+void setAll(MonthlyParams& p, MonthParams v) {
     for (auto& m : p) m = v;
 }
 
 // Parameters of a plausible summer-rain station.
-void plausible(MonthParams (&p)[12]) {
+void plausible(MonthlyParams& p) {
     const float pWet[12] = {0.3f,  0.32f, 0.3f,  0.15f, 0.04f, 0.01f,
                             0.01f, 0.01f, 0.02f, 0.06f, 0.15f, 0.22f};
     for (int m = 0; m < 12; ++m) p[m] = {pWet[m], 0.12f, 0.05f, 90.0f};
 }
 
 TEST(Year, AllDryMonthsGiveZerosAndDrawOncePerDay) {
-    MonthParams p[12];
+    MonthlyParams p{};
     setAll(p, {0.0f, 0.1f, 0.03f, 50.0f});
     std::vector<float> row(365, -1.0f);
     ScriptedStream st{std::vector<std::uint32_t>(365, 0)};
@@ -39,7 +39,7 @@ TEST(Year, AllDryMonthsGiveZerosAndDrawOncePerDay) {
 
 TEST(Year, FebruaryHas28Days) {
     // Only February is wet, and every wet day hits rainMax.
-    MonthParams p[12];
+    MonthlyParams p{};
     setAll(p, {0.0f, 1e-30f, 0.0f, 2.0f});
     p[1].pWet = 1.0f;
     std::vector<float> row(365, -1.0f);
@@ -68,7 +68,7 @@ TEST(Year, WetDayDrawsOccurrenceExponentialThenNormalPair) {
     // Only integer 0 makes a day wet. Day 0 is wet: E from 16384 (ln 2), then
     // the pair gives y = +0.5 or -0.5 with s = 0.5, a rate of +-0.83255 with
     // mean 0 and sd 1. A negative rate gives 0 mm, not negative rain.
-    MonthParams p[12];
+    MonthlyParams p{};
     setAll(p, {1.0f / 32768.0f, 0.0f, 1.0f, 100.0f});
     const struct {
         std::uint32_t x, y;
@@ -92,7 +92,7 @@ TEST(Year, WetDayDrawsOccurrenceExponentialThenNormalPair) {
 }
 
 TEST(Year, AlwaysWetWithoutSpreadGivesScaledExponential) {
-    MonthParams p[12];
+    MonthlyParams p{};
     setAll(p, {1.0f, 0.25f, 0.0f, 1e30f});
     std::vector<std::uint32_t> ints;
     for (std::uint32_t k = 0; k < 365; ++k) {
@@ -111,7 +111,7 @@ TEST(Year, AlwaysWetWithoutSpreadGivesScaledExponential) {
 TEST(Year, BoundAppliesBeforeScaleAndCatchesInfiniteAmounts) {
     // rainMax 0: every wet day is 0 though its draws are made. Integer 0 for E
     // gives an infinite amount, which the bound turns into rainMax.
-    MonthParams p[12];
+    MonthlyParams p{};
     setAll(p, {1.0f, 0.5f, 0.0f, 0.0f});
     ScriptedStream zeros{std::vector<std::uint32_t>(std::size_t{365} * 4, 16000)};
     std::vector<float> row(365, -1.0f);
@@ -127,7 +127,7 @@ TEST(Year, BoundAppliesBeforeScaleAndCatchesInfiniteAmounts) {
 }
 
 TEST(Year, TotalIsTheFloatSumOfTheRowInDayOrder) {
-    MonthParams p[12];
+    MonthlyParams p{};
     plausible(p);
     RandomStream st;
     st.seed(11);
@@ -144,7 +144,7 @@ TEST(Year, TotalIsTheFloatSumOfTheRowInDayOrder) {
 }
 
 TEST(Year, CutoffConsumesTheSameStreamAndKeepsEveryYearBelowIt) {
-    MonthParams p[12];
+    MonthlyParams p{};
     plausible(p);
     p[0].pWet = 1.0f;  // a wet January, with rates near 0 now and then
     p[0].rateSd = 0.15f;

@@ -18,30 +18,16 @@
 #include <string_view>
 #include <vector>
 
-#include "core/diagnostics.h"
+#include "common/stream_diagnostics.h"
 #include "core/text.h"
+#include "rainseries/rainseries.h"
 
 namespace rainseries::tools {
 
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUnusable = 2;
-
-// A tool's failure: the message (without the program's name) and the exit
-// status it ends with.
-class ToolError : public std::runtime_error {
-  public:
-    ToolError(const std::string& message, int status)
-        : std::runtime_error(message), status_(status) {}
-    int status() const { return status_; }
-
-  private:
-    int status_;
-};
-
 // The request cannot be used: exit status 2.
-inline ToolError usageError(const std::string& message) { return {message, kExitUnusable}; }
+inline Error usageError(const std::string& message) { return {ErrorKind::invalid, message}; }
 // The work ran and failed: exit status 1.
-inline ToolError workError(const std::string& message) { return {message, kExitFailed}; }
+inline Error workError(const std::string& message) { return {ErrorKind::failed, message}; }
 
 namespace detail {
 // Every long option of `app` and of its subcommands, with its "--".
@@ -127,17 +113,17 @@ inline bool parseCommandLine(CLI::App& app, int argc, char** argv) {
     return true;
 }
 
-// Runs a tool's `body(diagnostics)` and returns its exit status. A ToolError
-// that escapes it is reported with its status; any other exception (memory
-// exhausted, say) is reported as an error with status 1.
+// Runs a tool's `body(diagnostics)` and returns its exit status. An Error
+// that escapes it is reported with its exit status; any other exception
+// (memory exhausted, say) is reported as an error with status 1.
 template <class Body>
 int guardedMain(const char* program, Body&& body) noexcept {
     StreamDiagnostics diagnostics(program, std::cout, std::cerr);
     try {
         return body(diagnostics);
-    } catch (const ToolError& e) {
+    } catch (const Error& e) {
         diagnostics.error(e.what());
-        return e.status();
+        return e.exitStatus();
     } catch (const std::exception& e) {
         diagnostics.error(e.what());
     } catch (...) {

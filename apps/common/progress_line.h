@@ -9,7 +9,7 @@
 #include <streambuf>
 #include <string>
 
-#include "generation/series_generator.h"
+#include "rainseries/rainseries.h"
 
 namespace rainseries::tools {
 
@@ -18,7 +18,7 @@ namespace rainseries::tools {
 // times a second, and erases it before anything else is written to the
 // terminal (see ProgressGuardedOutput) and at the end. The time left is the
 // time so far scaled by the share of the run's years still to come.
-class ProgressLine : public ProgressObserver {
+class ProgressLine : public RunObserver {
   public:
     using Clock = std::chrono::steady_clock;
     ProgressLine(std::ostream& err, int series, int years, int firstIndex = 0)

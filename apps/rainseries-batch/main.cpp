@@ -12,12 +12,9 @@
 #include "common/interrupts.h"
 #include "common/output_format.h"
 #include "common/progress_line.h"
+#include "common/series_printer.h"
 #include "core/text.h"
-#include "generation/parameter_checks.h"
-#include "generation/parameter_file.h"
-#include "generation/run.h"
-#include "generation/station_file.h"
-#include "generation/stations.h"
+#include "rainseries/rainseries.h"
 
 namespace rainseries::tools {
 namespace {
@@ -40,7 +37,7 @@ std::string classRange(const ClassTable& table) {
 
 void listStations(std::ostream& out) {
     std::string text = "station  code    scale  classes        name\n";
-    for (const Station& s : stationCatalogue()) {
+    for (const Station& s : catalogue()) {
         std::string line = std::to_string(s.number);
         line.insert(0, 7 - line.size(), ' ');
         line += "  " + s.code;
@@ -55,33 +52,11 @@ void listStations(std::ostream& out) {
     out << text;
 }
 
-// Catalogue entry `number` as a station file, its menu line as the source.
+// Catalogue entry `number` as a station file, its description as the source.
 std::string catalogueStationFile(int number) {
-    Station s = catalogueStation(number);
-    std::string source = s.menuLine;
-    while (!source.empty() && (source.back() == '\n' || source.back() == ' ')) source.pop_back();
-    const std::size_t dot = source.find(". ");
-    s.source = "catalogue station " + std::to_string(number) + ": " +
-               (dot == std::string::npos ? source : source.substr(dot + 2));
-    return stationFileText(s, s.code + ".txt");
-}
-
-std::uint64_t randomSeed() {
-    std::random_device device;
-    const std::uint64_t high = device();
-    return (high << 32) ^ device();
-}
-
-// Warns of parameters that cannot be meant and of a model that sends many
-// years beyond the classes. A parameter file that cannot be read is left to the
-// run to report.
-void warnAboutParameters(const std::filesystem::path& path, const Station& station,
-                         Diagnostics& diagnostics) {
-    MonthParams months[12];
-    std::string problem;
-    if (readMonthParams(path, months, problem) != ParamStatus::ok) return;
-    warnImplausibleParams(months, path, diagnostics);
-    warnYearsBeyondClasses(months, station.scale, station.code, path, diagnostics);
+    Station s = Station::builtin(number);
+    s.source = "catalogue station " + std::to_string(number) + ": " + s.description;
+    return stationFileText(s);
 }
 
 int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
@@ -136,9 +111,9 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     }
     if (!printStation.empty()) {
         const int number = wholeNumberOption("--print-station", printStation, 1);
-        if (number > static_cast<int>(stationCatalogue().size()))
+        if (number > static_cast<int>(catalogue().size()))
             throw usageError("--print-station must be a menu number from 1 to " +
-                             std::to_string(stationCatalogue().size()) + ", not " +
+                             std::to_string(catalogue().size()) + ", not " +
                              std::to_string(number));
         std::cout << catalogueStationFile(number);
         return 0;
@@ -151,64 +126,48 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
                              : "--station and --station-file cannot both be given");
     if (years.empty()) throw usageError("--years is required: the years in each series");
     if (series.empty()) throw usageError("--series is required: the number of series");
-    RunRequest request;
-    MarkovParams markov;  // a station file's markov model, when it has one
-    request.years = wholeNumberOption("--years", years, 1);
-    request.series = wholeNumberOption("--series", series, 0);
-    if (!firstIndex.empty()) request.firstIndex = wholeNumberOption("--first-index", firstIndex, 0);
-    if (request.series > 0 &&
-        request.firstIndex > std::numeric_limits<int>::max() - (request.series - 1))
-        throw usageError("--first-index " + std::to_string(request.firstIndex) + " with --series " +
-                         std::to_string(request.series) + " numbers files beyond " +
+    RunOptions options;
+    options.years = wholeNumberOption("--years", years, 1);
+    options.series = wholeNumberOption("--series", series, 0);
+    if (!firstIndex.empty()) options.firstIndex = wholeNumberOption("--first-index", firstIndex, 0);
+    if (options.series > 0 &&
+        options.firstIndex > std::numeric_limits<int>::max() - (options.series - 1))
+        throw usageError("--first-index " + std::to_string(options.firstIndex) + " with --series " +
+                         std::to_string(options.series) + " numbers files beyond " +
                          std::to_string(std::numeric_limits<int>::max()));
-    request.dir = dir;
-    if (!threads.empty()) request.threads = wholeNumberOption("--threads", threads, 1);
-    if (!station.empty()) {
-        // Any whole number selects a station, as in the dialogue: those without an
-        // entry select the fallback.
-        request.station = catalogueStation(
-            wholeNumberOption("--station", station, std::numeric_limits<int>::min()));
-    } else {
-        try {
-            StationFile file = readStationFile(stationFile, diagnostics);
-            request.station = std::move(file.station);
-            request.paramsPath = std::move(file.paramsPath);
-            if (file.model == "markov") {
-                markov = file.markov;
-                request.markov = &markov;
-            }
-        } catch (const StationFileError& e) {
-            throw usageError(e.what());
-        }
-    }
-    request.seed = seed.empty() ? randomSeed() : seedOption("--seed", seed);
-    std::cout << "seed " << request.seed << '\n';
-
-    const std::filesystem::path paramsPath =
-        !request.paramsPath.empty() ? request.paramsPath
-        : request.dir.empty()       ? std::filesystem::path(request.station.code + ".txt")
-                                    : request.dir / (request.station.code + ".txt");
+    options.dir = dir;
+    if (!threads.empty()) options.threads = wholeNumberOption("--threads", threads, 1);
+    // Any whole number selects a station, as in the dialogue: those without an
+    // entry select the fallback. Its parameter file is read from --dir.
+    const Station chosen =
+        !station.empty()
+            ? Station::menuChoice(
+                  wholeNumberOption("--station", station, std::numeric_limits<int>::min()), dir)
+            : loadStation(stationFile, &diagnostics);
+    options.seed = seed.empty() ? randomSeed() : seedOption("--seed", seed);
+    std::cout << "seed " << options.seed << '\n';
     // The warnings come before the run's first message; on two threads their
     // simulation runs beside the first series' generation.
-    if (request.markov == nullptr) {
-        request.prelude = [&paramsPath, &request](Diagnostics& warnings) {
-            warnAboutParameters(paramsPath, request.station, warnings);
-        };
-    }
+    options.warnAboutParameters = true;
+    options.format = seriesFormat(format);
+    options.program = "rainseries-batch";
+    options.commandLine = commandLineText(argc, argv);
 
     // An interrupted run removes the series file it was writing.
     InterruptCleanup cleanup;
     installInterruptCleanup(cleanup);
-    const std::unique_ptr<SeriesWriter> writer =
-        makeSeriesWriter(format, request, argc, argv, &cleanup);
-    request.writer = writer.get();
+    options.temporaryFiles = &cleanup;
 
-    if (::isatty(2) != 1) return runSeries(request, std::cout, diagnostics);
-    ProgressLine progress(std::cerr, request.series, request.years, request.firstIndex);
+    if (::isatty(2) != 1) {
+        SeriesPrinter printer(chosen, std::cout, diagnostics);
+        return runSeries(chosen, options, printer);
+    }
+    ProgressLine progress(std::cerr, options.series, options.years, options.firstIndex);
     ProgressGuardedOutput guarded(std::cout.rdbuf(), progress);
     std::ostream out(&guarded);
     StreamDiagnostics guardedDiagnostics("rainseries-batch", out, std::cerr);
-    const int status = runSeries(request, out, guardedDiagnostics, &progress);
+    SeriesPrinter printer(chosen, out, guardedDiagnostics, &progress);
+    const int status = runSeries(chosen, options, printer);
     out.flush();
     return status;
 }

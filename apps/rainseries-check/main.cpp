@@ -7,61 +7,42 @@
 #include "common/command_line.h"
 #include "common/interrupts.h"
 #include "common/observed_record.h"
-#include "checking/check.h"
-#include "checking/check_input.h"
-#include "checking/observed_comparison.h"
-#include "checking/observed_report_text.h"
-#include "checking/report_pictures.h"
-#include "checking/report_text.h"
-#include "core/files.h"
-#include "core/text.h"
-#include "generation/parameter_checks.h"
-#include "generation/station_file.h"
-#include "generation/stations.h"
+#include "rainseries/rainseries.h"
 
 namespace rainseries::tools {
 namespace {
 
-// The station of the check: from --station-file, --station or, unless
-// --no-station, the catalogue code of the series files' names. Sets the
-// parameter file to read with a station file.
-void chooseStation(const std::string& stationFile, const CLI::Option& stationOption, int number,
-                   bool noStation, std::string& params, CheckInput& input,
-                   const std::vector<std::string>& files, Diagnostics& diagnostics) {
+// The station of the check and how the report describes it: from
+// --station-file, --station or, unless --no-station, the catalogue code of
+// the series files' names; its model from the station file or --params.
+Station chooseStation(const std::string& stationFile, const CLI::Option& stationOption,
+                      int number, bool noStation, const std::string& params,
+                      CheckOptions& options, const std::vector<std::filesystem::path>& files,
+                      Diagnostics& diagnostics) {
     if (!stationFile.empty()) {
         if (!params.empty() || stationOption.count() > 0 || noStation)
             throw usageError("--station-file gives the parameter file, scale factor and class "
                              "table: give it without --params, --station and --no-station");
-        try {
-            StationFile file = readStationFile(stationFile, diagnostics);
-            if (file.model == "markov") {
-                input.markov = file.markov;
-                input.paramsName = "the markov model of station file " + quoted(stationFile, 200);
-            } else {
-                params = file.paramsPath.string();
-            }
-            input.station = std::move(file.station);
-        } catch (const StationFileError& e) {
-            throw usageError(e.what());
-        }
-        input.hasStation = true;
-        input.stationOrigin = StationOrigin::stationFile;
-        input.stationFileName = stationFile;
-        return;
+        Station station = loadStation(stationFile, &diagnostics);
+        options.origin = StationOrigin::stationFile;
+        options.stationFile = stationFile;
+        return station;
     }
     if (params.empty())
         throw usageError("give the parameters: --params FILE (with --station N for a catalogue "
                          "station) or --station-file FILE");
+    Station station;
     if (stationOption.count() > 0) {
         if (noStation) throw usageError("--station and --no-station cannot both be given");
-        input.hasStation = true;
-        input.station = catalogueStation(number);
-        input.stationOrigin = StationOrigin::menuNumber;
-    } else if (const Station* named = noStation ? nullptr : catalogueStationOfSeriesNames(files)) {
-        input.hasStation = true;
-        input.station = *named;
-        input.stationOrigin = StationOrigin::seriesNames;
+        station = Station::menuChoice(number);
+        options.origin = StationOrigin::menuNumber;
+    } else if (const std::optional<Station> named =
+                   noStation ? std::nullopt : catalogueStationOfSeriesNames(files)) {
+        station = *named;
+        options.origin = StationOrigin::seriesNames;
     }
+    station.model = ClassicModel{{}, params, {}, {}};
+    return station;
 }
 
 int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
@@ -107,45 +88,33 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
     InterruptCleanup cleanup;
     installInterruptCleanup(cleanup);
 
-    const bool html = report.size() >= 5 && report.compare(report.size() - 5, 5, ".html") == 0;
-    const bool svg = report.size() >= 4 && report.compare(report.size() - 4, 4, ".svg") == 0;
-    if (!report.empty() && !html && !svg)
+    if (!report.empty() && !report.ends_with(".html") && !report.ends_with(".svg"))
         throw usageError("--report: '" + report + "' must end in .svg or .html");
 
-    CheckInput input;
-    chooseStation(stationFile, *stationOption, station, noStation, params, input, files,
-                  diagnostics);
-    std::string problem;
-    if (!loadCheckInput(params, files, input, problem)) throw usageError(problem);
-    if (!input.markov) {
-        warnImplausibleParams(input.months, params, diagnostics);
-        warnYearsBeyondClasses(input.months, input.hasStation ? input.station.scale : 1.0f,
-                               input.hasStation ? input.station.code : std::string(), params,
-                               diagnostics);
-    }
-
-    ObservedComparison comparison;
+    CheckOptions options;
+    CheckSeries series;
+    series.files.assign(files.begin(), files.end());
+    const Station checked = chooseStation(stationFile, *stationOption, station, noStation, params,
+                                          options, series.files, diagnostics);
+    options.warnings = &diagnostics;
     if (!observedPath.empty()) {
-        const DailyRecord record = readObservedRecord(observedPath, observedFormat);
-        std::vector<float> generated;
-        for (const auto& f : input.files) generated.insert(generated.end(), f.begin(), f.end());
-        if (!compareWithObserved(record, generated, threshold, comparison, problem))
-            throw usageError("--observed " + observedPath + ": " + problem);
+        options.observedFile = observedPath;
+        options.observedFormat = recordFormat(observedFormat);
+        options.threshold = threshold;
     }
-    const CheckResult result = runCheck(input);
-    std::string text = checkReportText(input, result);
-    if (!observedPath.empty()) text += observedReportText(comparison, observedPath);
-    if (!report.empty()) {
-        ObservedPictures observed;
-        if (!observedPath.empty()) observed = observedPictures(comparison, observedPath);
-        const ObservedPictures* more = observedPath.empty() ? nullptr : &observed;
-        const std::string pictures =
-            html ? reportHtml(input, result, text, more) : reportSvg(input, result, more);
-        if (!writeFileAtomically(report, pictures, problem, &cleanup))
-            throw workError("report '" + report + "' not written: " + problem);
-    }
+    const CheckReport result = [&] {
+        try {
+            return check(series, checked, options);
+        } catch (const Error& e) {
+            // A record too short for the series: named by its option.
+            if (e.problem().key != "observed") throw;
+            throw usageError("--observed " + e.problem().file + ": " + e.problem().reason);
+        }
+    }();
+    const std::string text = reportText(result);
+    if (!report.empty()) saveReport(result, report, &cleanup);
     std::cout << text;
-    return result.offList.empty() && comparison.offList.empty() ? 0 : 1;
+    return result.passed() ? kExitSuccess : kExitFailed;
 }
 
 }  // namespace

@@ -9,85 +9,61 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/command_line.h"
 #include "common/interrupts.h"
 #include "common/observed_record.h"
-#include "checking/observed_comparison.h"
-#include "checking/observed_pictures.h"
-#include "checking/observed_report_text.h"
-#include "core/files.h"
-#include "fitting/fit_output.h"
-#include "fitting/markov_fit.h"
-#include "fitting/normals.h"
-#include "fitting/quota_measurement.h"
-#include "fitting/record.h"
-#include "fitting/record_fit.h"
-#include "fitting/record_station.h"
-#include "fitting/simulated_years.h"
-#include "fitting/target_fit.h"
-#include "fitting/target_fit_report.h"
-#include "generation/class_table.h"
-#include "generation/markov_model.h"
-#include "generation/station_file.h"
-#include "generation/random.h"
-#include "generation/stations.h"
-#include "generation/year_model.h"
+#include "rainseries/rainseries.h"
 
 namespace rainseries::tools {
 namespace {
 
-std::string where(const std::string& file, long line) {
-    return line > 0 ? file + ":" + std::to_string(line) : file;
-}
-
-// Checks the first line and writes the file (its temporary file told to
-// `cleanup`); throws a work error on failure.
-void writeParams(const std::string& output, const std::string& header, const double (&totals)[12],
-                 const MonthParams (&params)[12], InterruptCleanup& cleanup) {
-    std::string problem;
-    if (!writeParamFile(output, header, totals, params, &cleanup, problem))
-        throw workError(problem);
+// Writes a classic model's parameter file (its temporary file told to
+// `cleanup`) and says so; throws a work error on failure.
+void writeParams(const std::string& output, const ClassicModel& model, InterruptCleanup& cleanup) {
+    saveParameterFile(model, output, &cleanup);
     std::cout << "parameter file written: " << output << "\n";
 }
 
 // Seed of the sample that --validate generates: fixed, so the page is reproducible.
 constexpr std::uint64_t kValidationSeed = 1;
 
-// `years` candidate years of a fitted model, `year(row, stream)` simulating
-// one, on the validation seed: the --validate sample.
-template <class YearModel>
-std::vector<float> validationSample(long years, YearModel&& year) {
-    RandomStream st;
-    st.seed(kValidationSeed);
-    std::vector<float> generated(static_cast<std::size_t>(years) * kDaysPerYear);
-    for (long y = 0; y < years; ++y) year(generated.data() + y * kDaysPerYear, st);
-    return generated;
-}
-
-// --validate: the `generated` years of the fitted model against the record,
-// written as OUTPUT-validation.html beside OUTPUT (the file the fit wrote).
-void writeValidation(const DailyRecord& record, const std::vector<float>& generated,
+// --validate: `years` candidate years of the fitted `station` against the
+// record, written as OUTPUT-validation.html beside OUTPUT (the file the fit
+// wrote).
+void writeValidation(const DailyRecord& record, const Station& station, long years,
                      double threshold, const std::string& input, const std::string& output,
                      InterruptCleanup& cleanup) {
-    const long years = static_cast<long>(generated.size() / kDaysPerYear);
-    ObservedComparison comparison;
-    std::string problem;
-    if (!compareWithObserved(record, generated, threshold, comparison, problem))
-        throw workError("--validate: " + problem);
-    const std::string name = std::filesystem::path(input).filename().string();
-    const std::string text = observedReportText(comparison, name);
+    CheckSeries sample;
+    sample.arrays.push_back(sampleYears(station, years, kValidationSeed));
+    CheckOptions options;
+    options.model = false;
+    options.observed = &record;
+    options.observedName = std::filesystem::path(input).filename().string();
+    options.threshold = threshold;
+    CheckReport report;
+    try {
+        report = check(sample, station, options);
+    } catch (const Error& e) {
+        if (e.problem().key != "observed") throw;
+        throw workError("--validate: " + e.problem().reason);
+    }
     std::filesystem::path page = output;
     page.replace_extension();
     page += "-validation.html";
-    if (!writeFileAtomically(page, observedHtml(comparison, name, text), problem, &cleanup))
-        throw workError(page.string() + ": cannot write: " + problem);
+    try {
+        saveReport(report, page, &cleanup);
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::notWritten) throw;
+        throw workError(page.string() + ": cannot write: " + e.problem().reason);
+    }
+    const CheckObservedSummary& part = *report.observed;
     std::cout << "validation: " << years << " years of the fitted model (seed " << kValidationSeed
-              << ") in " << comparison.blocks << " blocks: " << comparison.offList.size()
-              << " OFF, " << comparison.weakList.size() << " weak of " << kObsStatistics
-              << " statistics\n";
-    for (const std::string& n : comparison.offList) std::cout << "  OFF: " << n << "\n";
+              << ") in " << part.blocks << " blocks: " << part.off.size() << " OFF, "
+              << part.weak.size() << " weak of " << report.rows.size() << " statistics\n";
+    for (const std::string& n : part.off) std::cout << "  OFF: " << n << "\n";
     std::cout << "validation report written: " << page.string() << "\n";
 }
 
@@ -122,84 +98,40 @@ ObservedOutput observedOutput(const std::string& output, const CLI::Option& name
     if (nameOption.count() > 0 && name.empty()) throw usageError("--name must not be empty");
     o.name = name;
     o.classes = !noClasses;
-    o.params = paramsBesideStationFile(path).string();
+    o.params = std::filesystem::path(path).replace_extension(".txt").string();
     return o;
 }
 
-// Writes the station file of `o` for the fitted `record`; throws a work error
-// when it cannot be written.
-void writeStation(const ObservedOutput& o, const std::string& input, const DailyRecord& record,
-                  const AnnualStats& annual, InterruptCleanup& cleanup, Diagnostics& diagnostics) {
-    std::string why;
-    const Station station =
-        recordStation(record, annual, o.code, fittedStationName(o.name, input), o.classes, why);
-    if (!why.empty())
-        diagnostics.warning(o.station + ": no class table (annual totals are not checked): " + why);
-    const std::string paramsName = std::filesystem::path(o.params).filename().string();
-    std::string problem;
-    if (!writeClassicStationFile(o.station, station, paramsName, &cleanup, problem))
-        throw workError(problem);
-    std::cout << "station file written: " << o.station << "\n";
-}
-
-int runObserved(const std::string& input, const ObservedOutput& output, const FitOptions& options,
-                const std::string& format, std::string title, long validateYears,
-                InterruptCleanup& cleanup, Diagnostics& diagnostics) {
-    const DailyRecord record = readObservedRecord(input, format);
-    RecordFit fit;
-    std::string why;
-    if (!fitRecord(record, options, fit, why)) throw workError(input + ": " + why);
-    for (const std::string& w : fit.warnings)
-        diagnostics.warning(std::string(input).append(": ").append(w));
-    const std::string name = std::filesystem::path(input).filename().string();
-    std::cout << fitReport(record, fit, options, name);
-    if (title.empty()) title = fittedParamsTitle(record, name, options.threshold);
-    double totals[12];
-    MonthParams params[12];
-    for (int m = 0; m < 12; ++m) {
-        totals[m] = fit.months[m].meanTotal;
-        params[m] = fit.months[m].params;
+// Fits `model` (classic or markov) to the record at `input` and writes what
+// `o` asks for: the parameter file of the classic model (and its station
+// file), or the markov model's station file; the fit's report first.
+int runObserved(const std::string& input, const ObservedOutput& o, FitOptions options,
+                const std::string& format, long validateYears, InterruptCleanup& cleanup,
+                Diagnostics& diagnostics) {
+    const DailyRecord record = readRecord(input, recordFormat(format));
+    options.recordFile = input;
+    if (!o.station.empty()) options.code = o.code;
+    options.name = o.name;
+    options.classes = o.classes;
+    const FitResult fitted = fit(record, options);
+    for (const std::string& w : fitted.warnings) diagnostics.warning(input + ": " + w);
+    std::cout << fitted.report;
+    // The program's own model writes its parameter file first.
+    Station station = fitted.station;
+    if (const auto* classic = std::get_if<ClassicModel>(&station.model)) {
+        writeParams(o.params, *classic, cleanup);
+        station.model = ClassicModel{{}, o.params, classic->title, classic->monthlyTotals};
     }
-    writeParams(output.params, title, totals, params, cleanup);
-    if (!output.station.empty())
-        writeStation(output, input, record, fit.annual, cleanup, diagnostics);
+    if (!o.station.empty()) {
+        if (!fitted.noClassTable.empty())
+            diagnostics.warning(o.station + ": no class table (annual totals are not checked): " +
+                                fitted.noClassTable);
+        saveStation(station, o.station, {}, &cleanup);
+        std::cout << "station file written: " << o.station << "\n";
+    }
     if (validateYears > 0)
-        writeValidation(record,
-                        validationSample(validateYears,
-                                         [&params](float* row, RandomStream& st) {
-                                             generateYear(params, 1.0f, row, st);
-                                         }),
-                        options.threshold, input, output.params, cleanup);
-    return 0;
-}
-
-// Fits the markov model to the record at `input` and writes the station file
-// of `o` (its name and class table as for the program's own model).
-int runMarkov(const std::string& input, const ObservedOutput& o, double threshold,
-              const std::string& format, long validateYears, InterruptCleanup& cleanup,
-              Diagnostics& diagnostics) {
-    const DailyRecord record = readObservedRecord(input, format);
-    MarkovFitOptions options;
-    options.threshold = threshold;
-    MarkovFit fit;
-    std::string why;
-    if (!fitMarkov(record, options, fit, why)) throw workError(input + ": " + why);
-    std::cout << markovFitReport(fit);
-    const Station station = recordStation(record, annualStats(record), o.code,
-                                          fittedStationName(o.name, input), o.classes, why);
-    if (!why.empty())
-        diagnostics.warning(o.station + ": no class table (annual totals are not checked): " + why);
-    std::string problem;
-    if (!writeMarkovStationFile(o.station, station, fit.params, &cleanup, problem))
-        throw workError(problem);
-    std::cout << "station file written: " << o.station << "\n";
-    if (validateYears > 0)
-        writeValidation(record,
-                        validationSample(validateYears,
-                                         [&fit](float* row, RandomStream& st) {
-                                             generateMarkovYear(fit.params, 1.0f, row, st);
-                                         }),
-                        threshold, input, o.station, cleanup);
+        writeValidation(record, fitted.station, validateYears, options.threshold, input,
+                        o.station.empty() ? o.params : o.station, cleanup);
     return 0;
 }
 
@@ -213,52 +145,31 @@ struct TargetOptions {
 };
 
 int runTarget(const TargetOptions& o, InterruptCleanup& cleanup) {
-    std::string text, reason;
-    if (!readWholeFile(o.normals, text, reason))
-        throw usageError(o.normals + ": cannot read: " + reason);
-    DeriveTarget target;
-    long line = 0;
-    if (!parseNormals(text, target.normals, line, reason))
-        throw usageError(where(o.normals, line) + ": " + reason);
-    const ClassTable* table = nullptr;
-    ClassTable parsed;
+    TargetFitOptions options;
+    options.normals = o.normals;
     if (!o.table.empty()) {
-        if (!parseClassTable(o.table, parsed, reason)) throw usageError("--table: " + reason);
-        table = &parsed;
+        try {
+            options.table = classTableFromText(o.table);
+        } catch (const Error& e) {
+            throw usageError(std::string("--table: ") + e.what());
+        }
     }
-    target.scale = 1.0;
     if (o.station >= 0) {
-        const Station& station = catalogueStation(o.station);
-        if (table == nullptr) table = &station.classes;
-        target.scale = static_cast<double>(station.scale);
+        const Station station = Station::menuChoice(o.station);
+        if (!options.table) options.table = station.classes;
+        options.scale = static_cast<double>(station.scale);
     }
-    if (o.scale > 0.0) target.scale = o.scale;
-    if (table != nullptr && table->checksNothing()) table = nullptr;
-    if (table == nullptr && !(o.cv > 0.0))
-        throw usageError(
-            "no class table to aim at (the station checks no annual distribution, or "
-            "neither --station nor --table was given): give --cv");
-    target.hasTable = table != nullptr;
-    if (table != nullptr) target.table = *table;
-    target.cv = o.cv;
-    target.mean = o.mean;
-    target.threshold = o.threshold;
-
-    DeriveResult result;
-    if (!deriveParams(target, result, reason)) throw workError(o.normals + ": " + reason);
-    const auto scale = static_cast<float>(target.scale);
-    const SimulatedYears sim = simulateYears(result.params, scale, o.years, o.seed);
-    const CandidateMeasurement measured =
-        o.measure ? measureCandidates(result.params, scale, quotaTable(target), sim.shares, o.seed)
-                  : CandidateMeasurement{};
-    std::cout << deriveReport(target, result, sim, o.years, o.seed, measured);
-    std::string title = o.title;
-    if (title.empty()) {
-        title = paramFileTitle("Derived by rainseries-fit from monthly normals (",
-                               std::filesystem::path(o.normals).filename().string(),
-                               ") and a class table; not observed data");
-    }
-    writeParams(o.output, title, result.monthlyTotals, result.params, cleanup);
+    if (o.scale > 0.0) options.scale = o.scale;
+    options.cv = o.cv;
+    options.mean = o.mean;
+    options.threshold = o.threshold;
+    options.years = o.years;
+    options.seed = o.seed;
+    options.measure = o.measure;
+    options.title = o.title;
+    const TargetFitResult result = fitTarget(options);
+    std::cout << result.report;
+    writeParams(o.output, result.model, cleanup);
     return 0;
 }
 
@@ -354,25 +265,30 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
     target->add_option("--title", t.title, "first line of the parameter file");
 
     if (!parseCommandLine(app, argc, argv)) return 0;
-    std::string problem;
-    for (const std::string* given : {&title, &t.title})
-        if (!given->empty() && !checkParamFileHeader(*given, problem))
-            throw usageError("--title: " + problem);
+    for (const std::string* given : {&title, &t.title}) {
+        try {
+            if (!given->empty()) checkParameterFileTitle(*given);
+        } catch (const Error& e) {
+            throw usageError(std::string("--title: ") + e.what());
+        }
+    }
     // An interrupted fit leaves no temporary file behind.
     InterruptCleanup cleanup;
     installInterruptCleanup(cleanup);
     if (observed->parsed()) {
-        fitOptions.keepMean = !plain;
         const ObservedOutput out = observedOutput(output, *nameOption, stationName, noClasses);
         const bool toml = !out.station.empty();
         if (model == "markov" && !toml)
             throw usageError("--model markov writes a station file: give -o NAME.toml");
         if (model == "markov" || (model == "auto" && toml)) {
-            return runMarkov(input, out, fitOptions.threshold, format,
-                             validate ? validateYears : 0, cleanup, diagnostics);
+            fitOptions.model = MarkovModel{};
+        } else {
+            fitOptions.model = ClassicModel{};
+            fitOptions.plainMl = plain;
+            fitOptions.title = title;
         }
-        return runObserved(input, out, fitOptions, format, title, validate ? validateYears : 0,
-                           cleanup, diagnostics);
+        return runObserved(input, out, fitOptions, format, validate ? validateYears : 0, cleanup,
+                           diagnostics);
     }
     t.title = t.title.empty() ? title : t.title;
     return runTarget(t, cleanup);

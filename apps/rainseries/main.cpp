@@ -1,10 +1,10 @@
 // rainseries: synthetic daily rainfall series for one weather station at a time.
 #include <iostream>
 
-#include "core/diagnostics.h"
-#include "generation/dialogue.h"
+#include "common/dialogue.h"
+#include "common/stream_diagnostics.h"
 
 int main() {
-    rainseries::StreamDiagnostics diagnostics("rainseries", std::cout, std::cerr);
-    return rainseries::runDialogue(std::cin, std::cout, diagnostics);
+    rainseries::tools::StreamDiagnostics diagnostics("rainseries", std::cout, std::cerr);
+    return rainseries::tools::runDialogue(std::cin, std::cout, diagnostics);
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
+#include <variant>
 
 #include "checking/reference_years.h"
 #include "checking/year_statistics.h"
@@ -140,7 +142,7 @@ struct ReferenceTest {
 // The markov model's months and year as its reference years show them, every
 // class together: the expected values shown where no test is made, and what
 // decides whether a test can be made. Sets r.model and returns the annual model.
-AnnualModel describeMarkovModel(const ReferenceYears& ref, const MarkovParams& params,
+AnnualModel describeMarkovModel(const ReferenceYears& ref, const MarkovModel& params,
                                 CheckResult& r) {
     AnnualModel annual;
     long inClasses = 0;
@@ -303,7 +305,7 @@ void checkSpells(CheckResult& r, const SeriesSums& data, const std::vector<doubl
     for (std::size_t kind = 0; kind < 2; ++kind) {
         const bool wet = kind == 0;
         ExpectedSpells e = expectedSpells(pDay, wet);
-        if (r.markov && referenceTest.problem.empty()) {
+        if (r.fromReferenceYears && referenceTest.problem.empty()) {
             // Days in a chain's spells are not independent: counts and days
             // per year come from the reference years.
             for (std::size_t s = 0; s < 4; ++s) {
@@ -360,7 +362,7 @@ void checkSpells(CheckResult& r, const SeriesSums& data, const std::vector<doubl
                                                    data.spellCount[kind][s],
                                                    st.meanLength.expected));
             }
-            if (r.markov) {
+            if (r.fromReferenceYears) {
                 setUntested(st.longest, "no exact distribution under the markov chain");
                 continue;
             }
@@ -420,11 +422,39 @@ void setVerdicts(CheckResult& r) {
     }
 }
 
+// What each model brings to the check: its daily model shown in the report,
+// the annual model, and its reference years (simulated at once for a model
+// without expected values of its own, else on demand).
+struct ModelCheck {
+    CheckResult& r;
+    const SeriesSums& data;
+    ReferenceTest& referenceTest;
+    std::function<ReferenceYears()>& referenceYears;
+
+    AnnualModel operator()(const ClassicModel& model) const {
+        const MonthlyParams& months = *model.months;
+        for (std::size_t m = 0; m < 12; ++m) r.model[m] = dayModel(months[m], r.scale);
+        const float scale = r.scale;
+        const std::array<long, 10> counts = data.classCount;
+        referenceYears = [&months, scale, counts] {
+            return simulateReferenceYears(months, scale, counts);
+        };
+        return annualModel(r.model);
+    }
+    AnnualModel operator()(const MarkovModel& m) const {
+        r.fromReferenceYears = true;
+        referenceTest.ref = simulateReferenceYears(m, r.scale, data.classCount);
+        r.referenceYears = referenceTest.ref.candidates;
+        return describeMarkovModel(referenceTest.ref, m, r);
+    }
+};
+
 }  // namespace
 
 CheckResult runCheck(const CheckInput& in) {
     CheckResult r;
-    if (in.hasStation) {
+    const bool hasStation = in.stationOrigin != StationOrigin::none;
+    if (hasStation) {
         const Station& station = in.station;
         r.stationCode = station.code;
         r.scale = station.scale;
@@ -433,17 +463,10 @@ CheckResult runCheck(const CheckInput& in) {
         r.table = station.classes.shares;
     }
     const SeriesSums data = summariseSeries(in, r);
-    r.markov = in.markov.has_value();
     ReferenceTest referenceTest{data, {}, {}};
-    AnnualModel annual;
-    if (r.markov) {
-        referenceTest.ref = simulateReferenceYears(*in.markov, r.scale, data.classCount);
-        r.referenceYears = referenceTest.ref.candidates;
-        annual = describeMarkovModel(referenceTest.ref, *in.markov, r);
-    } else {
-        for (std::size_t m = 0; m < 12; ++m) r.model[m] = dayModel(in.months[m], r.scale);
-        annual = annualModel(r.model);
-    }
+    std::function<ReferenceYears()> referenceYears;
+    const AnnualModel annual =
+        std::visit(ModelCheck{r, data, referenceTest, referenceYears}, in.station.model);
     std::vector<double> pDay(kDaysPerYear);
     bool modelValid = true;
     for (std::size_t k = 0; k < pDay.size(); ++k) {
@@ -459,17 +482,17 @@ CheckResult runCheck(const CheckInput& in) {
         r.classCheck[c].expected = r.hasTable ? static_cast<double>(r.table[c]) : kNaN;
         if (!r.hasTable)
             setUntested(r.classCheck[c],
-                        in.hasStation ? "no check of annual distribution" : "no station given");
+                        hasStation ? "no check of annual distribution" : "no station given");
     }
     r.pAbove1000 = annual.pAbove1000;
 
     // Where years were selected by class (the quotas, or the rejection of totals
     // of 1000 mm or more), the daily statistics are tested against model years
     // of the same classes: reference years simulated with the generator.
-    r.selected = modelValid && (r.markov || r.hasTable || r.pAbove1000 > 1e-4);
+    r.selected = modelValid && (r.fromReferenceYears || r.hasTable || r.pAbove1000 > 1e-4);
     if (r.selected) {
-        if (!r.markov) {
-            referenceTest.ref = simulateReferenceYears(in.months, r.scale, data.classCount);
+        if (referenceYears) {
+            referenceTest.ref = referenceYears();
             r.referenceYears = referenceTest.ref.candidates;
         }
         if (data.outsideClasses > 0)

@@ -61,9 +61,9 @@ struct CheckResult {
     // statistics are then tested against reference years of the model with the
     // series' class counts, simulated with the generator (referenceYears candidates).
     bool selected = false;
-    // The series came from the markov model (CheckInput::markov): every
+    // The model gives no expected value of its own (the markov model): every
     // expected value comes from its reference years, which are always simulated.
-    bool markov = false;
+    bool fromReferenceYears = false;
     long referenceYears = 0;
     // Annual classes: share of years per class, all files together, and the
     // check of each class's count against its quota in every file.

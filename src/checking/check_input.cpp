@@ -2,41 +2,45 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <variant>
 #include <utility>
 
 #include "core/files.h"
+#include "generation/daily_model.h"
 #include "generation/series_file.h"
 
 namespace rainseries {
 
-bool loadCheckInput(const std::string& paramsPath, const std::vector<std::string>& seriesPaths,
-                    CheckInput& input, std::string& problem) {
-    if (!input.markov) {
-        input.paramsName = paramsPath;
+bool loadCheckInput(const std::vector<std::string>& seriesPaths, CheckInput& input,
+                    std::string& problem, bool& missing) {
+    std::error_code ignored;
+    missing = false;
+    const std::filesystem::path paramsPath = parameterFileToRead(input.station.model);
+    if (!paramsPath.empty()) {
         std::string text;
+        const std::string name = "parameter file '" + paramsPath.string() + "': ";
         if (!readWholeFile(paramsPath, text, problem)) {
-            problem = "parameter file '" + paramsPath + "': " + problem;
+            problem.insert(0, name);
+            missing = !std::filesystem::exists(paramsPath, ignored);
             return false;
         }
-        if (!parseMonthParams(text, input.months, problem)) {
-            problem = "parameter file '" + paramsPath + "': " + problem;
+        MonthlyParams months{};
+        if (!parseMonthParams(text, months, problem)) {
+            problem.insert(0, name);
             return false;
         }
+        std::get<ClassicModel>(input.station.model).months = months;
     }
-    input.fileNames.clear();
-    input.files.clear();
     for (const std::string& path : seriesPaths) {
         std::vector<float> values;
         if (!readSeriesFile(path, values, problem)) {
             problem.insert(0, "series file ");
+            missing = !std::filesystem::exists(path, ignored);
             return false;
         }
         input.fileNames.push_back(path);
         input.files.push_back(std::move(values));
-    }
-    if (input.files.empty()) {
-        problem = "no series file given";
-        return false;
     }
     return true;
 }
@@ -66,7 +70,7 @@ const Station* catalogueStationOfSeriesNames(const std::vector<std::string>& ser
         if (c.empty() || (!code.empty() && c != code)) return nullptr;
         code = c;
     }
-    for (const Station& station : stationCatalogue())
+    for (const Station& station : catalogue())
         if (station.code == code) return &station;
     return nullptr;
 }

@@ -6,41 +6,33 @@
 #include <string>
 #include <vector>
 
-#include "generation/markov_model.h"
 #include "generation/parameter_file.h"
 #include "generation/stations.h"
+#include "rainseries/check.h"
 
 namespace rainseries {
 
-// Where the station of a check comes from, for the report's header.
-enum class StationOrigin {
-    menuNumber,   // a catalogue menu number (--station N)
-    stationFile,  // a station file (--station-file FILE)
-    seriesNames,  // the catalogue code that the series files' names carry
-};
-
 struct CheckInput {
-    std::string paramsName;  // as given, for the report
-    MonthParams months[12];  // the program's own model (without `markov`)
-    // The markov model of a station file, when the series came from it (then
-    // `months` is not used and no parameter file is read).
-    std::optional<MarkovParams> markov;
-    bool hasStation = false;
-    Station station;  // with hasStation: its scale factor and class table
-    StationOrigin stationOrigin = StationOrigin::menuNumber;
+    std::string paramsName;  // how the report names the model's parameters
+    // The station: its scale factor, class table and model (its parameters
+    // ready: a classic model's months held). Without a station (origin none)
+    // its scale factor is 1 and it has no class table; its model is still the
+    // model checked.
+    Station station;
+    StationOrigin stationOrigin = StationOrigin::none;
     std::string stationFileName;            // with StationOrigin::stationFile, as given
     std::vector<std::string> fileNames;     // series files, as given
     std::vector<std::vector<float>> files;  // their values, 365 per year
 };
 
-// Reads the parameter file `paramsPath` (not with input.markov set: then
-// paramsName is left as it is) and the series files into `input` (paramsName and
-// fileNames as given). Every file is read and checked before
-// anything else happens. Returns false with `problem` naming the file (and the
-// line and value, or the number of the parameter file) on the first failure,
-// or saying that no series file was given.
-bool loadCheckInput(const std::string& paramsPath, const std::vector<std::string>& seriesPaths,
-                    CheckInput& input, std::string& problem);
+// Makes the model of input.station ready (a classic model without months held
+// reads its parameter file) and reads the series files into `input` (their
+// names as given). Every file is read and checked before anything else
+// happens. Returns false with `problem` naming the file (and the line and
+// value, or the number of the parameter file) on the first failure;
+// `missing` then tells whether the file at fault is not there at all.
+bool loadCheckInput(const std::vector<std::string>& seriesPaths, CheckInput& input,
+                    std::string& problem, bool& missing);
 
 // The catalogue station whose code every one of `seriesPaths` carries in its
 // file name (<code>_<index>_rain.txt, the folder aside), or null when there is no

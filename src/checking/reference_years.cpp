@@ -100,13 +100,13 @@ ReferenceYears simulate(YearModel&& year, const std::array<long, 10>& used) {
 
 }  // namespace
 
-ReferenceYears simulateReferenceYears(const MonthParams (&months)[12], float scale,
+ReferenceYears simulateReferenceYears(const MonthlyParams& months, float scale,
                                       const std::array<long, 10>& used) {
     return simulate(
         [&](float* row, RandomStream& st) { return generateYear(months, scale, row, st); }, used);
 }
 
-ReferenceYears simulateReferenceYears(const MarkovParams& params, float scale,
+ReferenceYears simulateReferenceYears(const MarkovModel& params, float scale,
                                       const std::array<long, 10>& used) {
     return simulate(
         [&](float* row, RandomStream& st) { return generateMarkovYear(params, scale, row, st); },

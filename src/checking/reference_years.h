@@ -45,11 +45,11 @@ struct ReferenceYears {
 // kReferenceSeed) until every class has ten times its count in `used` of years,
 // at least kReferenceMin and at most kReferenceMax candidate years. The same
 // arguments give the same years. Never fails.
-ReferenceYears simulateReferenceYears(const MonthParams (&months)[12], float scale,
+ReferenceYears simulateReferenceYears(const MonthlyParams& months, float scale,
                                       const std::array<long, 10>& used);
 
 // The same for the years of the markov model with `params` (generateMarkovYear).
-ReferenceYears simulateReferenceYears(const MarkovParams& params, float scale,
+ReferenceYears simulateReferenceYears(const MarkovModel& params, float scale,
                                       const std::array<long, 10>& used);
 
 // Expectation and variance of a sum over the series' years of quantity i, or of

@@ -71,7 +71,7 @@ class Table {
 }  // namespace
 
 std::string stationDescription(const CheckInput& in, const CheckResult& r) {
-    if (!in.hasStation) return "none given; scale factor 1.0 assumed, no class table";
+    if (in.stationOrigin == StationOrigin::none) return "none given; scale factor 1.0 assumed, no class table";
     const Station& s = in.station;
     std::string text;
     switch (in.stationOrigin) {
@@ -88,6 +88,8 @@ std::string stationDescription(const CheckInput& in, const CheckResult& r) {
         case StationOrigin::seriesNames:
             text = s.name + " (catalogue station " + std::to_string(s.number) + ", code " +
                    s.code + ", taken from the series files' names; --no-station checks without it)";
+            break;
+        case StationOrigin::none:
             break;
     }
     return text + ", scale factor " + formatGeneral(r.scale, 6) + ", " + r.tableName +
@@ -109,7 +111,7 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
            ", so that a series from these parameters passes all of them with a chance of 99% "
            "or more; " +
            std::to_string(r.bounds) + " bounds that the generator cannot exceed\n";
-    if (r.markov)
+    if (r.fromReferenceYears)
         out += "note: the series come from the markov model; every expected value comes from " +
                std::to_string(r.referenceYears) +
                " reference years simulated with the library on a stream of its own, taken "
@@ -137,7 +139,7 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
     const std::string byReference =
         "normal approximation against reference years of the same classes";
     monthTable(std::string("Share of wet days (value above 0); ") +
-                   (r.markov ? "" : "expected pWet x P(rate >= 0); ") +
+                   (r.fromReferenceYears ? "" : "expected pWet x P(rate >= 0); ") +
                    (r.selected ? byReference : std::string("exact binomial test")),
                r.wetShare, 4);
     monthTable("Mean wet-day amount (mm); " +
@@ -149,7 +151,7 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
                                : std::string("normal approximation with the model's variance")),
                r.meanTotal, 2);
     {
-        out += r.markov ? "\nLargest daily value (mm); bound: scale factor x the month's limit "
+        out += r.fromReferenceYears ? "\nLargest daily value (mm); bound: scale factor x the month's limit "
                           "(inf: none)\n"
                         : "\nLargest daily value (mm); bound: scale factor x rainMax\n";
         Table t({"month", "generated", "bound", "verdict"});

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "rainseries/observers.h"
+
 namespace rainseries {
 
 // Reads the whole file at `path` into `text`. Returns false with the system's
@@ -18,22 +20,6 @@ bool readWholeFile(const std::filesystem::path& path, std::string& text, std::st
 // end of the text; otherwise sets `line` to the line without its line feed (and
 // without a carriage return before it) and moves `pos` past the line feed.
 bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line);
-
-// Told when an AtomicFile's temporary file appears and when it is gone again
-// (renamed over its target or removed), so that a program can remove it if it
-// is interrupted. Called from the writing thread; must not throw.
-class TemporaryFileHook {
-  public:
-    TemporaryFileHook() = default;
-    TemporaryFileHook(const TemporaryFileHook&) = delete;
-    TemporaryFileHook& operator=(const TemporaryFileHook&) = delete;
-    virtual ~TemporaryFileHook() = default;
-    // `temporary` is about to be created (told first, so that no moment
-    // passes in which the file exists unannounced).
-    virtual void created(const std::filesystem::path& temporary) noexcept = 0;
-    // `temporary` no longer exists under that name.
-    virtual void gone(const std::filesystem::path& temporary) noexcept = 0;
-};
 
 // A temporary name beside `target` for the file that will replace it: target +
 // ".<number>.tmp", the number differing from call to call (in every thread).

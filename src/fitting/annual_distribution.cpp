@@ -40,7 +40,7 @@ std::vector<double> dailyDistribution(const MonthParams& p, double scale, double
 
 }  // namespace
 
-ClassShares annualDistribution(const MonthParams (&params)[12], double scale, double& mean,
+ClassShares annualDistribution(const MonthlyParams& params, double scale, double& mean,
                                double& cv, double step) {
     std::vector<double> daily[12];
     double mu = 0.0, var = 0.0, widest = 0.0;

@@ -15,7 +15,7 @@ namespace rainseries {
 // `mean` and `cv` of the distribution. When the distribution cannot be held
 // (its width is not a number, or tens of metres a year), every share, `mean`
 // and `cv` are not-a-number.
-ClassShares annualDistribution(const MonthParams (&params)[12], double scale, double& mean,
+ClassShares annualDistribution(const MonthlyParams& params, double scale, double& mean,
                                double& cv, double step = 0.5);
 
 }  // namespace rainseries

@@ -38,7 +38,7 @@ bool writeWhole(const std::filesystem::path& path, const std::string& text,
 }  // namespace
 
 bool writeParamFile(const std::filesystem::path& path, const std::string& header,
-                    const double (&totals)[12], const MonthParams (&params)[12],
+                    const std::array<double, kMonths>& totals, const MonthlyParams& params,
                     TemporaryFileHook* hook, std::string& problem) {
     std::string text, reason;
     if (!formatParamFile(header, totals, params, text, reason)) {
@@ -55,7 +55,7 @@ bool writeClassicStationFile(const std::filesystem::path& path, const Station& s
 }
 
 bool writeMarkovStationFile(const std::filesystem::path& path, const Station& station,
-                            const MarkovParams& params, TemporaryFileHook* hook,
+                            const MarkovModel& params, TemporaryFileHook* hook,
                             std::string& problem) {
     return writeWhole(path, stationFileText(station, params), hook, problem);
 }

@@ -35,7 +35,7 @@ std::filesystem::path paramsBesideStationFile(const std::filesystem::path& stati
 // `hook` (may be null). Returns false with `problem` "<path>: <reason>" when
 // the header cannot be a first line or the file cannot be written.
 bool writeParamFile(const std::filesystem::path& path, const std::string& header,
-                    const double (&totals)[12], const MonthParams (&params)[12],
+                    const std::array<double, kMonths>& totals, const MonthlyParams& params,
                     TemporaryFileHook* hook, std::string& problem);
 
 // Writes the station file `path` of the program's own model for `station`,
@@ -49,7 +49,7 @@ bool writeClassicStationFile(const std::filesystem::path& path, const Station& s
 // `station`, whole or not at all. Returns false with `problem` "<path>: cannot
 // write: <reason>" on failure.
 bool writeMarkovStationFile(const std::filesystem::path& path, const Station& station,
-                            const MarkovParams& params, TemporaryFileHook* hook,
+                            const MarkovModel& params, TemporaryFileHook* hook,
                             std::string& problem);
 
 }  // namespace rainseries

@@ -125,7 +125,7 @@ MixtureFit fitMixture(const std::vector<double>& x) {
     return f;
 }
 
-std::vector<double> simulateMarkov(const MarkovParams& params, std::size_t years,
+std::vector<double> simulateMarkov(const MarkovModel& params, std::size_t years,
                                    std::uint64_t seed) {
     RandomStream st;
     st.seed(seed);
@@ -180,7 +180,7 @@ bool fitMarkov(const DailyRecord& record, const MarkovFitOptions& options, Marko
         problem = "the record has fewer than 20 wet days";
         return false;
     }
-    MarkovParams& p = fit.params;
+    MarkovModel& p = fit.params;
     p.threshold = t;
     const GammaFit pooledGamma = fitGamma(pooled);
     const MixtureFit pooledMixture = fitMixture(pooled);
@@ -240,7 +240,7 @@ bool fitMarkov(const DailyRecord& record, const MarkovFitOptions& options, Marko
     // totals and the month-to-month correlation of wet days nearest the
     // record's, one parameter at a time, three rounds.
     const auto years = static_cast<std::size_t>(std::max(options.simulatedYears, 2));
-    const auto miss = [&](const MarkovParams& q) {
+    const auto miss = [&](const MarkovModel& q) {
         const DailyStatistics s = dailyStatistics(simulateMarkov(q, years, options.seed), years, t);
         const double a = s.wetDaysSd / fit.observed.wetDaysSd - 1.0;
         const double b = s.totalCv / fit.observed.totalCv - 1.0;
@@ -248,7 +248,7 @@ bool fitMarkov(const DailyRecord& record, const MarkovFitOptions& options, Marko
         return a * a + b * b + c * c;
     };
     // Grid values i / perUnit, i = 0 ... steps (written as the short decimals they are).
-    const auto searchGrid = [&](double MarkovParams::*field, double perUnit, int steps) {
+    const auto searchGrid = [&](double MarkovModel::*field, double perUnit, int steps) {
         double best = std::numeric_limits<double>::infinity();
         double bestValue = p.*field;
         for (int i = 0; i <= steps; ++i) {
@@ -262,9 +262,9 @@ bool fitMarkov(const DailyRecord& record, const MarkovFitOptions& options, Marko
         p.*field = bestValue;
     };
     for (int round = 0; round < 3; ++round) {
-        searchGrid(&MarkovParams::yearCv, 100.0, 100);
-        searchGrid(&MarkovParams::monthSd, 20.0, 20);
-        if (p.monthSd > 0.0) searchGrid(&MarkovParams::monthRho, 10.0, 9);
+        searchGrid(&MarkovModel::yearCv, 100.0, 100);
+        searchGrid(&MarkovModel::monthSd, 20.0, 20);
+        if (p.monthSd > 0.0) searchGrid(&MarkovModel::monthRho, 10.0, 9);
     }
     if (p.monthSd == 0.0) p.monthRho = 0.0;
     // A month factor makes wet-after-dry days rarer on the whole than the
@@ -282,7 +282,7 @@ bool fitMarkov(const DailyRecord& record, const MarkovFitOptions& options, Marko
 }
 
 std::string markovFitReport(const MarkovFit& fit) {
-    const MarkovParams& p = fit.params;
+    const MarkovModel& p = fit.params;
     std::ostringstream out;
     out << "markov model: wet after dry and after wet by month, year and month factors, amounts above "
         << num(p.threshold) << " mm\n";

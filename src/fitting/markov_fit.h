@@ -51,7 +51,7 @@ struct MarkovMonthFit {
 };
 
 struct MarkovFit {
-    MarkovParams params;
+    MarkovModel params;
     MarkovMonthFit months[12];
     double gammaLogLikelihood = 0.0;    // all wet days, each month's fit
     double mixtureLogLikelihood = 0.0;
@@ -81,7 +81,7 @@ std::string markovFitReport(const MarkovFit& fit);
 
 // `years` years of the markov model with `params` from a stream seeded with
 // `seed`, as double values year after year. Never fails.
-std::vector<double> simulateMarkov(const MarkovParams& params, std::size_t years,
+std::vector<double> simulateMarkov(const MarkovModel& params, std::size_t years,
                                    std::uint64_t seed);
 
 }  // namespace rainseries

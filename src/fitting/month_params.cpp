@@ -47,7 +47,7 @@ bool solveRateMean(double amount, double t, double spread, double rainMax, doubl
 }  // namespace
 
 bool monthParamsFor(const DeriveTarget& target, double level, double spread, double capFactor,
-                    double wetFactor, MonthParams (&params)[12]) {
+                    double wetFactor, MonthlyParams& params) {
     const double t = target.threshold / target.scale;  // the threshold before scaling
     for (int m = 0; m < 12; ++m) {
         const MonthNormal& n = target.normals[m];

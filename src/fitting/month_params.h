@@ -16,6 +16,6 @@ namespace rainseries {
 // lowered until one does. A month without rain gets pWet 0. Returns false when
 // some month cannot be met (pWet would exceed 1).
 bool monthParamsFor(const DeriveTarget& target, double level, double spread, double capFactor,
-                    double wetFactor, MonthParams (&params)[12]);
+                    double wetFactor, MonthlyParams& params);
 
 }  // namespace rainseries

@@ -18,7 +18,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-std::uint64_t seriesCandidates(const MonthParams (&params)[12], float scale,
+std::uint64_t seriesCandidates(const MonthlyParams& params, float scale,
                                const ClassTable& table, int length, std::uint64_t seed,
                                std::uint64_t limit) {
     QuotaCounter quotas(table, length);
@@ -45,7 +45,7 @@ double longRunCandidates(const ClassTable& table, const ClassShares& shares) {
     return worst;
 }
 
-CandidateMeasurement measureCandidates(const MonthParams (&params)[12], float scale,
+CandidateMeasurement measureCandidates(const MonthlyParams& params, float scale,
                                        const ClassTable& table, const ClassShares& shares,
                                        std::uint64_t seed) {
     constexpr std::uint64_t kRuns = 10;

@@ -15,7 +15,7 @@ namespace rainseries {
 // with a stream seeded with `seed`, and returns the number of candidate years
 // generated until `length` years were accepted, or 0 when `limit` candidates in
 // a row were rejected.
-std::uint64_t seriesCandidates(const MonthParams (&params)[12], float scale,
+std::uint64_t seriesCandidates(const MonthlyParams& params, float scale,
                                const ClassTable& table, int length, std::uint64_t seed,
                                std::uint64_t limit);
 
@@ -40,7 +40,7 @@ constexpr double kMeasurableLongRun = 1000.0;
 // million candidates in a row rejected) gets 0 and no further series. Returns
 // no lengths at all when the long-run figure from `shares` (longRunCandidates)
 // exceeds kMeasurableLongRun. Never fails.
-CandidateMeasurement measureCandidates(const MonthParams (&params)[12], float scale,
+CandidateMeasurement measureCandidates(const MonthlyParams& params, float scale,
                                        const ClassTable& table, const ClassShares& shares,
                                        std::uint64_t seed);
 

@@ -81,7 +81,7 @@ std::string shortest(float v) {
 
 }  // namespace
 
-AmountFit fitAmounts(AmountSample sample, const FitOptions& options, int minWet) {
+AmountFit fitAmounts(AmountSample sample, const ClassicFitOptions& options, int minWet) {
     AmountFit fit;
     const double t = options.threshold;
     fit.days = sample.days;
@@ -220,7 +220,7 @@ AnnualStats annualStats(const DailyRecord& record) {
     return s;
 }
 
-bool fitRecord(const DailyRecord& record, const FitOptions& options, RecordFit& result,
+bool fitRecord(const DailyRecord& record, const ClassicFitOptions& options, RecordFit& result,
                std::string& problem) {
     result = RecordFit{};
     AmountSample byMonth[12];
@@ -290,7 +290,7 @@ bool fitRecord(const DailyRecord& record, const FitOptions& options, RecordFit& 
     return true;
 }
 
-std::string fitReport(const DailyRecord& record, const RecordFit& fit, const FitOptions& options,
+std::string fitReport(const DailyRecord& record, const RecordFit& fit, const ClassicFitOptions& options,
                       const std::string& source) {
     std::string out;
     out += "record: " + source;
@@ -399,8 +399,8 @@ std::string paramFileTitle(const std::string& before, const std::string& name,
     return before + name.substr(0, head) + "..." + name.substr(tail) + after;
 }
 
-bool formatParamFile(const std::string& header, const double (&monthlyTotals)[12],
-                     const MonthParams (&params)[12], std::string& text, std::string& problem) {
+bool formatParamFile(const std::string& header, const std::array<double, kMonths>& monthlyTotals,
+                     const MonthlyParams& params, std::string& text, std::string& problem) {
     if (!checkParamFileHeader(header, problem)) return false;
     text = header + "\n";
     for (int m = 0; m < 12; ++m) {

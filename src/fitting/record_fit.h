@@ -16,7 +16,7 @@ namespace rainseries {
 // pooled fit (see fitRecord).
 constexpr int kMinWetDays = 20;
 
-struct FitOptions {
+struct ClassicFitOptions {
     double threshold = 0.1;  // a day is wet when its amount is at least this, mm
     bool keepMean = true;    // hold the expected total at the observed mean total
 };
@@ -64,7 +64,7 @@ struct AmountFit {
 //
 // Returns a fit with ok = false, and only the counts set, when there are fewer
 // than `minWet` wet days or fewer than three distinct wet amounts.
-AmountFit fitAmounts(AmountSample sample, const FitOptions& options, int minWet = kMinWetDays);
+AmountFit fitAmounts(AmountSample sample, const ClassicFitOptions& options, int minWet = kMinWetDays);
 
 enum class MonthSource { own, pooled, dry };
 
@@ -100,12 +100,12 @@ AnnualStats annualStats(const DailyRecord& record);
 // with a warning; a month without wet days gets pWet 0. Returns false with
 // `problem` set when a month has no observed day or the pooled record cannot be
 // fitted (too few wet days).
-bool fitRecord(const DailyRecord& record, const FitOptions& options, RecordFit& result,
+bool fitRecord(const DailyRecord& record, const ClassicFitOptions& options, RecordFit& result,
                std::string& problem);
 
 // The report printed by the calibration tool: record coverage, the observed
 // annual class shares, mean and coefficient of variation, and the fitted months.
-std::string fitReport(const DailyRecord& record, const RecordFit& fit, const FitOptions& options,
+std::string fitReport(const DailyRecord& record, const RecordFit& fit, const ClassicFitOptions& options,
                       const std::string& source);
 
 // Text of a parameter file: `header` as the first line, then twelve lines
@@ -113,8 +113,8 @@ std::string fitReport(const DailyRecord& record, const RecordFit& fit, const Fit
 // parameters in the shortest form that reads back to the same float).
 // Returns false with `problem` set when the header has a line feed or does not
 // fit the reader's first line (at most 99 characters before its line feed).
-bool formatParamFile(const std::string& header, const double (&monthlyTotals)[12],
-                     const MonthParams (&params)[12], std::string& text, std::string& problem);
+bool formatParamFile(const std::string& header, const std::array<double, kMonths>& monthlyTotals,
+                     const MonthlyParams& params, std::string& text, std::string& problem);
 
 // Checks that `header` can be the first line of a parameter file: no line
 // break and at most kHeaderLimit - 1 characters. Returns false with `problem`

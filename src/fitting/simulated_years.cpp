@@ -11,7 +11,7 @@
 
 namespace rainseries {
 
-SimulatedYears simulateYears(const MonthParams (&params)[12], float scale, long count,
+SimulatedYears simulateYears(const MonthlyParams& params, float scale, long count,
                              std::uint64_t seed, double wetThreshold) {
     SimulatedYears s;
     s.shares.assign(11, 0.0);

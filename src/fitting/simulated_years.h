@@ -20,7 +20,7 @@ struct SimulatedYears {
 // Simulates `count` (> 0) candidate years with a RandomStream seeded with
 // `seed`, `scale` applied as the program applies ra. Wet days are counted at
 // `wetThreshold` mm. Never fails.
-SimulatedYears simulateYears(const MonthParams (&params)[12], float scale, long count,
+SimulatedYears simulateYears(const MonthlyParams& params, float scale, long count,
                              std::uint64_t seed, double wetThreshold = 0.1);
 
 }  // namespace rainseries

@@ -94,7 +94,7 @@ bool deriveParams(const DeriveTarget& target, DeriveResult& result, std::string&
     }
 
     const auto evaluate = [&](double spread, double capFactor, double wetFactor,
-                              MonthParams(&p)[12], double& mean, double& cv, ClassShares& shares) {
+                              MonthlyParams& p, double& mean, double& cv, ClassShares& shares) {
         if (!monthParamsFor(target, result.level, spread, capFactor, wetFactor, p)) return kInf;
         shares = annualDistribution(p, target.scale, mean, cv);
         return targetObjective(target, shares, cv);
@@ -109,7 +109,7 @@ bool deriveParams(const DeriveTarget& target, DeriveResult& result, std::string&
         const double logWet = x.size() > 2 ? std::clamp(x[2], logWetMin, 0.0) : 0.0;
         double outside = std::fabs(spread - x[0]) + std::fabs(logCap - x[1]);
         if (x.size() > 2) outside += std::fabs(logWet - x[2]);
-        MonthParams p[12];
+        MonthlyParams p{};
         double mean = 0.0, cv = 0.0;
         ClassShares shares;
         return evaluate(spread, std::exp(logCap), std::exp(logWet), p, mean, cv, shares) +

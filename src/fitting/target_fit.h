@@ -23,8 +23,8 @@ struct DeriveTarget {
 };
 
 struct DeriveResult {
-    MonthParams params[12]{};
-    double monthlyTotals[12] = {};  // target mean monthly totals, mm (the normals scaled)
+    MonthlyParams params{};
+    std::array<double, kMonths> monthlyTotals{};  // target mean monthly totals, mm (the normals scaled)
     double level = 1.0;             // common factor applied to the normals' totals
     double spread = 0.0;            // rateSd / rateMean of every month
     double capFactor = 0.0;         // rainMax / mean wet-day amount of every month

@@ -4,9 +4,10 @@
 #include <array>
 #include <cstddef>
 
+#include "rainseries/models.h"
+
 namespace rainseries {
 
-constexpr int kDaysPerYear = 365;
 // Bytes of one year's row of daily amounts (floats) in a daily matrix.
 constexpr std::size_t kRowBytes = std::size_t{kDaysPerYear} * sizeof(float);
 

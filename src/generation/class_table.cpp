@@ -1,5 +1,7 @@
 #include "generation/class_table.h"
 
+#include "rainseries/error.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -62,6 +64,13 @@ bool parseClassTable(std::string_view text, ClassTable& table, std::string& prob
     }
     table = parsed;
     return true;
+}
+
+ClassTable classTableFromText(std::string_view text) {
+    ClassTable table;
+    std::string problem;
+    if (!parseClassTable(text, table, problem)) throw Error(ErrorKind::invalid, problem);
+    return table;
 }
 
 }  // namespace rainseries

@@ -6,28 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "rainseries/station.h"
+
 namespace rainseries {
-
-struct ClassTable {
-    // Shares of the ten classes; every share 1 means "no check".
-    std::array<float, 10> shares{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-
-    // The table that checks nothing: every year below 1000 mm is accepted.
-    static constexpr ClassTable noCheck() { return {}; }
-
-    // True when every share is 1, so no class ever fills. Never fails.
-    bool checksNothing() const;
-
-    // Mean annual total the table implies: the class midpoints (50, 150, ...
-    // 950 mm) weighted by the shares, divided by the sum of the shares; 0 when
-    // the shares sum to 0. Never fails.
-    double mean() const;
-
-    // Sum of the ten shares.
-    double sum() const;
-
-    friend bool operator==(const ClassTable&, const ClassTable&) = default;
-};
 
 // Parses a class table written as ten comma-separated shares ("0.1,0.2,..."),
 // the classes from 0-100 mm up; spaces around a share are allowed. Each share

@@ -37,32 +37,9 @@
 #include "generation/calendar.h"
 #include "generation/random.h"
 #include "generation/year_model.h"
+#include "rainseries/models.h"
 
 namespace rainseries {
-
-enum class AmountFamily { gamma, mixture };
-
-// One month of the markov model. Amounts in millimetres above the threshold.
-struct MarkovMonth {
-    float pWetDry = 0.0f;  // P(wet | dry day before)
-    float pWetWet = 0.0f;  // P(wet | wet day before)
-    double shape = 1.0;    // gamma: shape of the variate
-    double scale = 1.0;    // gamma: its scale, mm
-    double weight = 1.0;   // mixture: chance of the first exponential
-    double mean1 = 1.0;    // mixture: mean of the first exponential, mm
-    double mean2 = 1.0;    // mixture: mean of the second exponential, mm
-    double limit = 0.0;    // largest amount (threshold included), mm; 0: none
-};
-
-// All parameters of the markov model for one station.
-struct MarkovParams {
-    AmountFamily family = AmountFamily::gamma;
-    double threshold = 0.1;  // wet-day threshold, mm: the least amount of a wet day
-    double yearCv = 0.0;     // coefficient of variation of the year factor (mean 1)
-    double monthSd = 0.0;    // SD of the log of the month factor (0: none)
-    double monthRho = 0.0;   // correlation of the month factor's log from month to month
-    MarkovMonth months[12];
-};
 
 // A uniform draw on (0, 1) from two stream integers a, b: (a 2^15 + b + 0.5) / 2^30.
 template <class Stream>
@@ -132,7 +109,7 @@ inline double markovVariate(const MarkovMonth& month, AmountFamily family, Strea
 // Needs scale >= 0 and, where a limit is set, a limit above the threshold.
 // Never fails.
 template <class Stream>
-float generateMarkovYear(const MarkovParams& p, float scale, float* row, Stream& st,
+float generateMarkovYear(const MarkovModel& p, float scale, float* row, Stream& st,
                          float cutoff = std::numeric_limits<float>::infinity()) {
     static_cast<void>(cutoff);
     double factor = 1.0;

@@ -9,7 +9,7 @@
 
 namespace rainseries {
 
-int warnImplausibleParams(const MonthParams (&months)[12], const std::filesystem::path& file,
+int warnImplausibleParams(const MonthlyParams& months, const std::filesystem::path& file,
                           Diagnostics& warnings) {
     int count = 0;
     const auto warn = [&](int m, const char* field, float value, const char* why) {
@@ -30,7 +30,7 @@ int warnImplausibleParams(const MonthParams (&months)[12], const std::filesystem
     return count;
 }
 
-double shareOfYearsBeyondClasses(const MonthParams (&months)[12], float scale, int samples,
+double shareOfYearsBeyondClasses(const MonthlyParams& months, float scale, int samples,
                                  std::uint64_t seed) {
     if (samples <= 0) return 0.0;
     RandomStream stream;
@@ -43,7 +43,7 @@ double shareOfYearsBeyondClasses(const MonthParams (&months)[12], float scale, i
     return static_cast<double>(beyond) / samples;
 }
 
-double warnYearsBeyondClasses(const MonthParams (&months)[12], float scale, std::string_view code,
+double warnYearsBeyondClasses(const MonthlyParams& months, float scale, std::string_view code,
                               const std::filesystem::path& file, Diagnostics& warnings) {
     const double share = shareOfYearsBeyondClasses(months, scale, kBeyondSamples, 1);
     if (share > kBeyondWarning) {

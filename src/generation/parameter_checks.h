@@ -16,14 +16,14 @@ namespace rainseries {
 // whose pWet lies outside [0, 1], whose rainMax is not above 0, or whose rate
 // has a normal distribution with more than half its mass below 0 (rateMean
 // below 0). Returns the number of warnings given. Never fails.
-int warnImplausibleParams(const MonthParams (&months)[12], const std::filesystem::path& file,
+int warnImplausibleParams(const MonthlyParams& months, const std::filesystem::path& file,
                           Diagnostics& warnings);
 
 // The share of `samples` years generated from `months` with `scale` (on a
 // stream of its own, seeded with `seed`) whose total is 1000 mm or more: years
 // that no class holds and the generator never accepts. 0 when `samples` is 0
 // or less. Never fails.
-double shareOfYearsBeyondClasses(const MonthParams (&months)[12], float scale, int samples,
+double shareOfYearsBeyondClasses(const MonthlyParams& months, float scale, int samples,
                                  std::uint64_t seed);
 
 // Candidate years that warnYearsBeyondClasses samples, and the share of years
@@ -37,7 +37,7 @@ inline constexpr double kBeyondWarning = 0.01;
 // `code` (left out when empty) and the parameter file `file`, and says that the
 // series' mean annual totals fall below the model's. Returns the share. Never
 // fails.
-double warnYearsBeyondClasses(const MonthParams (&months)[12], float scale, std::string_view code,
+double warnYearsBeyondClasses(const MonthlyParams& months, float scale, std::string_view code,
                               const std::filesystem::path& file, Diagnostics& warnings);
 
 }  // namespace rainseries

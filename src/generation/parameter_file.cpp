@@ -96,7 +96,7 @@ NumberRead readParamNumber(std::string_view text, std::size_t& pos, float& value
     return NumberRead::ok;
 }
 
-bool parseMonthParams(std::string_view text, MonthParams (&months)[12], std::string& problem) {
+bool parseMonthParams(std::string_view text, MonthlyParams& months, std::string& problem) {
     // The first line is skipped: up to and including its line feed, but at most
     // kHeaderLimit characters in all.
     std::size_t pos = 0;
@@ -139,7 +139,7 @@ bool parseMonthParams(std::string_view text, MonthParams (&months)[12], std::str
     return true;
 }
 
-ParamStatus readMonthParams(const std::filesystem::path& path, MonthParams (&months)[12],
+ParamStatus readMonthParams(const std::filesystem::path& path, MonthlyParams& months,
                             std::string& problem) {
     std::string text;
     // A folder of that name cannot be read: it counts as not opened.

@@ -4,19 +4,13 @@
 #pragma once
 
 #include "generation/calendar.h"
+#include "rainseries/models.h"
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace rainseries {
-
-struct MonthParams {
-    float pWet;      // probability that a day of the month is wet
-    float rateMean;  // mean of the normal distribution of the exponential rate, per mm
-    float rateSd;    // its standard deviation, per mm
-    float rainMax;   // upper bound of a wet day's amount before scaling, mm
-};
 
 // Names of the six numbers of a month row.
 inline constexpr char kParamFieldNames[6][14] = {"month number", "monthly total", "pWet",
@@ -40,7 +34,7 @@ NumberRead readParamNumber(std::string_view text, std::size_t& pos, float& value
 // Returns true when all 72 numbers could be read. Otherwise returns false and
 // sets `problem` to a description of the first number that could not be read:
 // its position, month and field, and the text found there or that the file ends.
-bool parseMonthParams(std::string_view text, MonthParams (&months)[12], std::string& problem);
+bool parseMonthParams(std::string_view text, MonthlyParams& months, std::string& problem);
 
 enum class ParamStatus { ok, notOpened, malformed };
 
@@ -48,7 +42,7 @@ enum class ParamStatus { ok, notOpened, malformed };
 // when the file cannot be opened or read (missing, unreadable, a folder), with
 // the system's reason in `problem`; malformed when it does not hold 72 readable
 // numbers, with `problem` naming the file and the first bad number.
-ParamStatus readMonthParams(const std::filesystem::path& path, MonthParams (&months)[12],
+ParamStatus readMonthParams(const std::filesystem::path& path, MonthlyParams& months,
                             std::string& problem);
 
 }  // namespace rainseries

@@ -12,46 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rainseries/random.h"
+
 namespace rainseries {
-
-// splitmix64: the generator used to expand a seed into xoshiro256** state.
-struct SplitMix64 {
-    std::uint64_t x;
-    // Returns the next 64-bit output; never fails.
-    std::uint64_t next() {
-        std::uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-};
-
-// xoshiro256**, reduced to 15-bit integers by next15().
-struct RandomStream {
-    std::uint64_t s[4] = {0, 0, 0, 0};
-
-    static std::uint64_t rotl(std::uint64_t v, int k) { return (v << k) | (v >> (64 - k)); }
-
-    // Fills the state from splitmix64 started at `seed`.
-    void seed(std::uint64_t seedValue) {
-        SplitMix64 sm{seedValue};
-        for (auto& w : s) w = sm.next();
-    }
-    // Returns the next 64-bit output of xoshiro256**.
-    std::uint64_t next64() {
-        const std::uint64_t result = rotl(s[1] * 5, 7) * 9;
-        const std::uint64_t t = s[1] << 17;
-        s[2] ^= s[0];
-        s[3] ^= s[1];
-        s[1] ^= s[2];
-        s[0] ^= s[3];
-        s[2] ^= t;
-        s[3] = rotl(s[3], 45);
-        return result;
-    }
-    // Returns one stream integer, 0 ... 32767: the top 15 bits of one output.
-    std::uint32_t next15() { return static_cast<std::uint32_t>(next64() >> 49); }
-};
 
 // Table of exponential draws: entry r is -(float)ln(r / 32768), +inf for r = 0.
 // Built once, on first use.

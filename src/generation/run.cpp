@@ -12,30 +12,11 @@
 #include "core/machine.h"
 #include "core/text.h"
 #include "generation/ahead_formatter.h"
+#include "generation/daily_model.h"
 #include "generation/parameter_file.h"
 #include "generation/series_file.h"
 
 namespace rainseries {
-
-void writeSummary(std::ostream& out, int years, const std::array<int, 10>& counts,
-                  const ClassTable& table, float totalSum) {
-    const auto f = static_cast<float>(1.0 / years);
-    const double fd = f;
-    std::string text =
-        "\nclass probabilities\n"
-        "  <100| <200| <300| <400| <500| <600| <700| <800| <900|<1000| MAP = ";
-    appendGeneral(text, static_cast<double>(totalSum) * fd, 4);
-    text += '\n';
-    out << text << std::flush;
-    text.clear();
-    for (const int count : counts) appendGeneral(text, static_cast<double>(count) * fd, 2, 6);
-    text += "\tgenerated\n";
-    out << text << std::flush;
-    text.clear();
-    for (const float share : table.shares) appendGeneral(text, static_cast<double>(share), 2, 6);
-    text += "\tobserved\n";
-    out << text << std::flush;
-}
 
 std::filesystem::path TextSeriesWriter::target(const Station& station, int index) const {
     const std::string name = seriesFileName(station.code, index);
@@ -49,6 +30,15 @@ bool TextSeriesWriter::write(const Station& station, int index, const float* row
 
 int defaultRunThreads() { return std::min(availableCores(), 2); }
 
+std::string stallReason(const Station& station, int index, std::uint64_t candidates,
+                        std::uint64_t rejectedInARow, const std::string& openClasses) {
+    return "station " + station.code + ": series " + std::to_string(index) + " given up after " +
+           std::to_string(candidates) + " candidate years, the last " +
+           std::to_string(rejectedInARow) +
+           " all rejected: the parameters do not reach the classes still open (" + openClasses +
+           ")";
+}
+
 namespace {
 
 // A formatting thread behind by at most this share of the years (1 / n) when
@@ -56,6 +46,22 @@ namespace {
 // less than formatting it on two and then copying every line held into the
 // writer's buffers.
 constexpr int kAheadCatchUpShare = 8;
+
+// Passes a prelude's messages on to the run's observer: warnings as
+// warnings, errors as errors (of kind failed).
+class ObserverDiagnostics : public Diagnostics {
+  public:
+    explicit ObserverDiagnostics(RunObserver& observer) : observer_(observer) {}
+    void report(Severity severity, std::string_view message) override {
+        if (severity == Severity::warning)
+            observer_.warning(message);
+        else
+            observer_.error(Error(ErrorKind::failed, std::string(message)));
+    }
+
+  private:
+    RunObserver& observer_;
+};
 
 // What a written series comes to: written, or not with the reason.
 struct WriteResult {
@@ -66,37 +72,29 @@ struct WriteResult {
 // A series whose file is being written and whose summary waits for it.
 struct PendingSeries {
     std::filesystem::path path;
-    std::array<int, 10> counts{};
-    float totalSum = 0.0f;
+    SeriesSummary summary;
     std::future<WriteResult> result;
 };
 
-// The parameters of one series, read before anything of it is printed.
-struct SeriesParams {
-    ParamStatus status = ParamStatus::ok;
-    MonthParams months[12];
-    std::string problem;
-};
 
-// The run's loop. Every message is printed here, on the run's thread, in the
-// order of the one-thread run: a series' messages, its file's error and its
-// summary come before anything of the next series. With overlap, series i + 1
-// is read and filled while series i is written; its messages wait until series
-// i is summarised.
+// The run's loop. Every event is told here, on the run's thread, in the order
+// of the one-thread run: a series' events, its file's error and its summary
+// come before anything of the next series. With overlap, series i + 1 is read
+// and filled while series i is written; its events wait until series i is
+// summarised.
 class Run {
   public:
     Run(const RunRequest& request, SeriesGenerator& generator, SeriesWriter& writer,
-        std::ostream& out, Diagnostics& diagnostics, ProgressObserver* observer, int threads,
-        bool overlap, SeriesLines* lines)
-        : request_(request), generator_(generator), writer_(writer), out_(out),
-          diagnostics_(diagnostics), observer_(observer), threads_(threads), overlap_(overlap),
-          lines_(lines), quotas_(request.station.classes, request.years) {}
+        RunObserver& observer, int threads, bool overlap, SeriesLines* lines)
+        : request_(request), generator_(generator), writer_(writer), observer_(observer),
+          threads_(threads), overlap_(overlap), lines_(lines),
+          quotas_(request.station.classes, request.years) {}
 
     // Runs every series; returns the exit status.
     int run() {
         startPrelude();
         for (int i = 0; i < request_.series; ++i) {
-            if ((observer_ != nullptr && observer_->stopRequested()) ||
+            if (observer_.stopRequested() ||
                 !runOne(request_.firstIndex + i, i + 1 == request_.series)) {
                 finishPending();
                 return 1;
@@ -110,27 +108,20 @@ class Run {
     // One series; false when it stalled or was stopped (the run then stops).
     bool runOne(int index, bool last) {
         const Station& station = request_.station;
-        const std::string paramsName = station.code + ".txt";
-        const std::filesystem::path paramsPath =
-            !request_.paramsPath.empty() ? request_.paramsPath
-            : request_.dir.empty()       ? std::filesystem::path(paramsName)
-                                         : request_.dir / paramsName;
-        SeriesParams params;
-        if (request_.markov == nullptr && request_.months != nullptr)
-            std::copy(std::begin(*request_.months), std::end(*request_.months), params.months);
-        else if (request_.markov == nullptr)
-            params.status = readMonthParams(paramsPath, params.months, params.problem);
-        if (params.status != ParamStatus::ok) {
+        DailyModel model = station.model;
+        std::string problem;
+        const ParamStatus status = loadParameters(model, problem);
+        if (status != ParamStatus::ok) {
             finishPending();
-            if (params.status == ParamStatus::notOpened)
-                out_ << "File '" << paramsName << "' not found. No file opened!\n";
+            if (status == ParamStatus::notOpened)
+                observer_.parametersNotFound(index, parameterFileToRead(station.model));
             else
-                diagnostics_.error(params.problem);
+                observer_.error(Error(ErrorKind::invalid, problem));
             status_ = 1;
-            if (observer_ != nullptr) observer_->seriesDone(index, 0, 0);
+            observer_.seriesDone(index, 0, 0);
             // The class counts carry over to the summary of a skipped series,
             // whose mean is then 0.
-            writeSummary(out_, request_.years, quotas_.counts(), quotas_.table(), 0.0f);
+            observer_.seriesSummarised(summaryOf(index, quotas_.counts(), 0.0f, false));
             return true;
         }
 
@@ -139,7 +130,7 @@ class Run {
         // filled, as the one-thread run does; otherwise once that one is done.
         bool announced = false;
         if (!pending_ && !prelude_.valid()) {
-            announce(path);
+            announce(index, path);
             announced = true;
         }
         quotas_.reset();
@@ -153,11 +144,7 @@ class Run {
         }
         std::atomic<int>* const published = ahead ? &ahead->accepted() : nullptr;
         const FillResult fill =
-            request_.markov != nullptr
-                ? generator_.fill(*request_.markov, station.scale, quotas_, observer_, index,
-                                  published)
-                : generator_.fill(params.months, station.scale, quotas_, observer_, index,
-                                  published);
+            generator_.fill(model, station.scale, quotas_, &observer_, index, published);
         // The rows not formatted yet are formatted after the shuffle, on both
         // threads, unless the formatting thread is close behind: then every
         // line is held, and the file is written from them directly.
@@ -165,26 +152,23 @@ class Run {
             ahead->stop();
         else if (ahead)
             ahead->finishWithin(static_cast<std::size_t>(request_.years) / kAheadCatchUpShare);
-        if (observer_ != nullptr) observer_->seriesDone(index, fill.accepted, fill.candidates);
+        observer_.seriesDone(index, fill.accepted, fill.candidates);
         finishPending();
         if (fill.stopped) return false;
-        if (!announced) announce(path);
+        if (!announced) announce(index, path);
         if (fill.stalled) {
-            diagnostics_.error("station " + station.code + ": series " + std::to_string(index) +
-                               " given up after " + std::to_string(fill.candidates) +
-                               " candidate years, the last " +
-                               std::to_string(fill.rejectedInARow) +
-                               " all rejected: the parameters do not reach the classes still "
-                               "open (" +
-                               quotas_.openClassesText() + "); no series file written");
+            const std::string reason = stallReason(station, index, fill.candidates,
+                                                   fill.rejectedInARow, quotas_.openClassesText());
+            Problem why;
+            why.reason = reason;
+            observer_.error(Error(ErrorKind::stalled, reason + "; no series file written", why));
             return false;
         }
         generator_.shuffle();
 
         PendingSeries series;
         series.path = path;
-        series.counts = quotas_.counts();
-        series.totalSum = fill.totalSum;
+        series.summary = summaryOf(index, quotas_.counts(), fill.totalSum, false);
         // A series that nothing follows has both threads to format it.
         writer_.useThreads(overlap_ && !last ? 1 : threads_);
         const float* rows = generator_.rows();
@@ -212,9 +196,19 @@ class Run {
         return true;
     }
 
-    void announce(const std::filesystem::path& path) {
-        out_ << "--------------------\nOutput is in file'" << path.filename().string() << "'.\n";
-        out_ << "--------------------\nannual precipitation summary\n\n";
+    void announce(int index, const std::filesystem::path& path) {
+        observer_.seriesAnnounced(index, path);
+    }
+
+    SeriesSummary summaryOf(int index, const std::array<int, kClassCount>& counts,
+                            float totalSum, bool written) const {
+        SeriesSummary summary;
+        summary.index = index;
+        summary.years = request_.years;
+        summary.classCounts = counts;
+        summary.totalSum = totalSum;
+        summary.written = written;
+        return summary;
     }
 
     // Starts the caller's prelude on a thread of its own when the run has
@@ -233,14 +227,16 @@ class Run {
                 // No thread to be had: the prelude runs here.
             }
         }
-        request_.prelude(diagnostics_);
+        ObserverDiagnostics messages(observer_);
+        request_.prelude(messages);
     }
 
     // Waits for the prelude and passes its messages on.
     void finishPrelude() {
         if (!prelude_.valid()) return;
+        ObserverDiagnostics messages(observer_);
         for (const CollectingDiagnostics::Message& m : prelude_.get())
-            diagnostics_.report(m.severity, m.text);
+            messages.report(m.severity, m.text);
     }
 
     // Waits for the prelude and for the series being written, reports the
@@ -252,19 +248,23 @@ class Run {
         pending_.reset();
         const WriteResult r = series.result.get();
         if (!r.written) {
-            diagnostics_.error("series file '" + series.path.string() +
-                               "' not written: " + r.reason);
+            Problem why;
+            why.file = series.path.string();
+            why.reason = r.reason;
+            observer_.error(Error(ErrorKind::notWritten,
+                                  "series file '" + series.path.string() + "' not written: " +
+                                      r.reason,
+                                  why));
             status_ = 1;
         }
-        writeSummary(out_, request_.years, series.counts, quotas_.table(), series.totalSum);
+        series.summary.written = r.written;
+        observer_.seriesSummarised(series.summary);
     }
 
     const RunRequest& request_;
     SeriesGenerator& generator_;
     SeriesWriter& writer_;
-    std::ostream& out_;
-    Diagnostics& diagnostics_;
-    ProgressObserver* observer_;
+    RunObserver& observer_;
     const int threads_;
     const bool overlap_;
     SeriesLines* const lines_;  // the lines formatted ahead; null: none
@@ -313,26 +313,29 @@ class LinesOffer {
 
 }  // namespace
 
-int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnostics,
-              ProgressObserver* observer) {
+int runSeries(const RunRequest& request, RunObserver& observer) {
     // Without a series to make, the matrix is not needed: a run asked for no
     // series cannot fail for want of memory.
     if (request.series <= 0) return 0;
     SeriesGenerator generator(request.years, request.seed);
     if (!generator.reserveMatrix()) {
-        if (request.prelude) request.prelude(diagnostics);
+        if (request.prelude) {
+            ObserverDiagnostics messages(observer);
+            request.prelude(messages);
+        }
         const auto cells = static_cast<unsigned long long>(request.years) * kDaysPerYear;
-        diagnostics.error("cannot reserve the daily matrix for " + std::to_string(request.years) +
-                          " years (" + std::to_string(cells) + " values, " +
-                          std::to_string(cells * sizeof(float)) + " bytes)");
+        observer.error(Error(ErrorKind::noMemory,
+                             "cannot reserve the daily matrix for " +
+                                 std::to_string(request.years) + " years (" +
+                                 std::to_string(cells) + " values, " +
+                                 std::to_string(cells * sizeof(float)) + " bytes)"));
         return 1;
     }
     const int threads = request.threads > 0 ? request.threads : defaultRunThreads();
     // Overlap needs a second matrix; without one the run is the one-thread run.
     const bool overlap =
         threads >= 2 && request.series >= 2 && reserveSecondMatrix(generator, request.years);
-    TextSeriesWriter textFiles(request.dir);
-    SeriesWriter* const writer = request.writer != nullptr ? request.writer : &textFiles;
+    SeriesWriter* const writer = request.writer;
     // Without a second matrix, a second thread formats the lines of the
     // accepted years ahead.
     SeriesLines lines;
@@ -348,8 +351,7 @@ int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnos
     }
     // The run (and with it any write in flight) ends before the generator's
     // matrices and the lines go.
-    Run run(request, generator, *writer, out, diagnostics, observer, threads, overlap,
-            ahead ? &lines : nullptr);
+    Run run(request, generator, *writer, observer, threads, overlap, ahead ? &lines : nullptr);
     return run.run();
 }
 

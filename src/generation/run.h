@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "rainseries/observers.h"
 #include "core/files.h"
 #include "generation/quotas.h"
 #include "generation/series_generator.h"
@@ -77,15 +77,12 @@ class TextSeriesWriter : public SeriesWriter {
 };
 
 struct RunRequest {
-    Station station;            // code, scale factor and class table
-    int years = 0;              // years per series, at least 1
-    int series = 0;             // number of series (files); none when 0 or less
-    std::uint64_t seed = 0;     // seeds the run's one random stream
-    std::filesystem::path dir;  // folder of the parameter and series files; empty: working folder
-    // Parameter file; empty: <code>.txt in `dir`.
-    std::filesystem::path paramsPath;
-    int firstIndex = 0;  // index of the first series file: <code>_<firstIndex>_rain.txt
-    // Where the series go; null: a TextSeriesWriter in `dir`.
+    Station station;         // code, scale factor, class table and daily model
+    int years = 0;           // years per series, at least 1
+    int series = 0;          // number of series (files); none when 0 or less
+    std::uint64_t seed = 0;  // seeds the run's one random stream
+    int firstIndex = 0;      // index of the first series: <code>_<firstIndex>_rain.txt
+    // Where the series go (not owned; must not be null).
     SeriesWriter* writer = nullptr;
     // Threads of the run; 0: defaultRunThreads(). With 1 a series is generated,
     // then written; with 2 or more series i is written on a second thread while
@@ -93,9 +90,9 @@ struct RunRequest {
     // on two threads. A run of one series (no second matrix) on 2 or more
     // threads formats each accepted year's line on a second thread while the
     // next years are generated (when the writer takes lines: useLines), and
-    // writes the lines in the shuffled order. The files, the printed text and
-    // its order, the random stream and the exit status are the same whatever
-    // the count.
+    // writes the lines in the shuffled order. The files, the events and their
+    // order, the random stream and the exit status are the same whatever the
+    // count.
     int threads = 0;
     // Bytes beside the daily matrix that the lines formatted ahead may take,
     // their index included: the lines take these and the rows already
@@ -103,15 +100,7 @@ struct RunRequest {
     // after it, the rest of the series is formatted after the shuffle. 0: the
     // bytes of one daily matrix.
     std::size_t aheadBytes = 0;
-    // The markov model's parameters (markov_model.h), owned by the caller; null:
-    // the program's own model from the parameter file. With them no parameter
-    // file is read.
-    const MarkovParams* markov = nullptr;
-    // The program's own model's monthly parameters, owned by the caller; null:
-    // read from the parameter file. With them (and without `markov`) no
-    // parameter file is read.
-    const MonthParams (*months)[12] = nullptr;
-    // The caller's work that comes before the run's first message (checks of
+    // The caller's work that comes before the run's first event (checks of
     // the parameters, say), given a sink for its messages; empty: none. With 2
     // or more threads it runs on a thread of its own while the first series is
     // generated, and its messages are passed on, in order, before anything of
@@ -130,27 +119,24 @@ int defaultRunThreads();
 // share bounds a daily matrix and the lines formatted ahead.
 constexpr int kTwoMatricesMemoryShareDivisor = 2;
 
-// Writes the summary of a series of `years` years to `out`: the mean annual
-// precipitation (`totalSum` / years), the generated class shares (`counts` /
-// years) and the table's shares, each product formed in double from the float
-// 1 / years.
-void writeSummary(std::ostream& out, int years, const std::array<int, 10>& counts,
-                  const ClassTable& table, float totalSum);
+// Runs `request`: for each series makes its model's parameters ready (a
+// classic model without months held reads its parameter file: one that
+// cannot be opened is told to the observer as parametersNotFound and skips
+// the series; one that is malformed is an error), announces the series, fills
+// it, shuffles the year order, writes it and summarises it. Everything goes to
+// `observer`, from the calling thread, in the same order whatever
+// request.threads is; the prelude's messages come first (warnings as
+// warnings, errors as errors of kind failed). Returns the exit status: 0 when
+// every series was written (or none was asked for), 1 when a series was
+// skipped or failed, the daily matrix could not be reserved (noMemory), or a
+// series stalled (stalled; the run then stops), or the observer asked the run
+// to stop (stopRequested: before a series and with each progress report; what
+// was written stays whole, nothing more is written).
+int runSeries(const RunRequest& request, RunObserver& observer);
 
-// Runs `request`: for each series reads the parameter file (none with
-// request.markov: the markov model is generated then; none with
-// request.months, which are used as they are; a file that cannot
-// be opened prints "File '<code>.txt' not found. No file opened!" on `out`; one
-// that is malformed is an error), announces the series file on `out`, fills the
-// series, shuffles the year order, writes the series file and prints the
-// summary. Problems go to `diagnostics`; `observer` (may be null) hears of
-// progress. Everything is printed and reported from the calling thread, in the
-// same order whatever request.threads is. Returns the exit status: 0 when every series file was written (or
-// none was asked for), 1 when a series was skipped or failed, the daily matrix
-// could not be reserved, or a series stalled (the run then stops), or `observer`
-// asked the run to stop (stopRequested: before a series and with each progress
-// report; what was written stays whole, nothing more is written).
-int runSeries(const RunRequest& request, std::ostream& out, Diagnostics& diagnostics,
-              ProgressObserver* observer = nullptr);
+// The reason of a series given up, as its error says it (without the file).
+// Never fails.
+std::string stallReason(const Station& station, int index, std::uint64_t candidates,
+                        std::uint64_t rejectedInARow, const std::string& openClasses);
 
 }  // namespace rainseries

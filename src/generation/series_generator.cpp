@@ -3,6 +3,7 @@
 #include <limits>
 #include <new>
 #include <numeric>
+#include <variant>
 
 namespace rainseries {
 
@@ -51,8 +52,8 @@ bool SeriesGenerator::reserveRoomBeforeMatrix(std::size_t bytes) {
     return true;
 }
 
-FillResult SeriesGenerator::fill(const MonthParams (&months)[12], float scale,
-                                 QuotaCounter& quotas, ProgressObserver* observer, int index,
+FillResult SeriesGenerator::fill(const MonthlyParams& months, float scale,
+                                 QuotaCounter& quotas, RunObserver* observer, int index,
                                  std::atomic<int>* published) {
     // The stream state is worked on in a local copy so that it stays in registers.
     RandomStream st = stream_;
@@ -62,8 +63,28 @@ FillResult SeriesGenerator::fill(const MonthParams (&months)[12], float scale,
     return r;
 }
 
-FillResult SeriesGenerator::fill(const MarkovParams& params, float scale, QuotaCounter& quotas,
-                                 ProgressObserver* observer, int index,
+FillResult SeriesGenerator::fill(const DailyModel& model, float scale, QuotaCounter& quotas,
+                                 RunObserver* observer, int index,
+                                 std::atomic<int>* published) {
+    struct Fill {
+        SeriesGenerator& generator;
+        float scale;
+        QuotaCounter& quotas;
+        RunObserver* observer;
+        int index;
+        std::atomic<int>* published;
+        FillResult operator()(const ClassicModel& m) const {
+            return generator.fill(*m.months, scale, quotas, observer, index, published);
+        }
+        FillResult operator()(const MarkovModel& m) const {
+            return generator.fill(m, scale, quotas, observer, index, published);
+        }
+    };
+    return std::visit(Fill{*this, scale, quotas, observer, index, published}, model);
+}
+
+FillResult SeriesGenerator::fill(const MarkovModel& params, float scale, QuotaCounter& quotas,
+                                 RunObserver* observer, int index,
                                  std::atomic<int>* published) {
     RandomStream st = stream_;
     const FillResult r = acceptMarkovYears(params, scale, quotas, matrix(), st,

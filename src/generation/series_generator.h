@@ -13,6 +13,7 @@
 #include "generation/random.h"
 #include "generation/markov_model.h"
 #include "generation/year_model.h"
+#include "rainseries/observers.h"
 
 namespace rainseries {
 
@@ -29,25 +30,7 @@ struct FillResult {
     std::uint64_t rejectedInARow = 0; // candidates since the last accepted one
     float totalSum = 0.0f;            // float sum of the accepted years' totals, in order
     bool stalled = false;             // given up after the stall limit of rejections in a row
-    bool stopped = false;             // the observer asked to stop (see ProgressObserver)
-};
-
-// Told of a long series' progress, every 65536 candidate years.
-class ProgressObserver {
-  public:
-    ProgressObserver() = default;
-    ProgressObserver(const ProgressObserver&) = delete;
-    ProgressObserver& operator=(const ProgressObserver&) = delete;
-    virtual ~ProgressObserver() = default;
-    // Series `index` has accepted `accepted` years of `candidates` tried. Must not throw.
-    virtual void seriesProgress(int index, int accepted, std::uint64_t candidates) = 0;
-    // Series `index` is over (written, skipped or failed) after `accepted`
-    // years of `candidates` tried. Must not throw.
-    virtual void seriesDone(int /*index*/, int /*accepted*/, std::uint64_t /*candidates*/) {}
-    // Asked right after each progress report and before each series of a run:
-    // true stops the run (the series being filled is dropped and nothing more is
-    // written). Called from the run's thread. Must not throw.
-    virtual bool stopRequested() { return false; }
+    bool stopped = false;             // the observer asked to stop (see RunObserver)
 };
 
 // The accept loop over any year model: `year(row, st, cutoff)` simulates one
@@ -64,7 +47,7 @@ class ProgressObserver {
 template <class YearModel, class Stream>
 FillResult acceptModelYears(YearModel&& year, QuotaCounter& quotas, float* rows, Stream& st,
                             std::uint64_t stallLimit = kStallCandidates,
-                            ProgressObserver* observer = nullptr, int index = 0,
+                            RunObserver* observer = nullptr, int index = 0,
                             std::atomic<int>* published = nullptr) {
     FillResult r;
     const int nYears = quotas.years();
@@ -99,9 +82,9 @@ FillResult acceptModelYears(YearModel&& year, QuotaCounter& quotas, float* rows,
 // rejected whatever their last months bring; the year model then only consumes
 // their stream integers. Never fails; a stall is reported in the result.
 template <class Stream>
-FillResult acceptYears(const MonthParams (&months)[12], float scale, QuotaCounter& quotas,
+FillResult acceptYears(const MonthlyParams& months, float scale, QuotaCounter& quotas,
                        float* rows, Stream& st, std::uint64_t stallLimit = kStallCandidates,
-                       ProgressObserver* observer = nullptr, int index = 0,
+                       RunObserver* observer = nullptr, int index = 0,
                        std::atomic<int>* published = nullptr) {
     return acceptModelYears(
         [&months, scale](float* row, Stream& s, float cutoff) {
@@ -112,9 +95,9 @@ FillResult acceptYears(const MonthParams (&months)[12], float scale, QuotaCounte
 
 // The accept loop of the markov model (generateMarkovYear): see acceptModelYears.
 template <class Stream>
-FillResult acceptMarkovYears(const MarkovParams& params, float scale, QuotaCounter& quotas,
+FillResult acceptMarkovYears(const MarkovModel& params, float scale, QuotaCounter& quotas,
                              float* rows, Stream& st, std::uint64_t stallLimit = kStallCandidates,
-                             ProgressObserver* observer = nullptr, int index = 0,
+                             RunObserver* observer = nullptr, int index = 0,
                              std::atomic<int>* published = nullptr) {
     return acceptModelYears(
         [&params, scale](float* row, Stream& s, float cutoff) {
@@ -169,16 +152,23 @@ class SeriesGenerator {
         if (spare_) block_.swap(spare_);
     }
 
+    // Fills the matrix with one series' accepted years of `model`, whose
+    // parameters must be ready (loadParameters: a classic model's months held);
+    // see acceptModelYears, also for `published`.
+    FillResult fill(const DailyModel& model, float scale, QuotaCounter& quotas,
+                    RunObserver* observer = nullptr, int index = 0,
+                    std::atomic<int>* published = nullptr);
+
     // Fills the matrix with one series' accepted years (reserveMatrix first);
     // see acceptYears, also for `published`.
-    FillResult fill(const MonthParams (&months)[12], float scale, QuotaCounter& quotas,
-                    ProgressObserver* observer = nullptr, int index = 0,
+    FillResult fill(const MonthlyParams& months, float scale, QuotaCounter& quotas,
+                    RunObserver* observer = nullptr, int index = 0,
                     std::atomic<int>* published = nullptr);
 
     // Fills the matrix with one series' accepted years of the markov model
     // (reserveMatrix first); see acceptMarkovYears.
-    FillResult fill(const MarkovParams& params, float scale, QuotaCounter& quotas,
-                    ProgressObserver* observer = nullptr, int index = 0,
+    FillResult fill(const MarkovModel& params, float scale, QuotaCounter& quotas,
+                    RunObserver* observer = nullptr, int index = 0,
                     std::atomic<int>* published = nullptr);
 
     // Shuffles the year order, drawing years - 1 stream integers.

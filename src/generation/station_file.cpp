@@ -9,6 +9,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "generation/daily_model.h"
 
 namespace rainseries {
 
@@ -29,34 +30,6 @@ std::string numberText(double v) { return std::isnan(v) ? "nan" : formatGeneral(
 std::string printable(std::string_view text) {
     const std::string q = rainseries::quoted(text, 400);
     return q.substr(1, q.size() - 2);
-}
-
-// The shortest text that reads back to `v` as a float.
-std::string shortest(float v) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return {buf, res.ptr};
-}
-
-// A TOML basic string holding `text` (valid UTF-8): quotes, backslashes and
-// control characters escaped.
-std::string tomlString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20 || c == 0x7f) {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out + '"';
 }
 
 class Reader {
@@ -99,6 +72,7 @@ class Reader {
         station.scale = readScale(table);
         station.classes = readClasses(table);
         if (table.contains("source")) station.source = requiredString(table, "source");
+        bool isMarkov = false;
         if (const toml::node* model = table.get("model")) {
             if (model->is_table())
                 fail(lineOf(model->source()), "model",
@@ -109,14 +83,14 @@ class Reader {
                 fail(lineOf(model->source()), "model",
                      "unknown model " + rainseries::quoted(name) +
                          "; the models are \"classic\" and \"markov\"");
-            result.model = name;
+            isMarkov = name == "markov";
         }
         const toml::node* markov = table.get("markov");
-        if (result.model == "markov") {
+        if (isMarkov) {
             if (markov == nullptr) fail(0, "markov", "is missing: model \"markov\" needs a [markov] table");
             if (!markov->is_table())
                 fail(lineOf(markov->source()), "markov", "must be a [markov] table");
-            result.markov = readMarkov(*markov->as_table());
+            station.model = readMarkov(*markov->as_table());
             if (const toml::node* params = table.get("params"))
                 fail(lineOf(params->source()), "params",
                      "model \"markov\" takes its parameters from the [markov] table, not a "
@@ -129,7 +103,7 @@ class Reader {
         const std::string params = requiredString(table, "params");
         result.paramsLine = lineOf(table.get("params")->source());
         if (params.empty()) fail(result.paramsLine, "params", "is empty");
-        result.paramsPath = file_.parent_path() / params;
+        station.model = ClassicModel{{}, file_.parent_path() / params, {}, {}};
         return result;
     }
 
@@ -191,7 +165,7 @@ class Reader {
         return v;
     }
 
-    MarkovParams readMarkov(const toml::table& table) const {
+    MarkovModel readMarkov(const toml::table& table) const {
         static constexpr std::string_view kKeys[] = {"family", "threshold", "year_cv", "month_sd",
                                                      "month_rho", "p_wet_dry", "p_wet_wet", "shape", "scale", "weight",
                                                      "mean1", "mean2", "limit"};
@@ -204,7 +178,7 @@ class Reader {
             if (!near.empty()) reason.append("; did you mean '").append(near).append("'?");
             fail(lineOf(key.source()), {}, reason);
         }
-        MarkovParams p;
+        MarkovModel p;
         const toml::node* familyNode = table.get("family");
         if (familyNode == nullptr) fail(0, "markov.family", "is missing");
         const std::optional<std::string> family = familyNode->value_exact<std::string>();
@@ -300,17 +274,11 @@ class Reader {
 
 }  // namespace
 
-bool isStationCode(std::string_view code) {
-    return !code.empty() && code.size() <= 32 &&
-           code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                  "0123456789-_") == std::string_view::npos;
-}
-
 StationFileError::StationFileError(const std::filesystem::path& file, int line, std::string key,
-                                   std::string reason)
-    : std::runtime_error(errorMessage(file, line, key, reason)),
-      file_(file),
-      problem_{file.string(), line, 0, std::move(key), std::move(reason)} {}
+                                   std::string reason, ErrorKind kind)
+    : Error(kind, errorMessage(file, line, key, reason),
+            Problem{file.string(), line, 0, key, reason}),
+      file_(file) {}
 
 StationFile parseStationText(std::string_view text, const std::filesystem::path& file,
                              Diagnostics& warnings) {
@@ -320,90 +288,20 @@ StationFile parseStationText(std::string_view text, const std::filesystem::path&
 StationFile readStationFile(const std::filesystem::path& file, Diagnostics& warnings) {
     std::string text;
     std::string reason;
-    if (!readWholeFile(file, text, reason))
-        throw StationFileError(file, 0, {}, "cannot be read: " + reason);
+    if (!readWholeFile(file, text, reason)) {
+        std::error_code ignored;
+        throw StationFileError(file, 0, {}, "cannot be read: " + reason,
+                               std::filesystem::exists(file, ignored) ? ErrorKind::unreadable
+                                                                      : ErrorKind::notFound);
+    }
     StationFile result = parseStationText(text, file, warnings);
     std::error_code ec;
-    if (result.model == "classic" && !std::filesystem::is_regular_file(result.paramsPath, ec))
+    const std::filesystem::path params = parameterFile(result.station.model);
+    if (!params.empty() && !std::filesystem::is_regular_file(params, ec))
         throw StationFileError(file, result.paramsLine, "params",
-                               "the parameter file " + rainseries::quoted(result.paramsPath.string(), 200) +
+                               "the parameter file " + rainseries::quoted(params.string(), 200) +
                                    " is not there");
     return result;
-}
-
-namespace {
-
-// The shortest text that reads back to `v` as a double.
-std::string shortestDouble(double v) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return {buf, res.ptr};
-}
-
-// The lines common to both models: code to classes.
-std::string stationHead(const Station& station) {
-    std::string text = "# rainseries station file\n";
-    text += "code = " + tomlString(station.code) + "\n";
-    text += "name = " + tomlString(station.name) + "\n";
-    text += "scale = " + shortest(station.scale) + "\n";
-    if (station.classes.checksNothing()) {
-        text += "# no class table: annual totals are not checked (a table is a list of ten "
-                "shares, one per 100-mm class)\n";
-    } else {
-        text += "classes = [";
-        for (std::size_t c = 0; c < 10; ++c) {
-            if (c > 0) text += ", ";
-            text += shortest(station.classes.shares[c]);
-        }
-        text += "]\n";
-    }
-    return text;
-}
-
-}  // namespace
-
-std::string stationFileText(const Station& station, std::string_view paramsName) {
-    std::string text = stationHead(station);
-    text += "params = " + tomlString(paramsName) + "\n";
-    if (!station.source.empty()) text += "source = " + tomlString(station.source) + "\n";
-    return text;
-}
-
-std::string stationFileText(const Station& station, const MarkovParams& params) {
-    std::string text = stationHead(station);
-    if (!station.source.empty()) text += "source = " + tomlString(station.source) + "\n";
-    text += "model = \"markov\"\n\n[markov]\n";
-    const bool gamma = params.family == AmountFamily::gamma;
-    text += std::string("family = \"") + (gamma ? "gamma" : "mixture") + "\"\n";
-    text += "threshold = " + shortestDouble(params.threshold) + "\n";
-    text += "year_cv = " + shortestDouble(params.yearCv) + "\n";
-    // Each of the month factor's keys when it is not its default, 0: a
-    // correlation without a spread does nothing, but is the file's to keep.
-    if (params.monthSd > 0.0) text += "month_sd = " + shortestDouble(params.monthSd) + "\n";
-    if (params.monthRho > 0.0) text += "month_rho = " + shortestDouble(params.monthRho) + "\n";
-    auto list = [&](const char* key, auto field) {
-        text += key;
-        text += " = [";
-        for (int m = 0; m < 12; ++m) {
-            if (m > 0) text += ", ";
-            text += field(params.months[m]);
-        }
-        text += "]\n";
-    };
-    list("p_wet_dry", [](const MarkovMonth& x) { return shortest(x.pWetDry); });
-    list("p_wet_wet", [](const MarkovMonth& x) { return shortest(x.pWetWet); });
-    if (gamma) {
-        list("shape", [](const MarkovMonth& x) { return shortestDouble(x.shape); });
-        list("scale", [](const MarkovMonth& x) { return shortestDouble(x.scale); });
-    } else {
-        list("weight", [](const MarkovMonth& x) { return shortestDouble(x.weight); });
-        list("mean1", [](const MarkovMonth& x) { return shortestDouble(x.mean1); });
-        list("mean2", [](const MarkovMonth& x) { return shortestDouble(x.mean2); });
-    }
-    bool anyLimit = false;
-    for (const MarkovMonth& x : params.months) anyLimit = anyLimit || x.limit > 0.0;
-    if (anyLimit) list("limit", [](const MarkovMonth& x) { return shortestDouble(x.limit); });
-    return text;
 }
 
 }  // namespace rainseries

@@ -26,7 +26,6 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -41,37 +40,32 @@ namespace rainseries {
 inline constexpr std::string_view kStationFileKeys[] = {"code",   "name",   "scale", "classes",
                                                         "params", "source", "model", "markov"};
 
-// Whether `code` may be a station's code: 1 to 32 letters, digits, '-' or '_'.
-// Never fails.
-bool isStationCode(std::string_view code);
-
 // What a station file describes.
 struct StationFile {
-    Station station;                   // number 0 and no menu line
-    std::filesystem::path paramsPath;  // the parameter file, the station file's folder prepended
-    std::string model = "classic";     // the daily model: "classic" or "markov"
-    MarkovParams markov;               // with model "markov": its parameters
-    int paramsLine = 0;                // line of the `params` key, for messages
+    // Number 0 and no description; its model a ClassicModel whose parameter
+    // file is `params` with the station file's folder prepended (months not
+    // read), or the MarkovModel of the [markov] table.
+    Station station;
+    int paramsLine = 0;  // line of the `params` key, for messages
 };
 
 // A station file that cannot be used: the file, the line (0 when the problem
 // concerns the whole file, such as a missing key), the key (empty when none)
 // and the reason. what() is the whole message: "station file '<file>', line
 // <line>, key '<key>': <reason>", the parts without a value left out.
-class StationFileError : public std::runtime_error {
+// An Error of kind invalid, or notFound or unreadable for a file that cannot
+// be read.
+class StationFileError : public Error {
   public:
     StationFileError(const std::filesystem::path& file, int line, std::string key,
-                     std::string reason);
+                     std::string reason, ErrorKind kind = ErrorKind::invalid);
     const std::filesystem::path& file() const { return file_; }
-    int line() const { return static_cast<int>(problem_.line); }
-    const std::string& key() const { return problem_.key; }
-    const std::string& reason() const { return problem_.reason; }
-    // The same as a Problem (file, line, key, reason).
-    const Problem& problem() const { return problem_; }
+    int line() const { return static_cast<int>(problem().line); }
+    const std::string& key() const { return problem().key; }
+    const std::string& reason() const { return problem().reason; }
 
   private:
     std::filesystem::path file_;
-    Problem problem_;
 };
 
 // Parses the text of a station file; `file` names it in messages and its folder
@@ -83,7 +77,7 @@ StationFile parseStationText(std::string_view text, const std::filesystem::path&
                              Diagnostics& warnings);
 
 // Reads and parses the station file at `file` (see parseStationText) and checks
-// that its parameter file exists (model "classic"). Throws StationFileError when the file cannot
+// that its parameter file exists (a classic model). Throws StationFileError when the file cannot
 // be read, does not parse, or names a parameter file that is not there.
 StationFile readStationFile(const std::filesystem::path& file, Diagnostics& warnings);
 
@@ -98,6 +92,10 @@ std::string stationFileText(const Station& station, std::string_view paramsName)
 // "markov" and a [markov] table, numbers in the shortest form that reads back
 // to the same value. Reading it back gives the same station and parameters.
 // Never fails.
-std::string stationFileText(const Station& station, const MarkovParams& params);
+std::string stationFileText(const Station& station, const MarkovModel& params);
+
+// The text of `station`'s station file: of the markov model as above; of the
+// classic model naming its parameter file as the model holds it. Never fails.
+std::string stationFileText(const Station& station);
 
 }  // namespace rainseries

@@ -49,7 +49,7 @@ void skipDays(const std::uint32_t (&wetBelow)[12], int m, int k, Stream& st) {
 // row is then incomplete and the returned total is at least `cutoff`. Needs
 // scale >= 0. Never fails.
 template <class Stream>
-float generateYear(const MonthParams (&months)[12], float scale, float* row, Stream& st,
+float generateYear(const MonthlyParams& months, float scale, float* row, Stream& st,
                    float cutoff = std::numeric_limits<float>::infinity()) {
     const float* const expValues = expTable();
     std::uint32_t wetBelow[12];

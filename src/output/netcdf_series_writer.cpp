@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <variant>
 
 #include "core/files.h"
 #include "generation/calendar.h"
+#include "generation/parameter_file.h"
 
 namespace rainseries {
 
@@ -32,6 +34,99 @@ bool putText(int ncid, int var, const char* name, const std::string& value, std:
 bool putFloats(int ncid, int var, const char* name, const float* values, std::size_t n,
                std::string& reason) {
     return ok(nc_put_att_float(ncid, var, name, NC_FLOAT, n, values), name, reason);
+}
+
+bool putDoubles(int ncid, int var, const char* name, const double* values, std::size_t n,
+                std::string& reason) {
+    return ok(nc_put_att_double(ncid, var, name, NC_DOUBLE, n, values), name, reason);
+}
+
+// The model's description and parameters, as global attributes: one writer
+// per model.
+struct ModelAttributes {
+    int ncid;
+    std::string& reason;
+
+    bool operator()(const ClassicModel& model) const {
+        const int g = NC_GLOBAL;
+        if (!putText(ncid, g, "model",
+                     "rainseries daily model: each day of a month is wet with probability p_wet; "
+                     "a wet day's amount is exponential with a rate drawn from a normal "
+                     "distribution (rate_mean, rate_sd per mm), bounded by rain_max mm and "
+                     "multiplied by the station's scale factor; years are accepted by the "
+                     "station's class table",
+                     reason))
+            return false;
+        // The parameters when they are held or can be read; a file that cannot
+        // be read is reported by the run itself.
+        MonthlyParams months{};
+        if (model.months) {
+            months = *model.months;
+        } else {
+            std::string problem;
+            if (readMonthParams(model.paramsFile, months, problem) != ParamStatus::ok) return true;
+        }
+        std::array<float, 12> pWet{}, rateMean{}, rateSd{}, rainMax{};
+        for (std::size_t m = 0; m < 12; ++m) {
+            pWet[m] = months[m].pWet;
+            rateMean[m] = months[m].rateMean;
+            rateSd[m] = months[m].rateSd;
+            rainMax[m] = months[m].rainMax;
+        }
+        return putFloats(ncid, g, "model_p_wet", pWet.data(), 12, reason) &&
+               putFloats(ncid, g, "model_rate_mean", rateMean.data(), 12, reason) &&
+               putFloats(ncid, g, "model_rate_sd", rateSd.data(), 12, reason) &&
+               putFloats(ncid, g, "model_rain_max", rainMax.data(), 12, reason);
+    }
+
+    bool operator()(const MarkovModel& model) const {
+        const int g = NC_GLOBAL;
+        const bool gamma = model.family == AmountFamily::gamma;
+        std::array<float, 12> pWetDry{}, pWetWet{};
+        std::array<double, 12> first{}, second{}, third{}, limit{};
+        for (std::size_t m = 0; m < 12; ++m) {
+            const MarkovMonth& month = model.months[m];
+            pWetDry[m] = month.pWetDry;
+            pWetWet[m] = month.pWetWet;
+            first[m] = gamma ? month.shape : month.weight;
+            second[m] = gamma ? month.scale : month.mean1;
+            third[m] = month.mean2;
+            limit[m] = month.limit;
+        }
+        if (!putText(ncid, g, "model",
+                     "rainseries markov model: wet days follow a first-order Markov chain per "
+                     "month (p_wet_dry after a dry day, p_wet_wet after a wet one); a year factor "
+                     "(gamma, mean 1, CV year_cv) scales p_wet_dry and the amounts, a month factor "
+                     "(lognormal, mean 1, log SD month_sd, correlation month_rho from month to "
+                     "month) scales p_wet_dry; a wet day's amount is the threshold plus a " +
+                         std::string(gamma ? "gamma variate (shape, scale mm)"
+                                           : "mixture of two exponentials (weight, mean1 mm, "
+                                             "mean2 mm)") +
+                         ", drawn again while above the month's limit (0: none), and multiplied "
+                         "by the station's scale factor; years are accepted by the station's "
+                         "class table",
+                     reason) ||
+            !putText(ncid, g, "model_family", gamma ? "gamma" : "mixture", reason) ||
+            !putDoubles(ncid, g, "model_threshold", &model.threshold, 1, reason) ||
+            !putDoubles(ncid, g, "model_year_cv", &model.yearCv, 1, reason) ||
+            !putDoubles(ncid, g, "model_month_sd", &model.monthSd, 1, reason) ||
+            !putDoubles(ncid, g, "model_month_rho", &model.monthRho, 1, reason) ||
+            !putFloats(ncid, g, "model_p_wet_dry", pWetDry.data(), 12, reason) ||
+            !putFloats(ncid, g, "model_p_wet_wet", pWetWet.data(), 12, reason))
+            return false;
+        if (gamma)
+            return putDoubles(ncid, g, "model_shape", first.data(), 12, reason) &&
+                   putDoubles(ncid, g, "model_scale", second.data(), 12, reason) &&
+                   putDoubles(ncid, g, "model_limit", limit.data(), 12, reason);
+        return putDoubles(ncid, g, "model_weight", first.data(), 12, reason) &&
+               putDoubles(ncid, g, "model_mean1", second.data(), 12, reason) &&
+               putDoubles(ncid, g, "model_mean2", third.data(), 12, reason) &&
+               putDoubles(ncid, g, "model_limit", limit.data(), 12, reason);
+    }
+};
+
+bool putModelAttributes(int ncid, const DailyModel& model, std::string& reason) {
+    return std::visit(ModelAttributes{ncid, reason}, model);
 }
 
 // The station's and the run's global attributes.
@@ -66,27 +161,7 @@ bool putGlobalAttributes(int ncid, const Station& station, const NetcdfRunInfo& 
                         reason)) {
         return false;
     }
-    if (!putText(ncid, g, "model",
-                 "rainseries daily model: each day of a month is wet with probability p_wet; a "
-                 "wet day's amount is exponential with a rate drawn from a normal distribution "
-                 "(rate_mean, rate_sd per mm), bounded by rain_max mm and multiplied by the "
-                 "station's scale factor; years are accepted by the station's class table",
-                 reason))
-        return false;
-    if (info.months.size() == 12) {
-        std::array<float, 12> pWet{}, rateMean{}, rateSd{}, rainMax{};
-        for (std::size_t m = 0; m < 12; ++m) {
-            pWet[m] = info.months[m].pWet;
-            rateMean[m] = info.months[m].rateMean;
-            rateSd[m] = info.months[m].rateSd;
-            rainMax[m] = info.months[m].rainMax;
-        }
-        if (!putFloats(ncid, g, "model_p_wet", pWet.data(), 12, reason) ||
-            !putFloats(ncid, g, "model_rate_mean", rateMean.data(), 12, reason) ||
-            !putFloats(ncid, g, "model_rate_sd", rateSd.data(), 12, reason) ||
-            !putFloats(ncid, g, "model_rain_max", rainMax.data(), 12, reason))
-            return false;
-    }
+    if (!putModelAttributes(ncid, info.model, reason)) return false;
     const unsigned long long seed = info.seed;
     return ok(nc_put_att_ulonglong(ncid, g, "seed", NC_UINT64, 1, &seed), "seed", reason) &&
            putText(ncid, g, "program", info.program, reason) &&

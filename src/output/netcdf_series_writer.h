@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "generation/parameter_file.h"
+#include "rainseries/models.h"
 #include "core/files.h"
 #include "generation/run.h"
 
@@ -20,7 +20,7 @@ struct NetcdfRunInfo {
     int firstIndex = 0;               // index of the first series
     int years = 0;                    // years per series, at least 1
     std::uint64_t seed = 0;           // the run's seed
-    std::vector<MonthParams> months;  // the twelve months' parameters; empty when unknown
+    DailyModel model;                 // the model; a classic one's file is read for its months
     std::string program;              // the program that wrote the file
     std::string version;              // its version
     std::string commandLine;          // how it was called

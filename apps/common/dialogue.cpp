@@ -1,14 +1,15 @@
-#include "generation/dialogue.h"
+#include "common/dialogue.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <ctime>
 #include <istream>
 #include <ostream>
 
-#include "generation/run.h"
-#include "generation/stations.h"
+#include "common/series_printer.h"
 
-namespace rainseries {
+namespace rainseries::tools {
 
 AnswerRead readAnswer(std::istream& in, int& value, std::string& text) {
     text.clear();
@@ -63,23 +64,38 @@ bool answer(std::istream& in, std::ostream& out, Diagnostics& diagnostics, const
 
 }  // namespace
 
+std::string menuText() {
+    std::string text =
+        "Select station (with data base details):\n"
+        "  [30 years of data are normally considered representative]\n\n";
+    for (const Station& s : catalogue()) {
+        if (s.number < 10) text += ' ';
+        text += std::to_string(s.number) + ". " + s.description + "\n";
+    }
+    return text;
+}
+
 int runDialogue(std::istream& in, std::ostream& out, Diagnostics& diagnostics) {
     out << menuText();
     int stationNumber = 0;
-    RunRequest request;
-    if (!answer(in, out, diagnostics, "the station number", stationNumber)) return 2;
+    RunOptions options;
+    if (!answer(in, out, diagnostics, "the station number", stationNumber)) return kExitUnusable;
     out << "Enter number of years in each time series (should be at least 30):\n";
-    if (!answer(in, out, diagnostics, "the number of years", request.years)) return 2;
-    if (request.years < 1) {
+    if (!answer(in, out, diagnostics, "the number of years", options.years)) return kExitUnusable;
+    if (options.years < 1) {
         diagnostics.error("the number of years must be at least 1, not " +
-                          std::to_string(request.years));
-        return 2;
+                          std::to_string(options.years));
+        return kExitUnusable;
     }
-    request.station = catalogueStation(stationNumber);
+    const Station station = Station::menuChoice(stationNumber);
     out << "Enter number of time series (=files) you want to have:\n";
-    if (!answer(in, out, diagnostics, "the number of series", request.series)) return 2;
-    request.seed = static_cast<std::uint64_t>(std::time(nullptr));
-    return runSeries(request, out, diagnostics);
+    if (!answer(in, out, diagnostics, "the number of series", options.series))
+        return kExitUnusable;
+    options.seed = static_cast<std::uint64_t>(std::time(nullptr));
+    // A negative number of series asks for none.
+    options.series = std::max(options.series, 0);
+    SeriesPrinter printer(station, out, diagnostics);
+    return runSeries(station, options, printer);
 }
 
-}  // namespace rainseries
+}  // namespace rainseries::tools

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "core/diagnostics.h"
+#include "rainseries/rainseries.h"
 
-namespace rainseries {
+namespace rainseries::tools {
 
 enum class AnswerRead { ok, notNumber, outOfRange, endOfInput };
 
@@ -19,11 +19,15 @@ enum class AnswerRead { ok, notNumber, outOfRange, endOfInput };
 // reason for failure with the offending text in `text` (value unchanged).
 AnswerRead readAnswer(std::istream& in, int& value, std::string& text);
 
+// The whole menu text: the two header lines and the seventeen entry lines.
+std::string menuText();
+
 // Runs the interactive program: prints the menu and prompts on `out`, reads the
 // three answers from `in`, seeds the stream with the Unix time in seconds and
-// runs the series (runSeries) in the working folder. Problems go to
+// runs the series (runSeries) in the working folder, printing each series'
+// announcement and summary. Problems go to
 // `diagnostics`. Returns the exit status: 0 when every requested series file was
 // written, 1 when a series was skipped or failed, 2 for an unusable answer.
 int runDialogue(std::istream& in, std::ostream& out, Diagnostics& diagnostics);
 
-}  // namespace rainseries
+}  // namespace rainseries::tools

@@ -1,0 +1,110 @@
+// Generating series: into memory (generate), or series by series into files as
+// the programs do (runSeries).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "rainseries/observers.h"
+#include "rainseries/station.h"
+
+namespace rainseries {
+
+// What generate() makes.
+struct GenerateOptions {
+    int years = 30;  // years in each series, at least 1
+    int series = 1;  // number of series, 0 or more
+    // Seed of the run's one random stream; none: a fresh one (randomSeed()).
+    std::optional<std::uint64_t> seed;
+    int firstIndex = 0;  // index of the first series (the file number it would have)
+    int threads = 0;     // threads of the run; 0: the cores available, at most 2
+    // Hears of progress and may stop the run (may be null).
+    RunObserver* observer = nullptr;
+};
+
+// Series in memory: series x years x 365 daily amounts (mm), each series' years
+// in the order the programs write them.
+struct Ensemble {
+    Station station;        // the station they were generated for
+    int years = 0;          // years per series
+    int series = 0;         // number of series
+    int firstIndex = 0;     // index of the first series
+    std::uint64_t seed = 0; // the seed used: generate() with it again gives the same values
+    std::vector<float> values;
+    std::vector<SeriesSummary> summaries;  // one per series, in order
+
+    // The years x 365 values of series `i` (0 ... series - 1).
+    std::span<const float> seriesValues(int i) const {
+        const std::size_t each = static_cast<std::size_t>(years) * kDaysPerYear;
+        return {values.data() + static_cast<std::size_t>(i) * each, each};
+    }
+    // The annual totals of series `i`, year by year (float sums in day order).
+    std::vector<float> annualTotals(int i) const;
+};
+
+// Generates `options.series` series of `options.years` years for `station`:
+// the same values, year for year, as the series files that runSeries (and the
+// programs) write with the same station and seed. A classic model without
+// months held reads its parameter file first. Throws Error: invalid for years
+// below 1, a negative series count or a malformed parameter file; notFound or
+// unreadable when the parameter file cannot be read; stalled when a series is
+// given up (its classes out of the parameters' reach); noMemory when the
+// values cannot be held; failed when the observer stopped the run.
+Ensemble generate(const Station& station, const GenerateOptions& options = {});
+
+// A seed from the system's random device. Never fails.
+std::uint64_t randomSeed();
+
+// The formats of series files.
+enum class SeriesFormat {
+    tsv,     // <code>_<i>_rain.txt: a year per line, 365 tab-separated values
+    csv,     // <code>_<i>_rain.csv: a dated row a day
+    netcdf,  // <code>_rain.nc: every series of the run in one CF-1.8 file
+};
+
+// Whether this build writes `format` (NetCDF needs the NetCDF library).
+bool canWrite(SeriesFormat format);
+
+// Writes the series of `ensemble` in `format` into folder `dir` (the working
+// folder when empty), each file whole or not at all, and returns the files
+// written. Throws Error: invalid for a format this build cannot write,
+// notWritten (naming the file and the reason) when a file cannot be written.
+std::vector<std::filesystem::path> writeSeries(const Ensemble& ensemble, SeriesFormat format,
+                                               const std::filesystem::path& dir = {});
+
+// A run as the programs make it: series generated and written one after
+// another, files whole or not at all, series i written on a second thread
+// while series i + 1 is generated.
+struct RunOptions {
+    int years = 30;          // years in each series, at least 1
+    int series = 1;          // number of series, 0 or more
+    std::uint64_t seed = 0;  // seed of the run's one random stream
+    int firstIndex = 0;      // index of the first series file: <code>_<firstIndex>_rain.txt
+    int threads = 0;         // threads; 0: the cores available, at most 2 (same files either way)
+    std::filesystem::path dir;  // folder of the series files; empty: the working folder
+    SeriesFormat format = SeriesFormat::tsv;
+    // Warn (to the observer, before anything of the run) of parameters that
+    // cannot be meant and of a model that sends many years beyond the classes.
+    bool warnAboutParameters = false;
+    // Recorded in a NetCDF file's attributes: the program and how it was called.
+    std::string program;
+    std::string commandLine;
+    // Told of every temporary file (may be null), so that an interrupted
+    // program can remove it.
+    TemporaryFileHook* temporaryFiles = nullptr;
+};
+
+// Runs `options` for `station`, telling `observer` of every step: each
+// series is announced, filled, written and summarised; a parameter file that
+// cannot be opened skips its series (parametersNotFound); errors (a malformed
+// parameter file, a file not written, a series given up, the daily matrix not
+// to be had) go to observer.error. Returns the exit status: 0 when every
+// series file was written (or none was asked for), 1 otherwise. Throws Error
+// (invalid) for years below 1 or a format this build cannot write.
+int runSeries(const Station& station, const RunOptions& options, RunObserver& observer);
+
+}  // namespace rainseries

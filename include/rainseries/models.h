@@ -1,0 +1,76 @@
+// The daily models: what each needs to know of a station to simulate its days,
+// and DailyModel, the one type that holds either. Adding a model means adding
+// an alternative to DailyModel and the functions that take it.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace rainseries {
+
+// The models' calendar: 365 days, no leap years, twelve months.
+inline constexpr int kDaysPerYear = 365;
+inline constexpr int kMonths = 12;
+
+// One month of the program's own model.
+struct MonthParams {
+    float pWet;      // probability that a day of the month is wet
+    float rateMean;  // mean of the normal distribution of the exponential rate, per mm
+    float rateSd;    // its standard deviation, per mm
+    float rainMax;   // upper bound of a wet day's amount before scaling, mm
+};
+
+// The twelve months of the program's own model, January first.
+using MonthlyParams = std::array<MonthParams, kMonths>;
+
+// The program's own model: each day wet with the month's pWet, a wet day's
+// amount an exponential draw over a normal rate, bounded by rainMax.
+struct ClassicModel {
+    // The monthly parameters held in memory (a fit, or a file read); when
+    // empty they are read from `paramsFile` for each series, as the
+    // interactive program does.
+    std::optional<MonthlyParams> months;
+    // The parameter file: where the months come from, or where they were
+    // last read from or written to; may be empty for months held.
+    std::filesystem::path paramsFile;
+    // What a parameter file written for the model holds besides the months:
+    // its first line and each month's mean total (mm).
+    std::string title;
+    std::array<double, kMonths> monthlyTotals{};
+};
+
+enum class AmountFamily { gamma, mixture };
+
+// One month of the markov model. Amounts in millimetres above the threshold.
+struct MarkovMonth {
+    float pWetDry = 0.0f;  // P(wet | dry day before)
+    float pWetWet = 0.0f;  // P(wet | wet day before)
+    double shape = 1.0;    // gamma: shape of the variate
+    double scale = 1.0;    // gamma: its scale, mm
+    double weight = 1.0;   // mixture: chance of the first exponential
+    double mean1 = 1.0;    // mixture: mean of the first exponential, mm
+    double mean2 = 1.0;    // mixture: mean of the second exponential, mm
+    double limit = 0.0;    // largest amount (threshold included), mm; 0: none
+};
+
+// The markov model: wet days a first-order Markov chain per month, a year
+// factor and a month factor on the chance of rain, gamma or mixture amounts.
+struct MarkovModel {
+    AmountFamily family = AmountFamily::gamma;
+    double threshold = 0.1;  // wet-day threshold, mm: the least amount of a wet day
+    double yearCv = 0.0;     // coefficient of variation of the year factor (mean 1)
+    double monthSd = 0.0;    // SD of the log of the month factor (0: none)
+    double monthRho = 0.0;   // correlation of the month factor's log from month to month
+    std::array<MarkovMonth, kMonths> months{};
+};
+
+// A station's daily model: exactly one of the models, owning its parameters.
+using DailyModel = std::variant<ClassicModel, MarkovModel>;
+
+// The model's name as station files write it: "classic" or "markov".
+const char* modelName(const DailyModel& model);
+
+}  // namespace rainseries

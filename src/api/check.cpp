@@ -1,0 +1,313 @@
+// The front door's check: series against their model and against a record,
+// rows as data, and the text and pictures.
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "checking/check.h"
+#include "checking/check_input.h"
+#include "checking/observed_comparison.h"
+#include "checking/observed_pictures.h"
+#include "checking/observed_report_text.h"
+#include "checking/observed_statistics.h"
+#include "checking/report_pictures.h"
+#include "checking/report_text.h"
+#include "checking/spells.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "generation/calendar.h"
+#include "generation/daily_model.h"
+#include "generation/stations.h"
+#include "rainseries/rainseries.h"
+
+namespace rainseries {
+
+// What the renderers need of a check: its input, results and text.
+struct CheckDetails {
+    CheckInput input;
+    bool model = false;
+    CheckResult result;
+    bool observed = false;
+    ObservedComparison comparison;
+    std::string observedName;
+    std::string text;
+};
+
+namespace {
+
+const char* verdictName(Verdict v) {
+    switch (v) {
+        case Verdict::ok:
+            return "ok";
+        case Verdict::off:
+            return "OFF";
+        case Verdict::untested:
+            break;
+    }
+    return "-";
+}
+
+const char* groupName(ObservedGroup g) {
+    switch (g) {
+        case ObservedGroup::monthly:
+            return "monthly";
+        case ObservedGroup::annual:
+            return "annual";
+        case ObservedGroup::spells:
+            return "spells";
+        case ObservedGroup::persistence:
+            return "persistence";
+        case ObservedGroup::extremes:
+            return "extremes";
+    }
+    return "";
+}
+
+CheckRow modelRow(const std::string& group, const std::string& name, const Statistic& s) {
+    CheckRow row;
+    row.group = group;
+    row.name = name;
+    row.generated = s.generated;
+    row.expected = s.expected;
+    row.p = s.p;
+    row.test = s.isTest;
+    row.bound = s.isBound;
+    row.verdict = verdictName(s.verdict);
+    row.why = s.why;
+    return row;
+}
+
+// The rows of the model part, in the report's order, named as its verdict
+// lines name them.
+void addModelRows(const CheckResult& r, std::vector<CheckRow>& rows) {
+    const struct {
+        const char* group;
+        const std::array<Statistic, 12>* stats;
+    } monthly[] = {{"wet-day share", &r.wetShare},
+                   {"mean wet-day amount", &r.meanWet},
+                   {"mean monthly total", &r.meanTotal},
+                   {"largest daily value", &r.largest}};
+    for (const auto& g : monthly)
+        for (std::size_t m = 0; m < 12; ++m) {
+            CheckRow row = modelRow(g.group, std::string(g.group) + " " + kMonthNames[m],
+                                    (*g.stats)[m]);
+            row.month = static_cast<int>(m) + 1;
+            rows.push_back(std::move(row));
+        }
+    rows.push_back(modelRow("annual", "mean annual total", r.annualMean));
+    rows.push_back(modelRow("annual", "standard deviation of annual totals", r.annualSd));
+    rows.push_back(modelRow("annual", "coefficient of variation", r.annualCv));
+    rows.push_back(modelRow("annual", "smallest annual total", r.annualMin));
+    rows.push_back(modelRow("annual", "largest annual total", r.annualMax));
+    for (std::size_t c = 0; c < 10; ++c)
+        rows.push_back(modelRow("annual class", "annual class " + classLabel(static_cast<int>(c)),
+                                r.classCheck[c]));
+    for (std::size_t kind = 0; kind < 2; ++kind)
+        for (std::size_t s = 0; s < 4; ++s) {
+            const SpellStats& st = r.spells[kind][s];
+            const std::string what =
+                std::string(kind == 0 ? "wet" : "dry") + " spells " + kSeasonNames[s];
+            CheckRow mean = modelRow("spells", what + " mean length", st.meanLength);
+            CheckRow longest = modelRow("spells", what + " longest", st.longest);
+            for (CheckRow* row : {&mean, &longest}) {
+                row->spells = st.spells;
+                row->season = kSeasonNames[s];
+            }
+            if (st.longest.isTest) longest.range = std::make_pair(st.longestLow, st.longestHigh);
+            rows.push_back(std::move(mean));
+            rows.push_back(std::move(longest));
+        }
+}
+
+void addObservedRows(const ObservedComparison& c, std::vector<CheckRow>& rows) {
+    const auto& info = observedStatistics();
+    for (std::size_t i = 0; i < kObsStatistics; ++i) {
+        const ObservedRow& o = c.rows[i];
+        CheckRow row;
+        row.observedPart = true;
+        row.group = groupName(info[i].group);
+        row.name = info[i].name;
+        row.unit = info[i].unit;
+        row.observed = o.observed;
+        row.generated = o.mean;
+        row.sd = o.sd;
+        row.low = o.low;
+        row.high = o.high;
+        row.z = o.z;
+        row.blocks = o.blocks;
+        row.verdict = observedVerdictText(o.verdict);
+        row.heldByFit = info[i].byConstruction;
+        rows.push_back(std::move(row));
+    }
+}
+
+// How the report names the parameters when the caller does not.
+std::string defaultModelName(const Station& station, const CheckOptions& options) {
+    struct Name {
+        const CheckOptions& options;
+        std::string operator()(const ClassicModel& m) const {
+            return m.paramsFile.empty() ? options.stationFile : m.paramsFile.string();
+        }
+        std::string operator()(const MarkovModel&) const {
+            return "the markov model of station file " + quoted(options.stationFile, 200);
+        }
+    };
+    return std::visit(Name{options}, station.model);
+}
+
+}  // namespace
+
+CheckReport check(const CheckSeries& series, const Station& station, const CheckOptions& options) {
+    const bool hasRecord = options.observed != nullptr || !options.observedFile.empty();
+    if (!options.model && !hasRecord)
+        throw Error(ErrorKind::invalid, "nothing to check: neither the model nor a record");
+    auto details = std::make_shared<CheckDetails>();
+    CheckInput& input = details->input;
+    if (options.model) {
+        input.station = station;
+        input.stationOrigin = options.origin;
+        input.stationFileName = options.stationFile;
+        input.paramsName =
+            options.modelName.empty() ? defaultModelName(station, options) : options.modelName;
+    } else {
+        // Only the series are needed: no parameters are read (months held).
+        input.station.model = ClassicModel{MonthlyParams{}, {}, {}, {}};
+    }
+    std::vector<std::string> paths;
+    paths.reserve(series.files.size());
+    for (const std::filesystem::path& p : series.files) paths.push_back(p.string());
+    // The parameters first, then the series files, then the series in memory.
+    std::string problem;
+    bool missing = false;
+    if (!loadCheckInput(paths, input, problem, missing)) {
+        Problem why;
+        why.reason = problem;
+        throw Error(missing ? ErrorKind::notFound : ErrorKind::invalid, problem, why);
+    }
+    for (std::size_t i = 0; i < series.arrays.size(); ++i) {
+        const std::vector<float>& a = series.arrays[i];
+        if (a.empty() || a.size() % kDaysPerYear != 0)
+            throw Error(ErrorKind::invalid, "series " + std::to_string(i) +
+                                                ": whole years of 365 values are needed");
+        input.fileNames.push_back("series " + std::to_string(i));
+        input.files.push_back(a);
+    }
+    if (input.files.empty()) throw Error(ErrorKind::invalid, "no series file given");
+    if (options.model && options.warnings != nullptr) {
+        Station named = input.station;
+        if (input.stationOrigin == StationOrigin::none) {
+            named.code.clear();
+            named.scale = 1.0f;
+        }
+        warnAboutParameters(named, input.paramsName, *options.warnings);
+    }
+
+    CheckReport report;
+    details->model = options.model;
+    details->observed = hasRecord;
+    details->observedName =
+        options.observedName.empty() ? options.observedFile.string() : options.observedName;
+    if (hasRecord) {
+        std::optional<DailyRecord> read;
+        if (options.observed == nullptr) read = readRecord(options.observedFile, options.observedFormat);
+        const DailyRecord& record = options.observed != nullptr ? *options.observed : *read;
+        std::vector<float> generated;
+        for (const auto& f : input.files) generated.insert(generated.end(), f.begin(), f.end());
+        if (!compareWithObserved(record, generated, options.threshold, details->comparison,
+                                 problem)) {
+            Problem why;
+            why.file = details->observedName;
+            why.key = "observed";
+            why.reason = problem;
+            throw Error(ErrorKind::invalid, "observed " + details->observedName + ": " + problem,
+                        why);
+        }
+    }
+    if (options.model) {
+        details->result = runCheck(input);
+        details->text = checkReportText(input, details->result);
+        addModelRows(details->result, report.rows);
+        CheckModelSummary part;
+        const CheckResult& r = details->result;
+        part.tests = r.tests;
+        part.bounds = r.bounds;
+        part.level = r.level;
+        part.years = r.years;
+        part.fileYears = r.fileYears;
+        part.station = stationDescription(input, r);
+        part.selected = r.selected;
+        part.referenceYears = r.referenceYears;
+        part.off = r.offList;
+        report.off = r.offList;
+        report.model = std::move(part);
+    }
+    if (hasRecord) {
+        const ObservedComparison& c = details->comparison;
+        details->text += observedReportText(c, details->observedName);
+        addObservedRows(c, report.rows);
+        CheckObservedSummary part;
+        part.recordYears = c.recordYears;
+        part.completeYears = c.completeYears;
+        part.missingDays = c.missingDays;
+        part.generatedYears = c.generatedYears;
+        part.blocks = c.blocks;
+        part.unusedYears = c.unusedYears;
+        part.threshold = c.threshold;
+        part.season = seasonLabel(c.seasonStart);
+        part.off = c.offList;
+        part.weak = c.weakList;
+        report.off.insert(report.off.end(), c.offList.begin(), c.offList.end());
+        report.observed = std::move(part);
+    }
+    report.details = std::move(details);
+    return report;
+}
+
+std::string reportText(const CheckReport& report) {
+    return report.details ? report.details->text : std::string();
+}
+
+std::string reportSvg(const CheckReport& report) {
+    if (!report.details) return {};
+    const CheckDetails& d = *report.details;
+    ObservedPictures observed;
+    if (d.observed) observed = observedPictures(d.comparison, d.observedName);
+    if (!d.model) return observed.svg;
+    return reportSvg(d.input, d.result, d.observed ? &observed : nullptr);
+}
+
+std::string reportHtml(const CheckReport& report) {
+    if (!report.details) return {};
+    const CheckDetails& d = *report.details;
+    if (!d.model) return observedHtml(d.comparison, d.observedName, d.text);
+    ObservedPictures observed;
+    if (d.observed) observed = observedPictures(d.comparison, d.observedName);
+    return reportHtml(d.input, d.result, d.text, d.observed ? &observed : nullptr);
+}
+
+void saveReport(const CheckReport& report, const std::filesystem::path& path,
+                TemporaryFileHook* hook) {
+    const std::string name = path.string();
+    const bool html = name.ends_with(".html");
+    if (!html && !name.ends_with(".svg"))
+        throw Error(ErrorKind::invalid, "report '" + name + "': the name must end in .svg or .html");
+    std::string reason;
+    if (!writeFileAtomically(path, html ? reportHtml(report) : reportSvg(report), reason, hook)) {
+        Problem why;
+        why.file = name;
+        why.reason = reason;
+        throw Error(ErrorKind::notWritten, "report '" + name + "' not written: " + reason, why);
+    }
+}
+
+std::optional<Station> catalogueStationOfSeriesNames(
+    const std::vector<std::filesystem::path>& files) {
+    std::vector<std::string> paths;
+    paths.reserve(files.size());
+    for (const std::filesystem::path& p : files) paths.push_back(p.string());
+    const Station* station = catalogueStationOfSeriesNames(paths);
+    if (station == nullptr) return std::nullopt;
+    return *station;
+}
+
+}  // namespace rainseries

@@ -1,0 +1,230 @@
+// The front door's fitting: records read, stations fitted to them and to
+// monthly normals, candidate years sampled.
+#include <cmath>
+#include <system_error>
+#include <variant>
+
+#include "api/parameters.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "fitting/fit_output.h"
+#include "fitting/markov_fit.h"
+#include "fitting/normals.h"
+#include "fitting/quota_measurement.h"
+#include "fitting/record.h"
+#include "fitting/record_fit.h"
+#include "fitting/record_station.h"
+#include "fitting/simulated_years.h"
+#include "fitting/target_fit.h"
+#include "fitting/target_fit_report.h"
+#include "generation/markov_model.h"
+#include "generation/station_file.h"
+#include "generation/year_model.h"
+#include "rainseries/rainseries.h"
+
+namespace rainseries {
+
+namespace {
+
+Error unreadable(const std::filesystem::path& path, const std::string& message) {
+    std::error_code ignored;
+    Problem why;
+    why.file = path.string();
+    why.reason = message;
+    return {std::filesystem::exists(path, ignored) ? ErrorKind::unreadable : ErrorKind::notFound,
+            message, why};
+}
+
+std::string_view formatName(RecordFormat format) {
+    switch (format) {
+        case RecordFormat::csv:
+            return "csv";
+        case RecordFormat::series:
+            return "series";
+        case RecordFormat::automatic:
+            break;
+    }
+    return "auto";
+}
+
+// The station of a fit: code, name, source and, when asked for and one can
+// be made, the record's class table.
+Station fittedStation(const DailyRecord& record, const AnnualStats& annual,
+                      const FitOptions& options, FitResult& result) {
+    std::string why;
+    Station station = recordStation(record, annual, options.code,
+                                    fittedStationName(options.name, options.recordFile),
+                                    options.classes, why);
+    result.noClassTable = why;
+    return station;
+}
+
+// One fit per model.
+struct Fit {
+    const DailyRecord& record;
+    const FitOptions& options;
+
+    FitResult operator()(const ClassicModel&) const {
+        FitResult result;
+        ClassicFitOptions classic;
+        classic.threshold = options.threshold;
+        classic.keepMean = !options.plainMl;
+        RecordFit fit;
+        std::string why;
+        if (!fitRecord(record, classic, fit, why)) throw failure(why);
+        const std::string name = options.recordFile.filename().string();
+        result.report = fitReport(record, fit, classic, name);
+        result.warnings = fit.warnings;
+        ClassicModel model;
+        model.title = options.title.empty()
+                          ? fittedParamsTitle(record, name, options.threshold)
+                          : options.title;
+        MonthlyParams months{};
+        for (int m = 0; m < kMonths; ++m) {
+            model.monthlyTotals[static_cast<std::size_t>(m)] = fit.months[m].meanTotal;
+            months[static_cast<std::size_t>(m)] = fit.months[m].params;
+        }
+        model.months = months;
+        result.station = fittedStation(record, fit.annual, options, result);
+        result.station.model = std::move(model);
+        return result;
+    }
+
+    FitResult operator()(const MarkovModel&) const {
+        FitResult result;
+        MarkovFitOptions markov;
+        markov.threshold = options.threshold;
+        MarkovFit fit;
+        std::string why;
+        if (!fitMarkov(record, markov, fit, why)) throw failure(why);
+        result.report = markovFitReport(fit);
+        result.station = fittedStation(record, annualStats(record), options, result);
+        result.station.model = fit.params;
+        return result;
+    }
+
+    Error failure(const std::string& why) const {
+        Problem problem;
+        problem.file = options.recordFile.string();
+        problem.reason = why;
+        return {ErrorKind::failed,
+                options.recordFile.empty() ? why : options.recordFile.string() + ": " + why,
+                problem};
+    }
+};
+
+// One sample per model.
+struct Sample {
+    float scale;
+    long years;
+    std::uint64_t seed;
+
+    template <class YearModel>
+    std::vector<float> sample(YearModel&& year) const {
+        RandomStream st;
+        st.seed(seed);
+        std::vector<float> generated(static_cast<std::size_t>(years) * kDaysPerYear);
+        for (long y = 0; y < years; ++y)
+            year(generated.data() + static_cast<std::size_t>(y) * kDaysPerYear, st);
+        return generated;
+    }
+    std::vector<float> operator()(const ClassicModel& m) const {
+        return sample([&](float* row, RandomStream& st) { generateYear(*m.months, scale, row, st); });
+    }
+    std::vector<float> operator()(const MarkovModel& m) const {
+        return sample([&](float* row, RandomStream& st) { generateMarkovYear(m, scale, row, st); });
+    }
+};
+
+}  // namespace
+
+DailyRecord readRecord(const std::filesystem::path& path, RecordFormat format) {
+    DailyRecord record;
+    std::string problem;
+    switch (readRecordFile(path, formatName(format), record, problem)) {
+        case RecordRead::ok:
+            break;
+        case RecordRead::notRead:
+            throw unreadable(path, problem);
+        case RecordRead::malformed: {
+            Problem why;
+            why.file = path.string();
+            why.reason = problem;
+            throw Error(ErrorKind::invalid, problem, why);
+        }
+    }
+    return record;
+}
+
+FitResult fit(const DailyRecord& record, const FitOptions& given) {
+    FitOptions options = given;
+    if (options.code.empty()) {
+        const std::string stem = options.recordFile.stem().string();
+        options.code = isStationCode(stem) ? stem : "station";
+    }
+    if (!isStationCode(options.code))
+        throw Error(ErrorKind::invalid,
+                    "a station's code must be 1 to 32 letters, digits, '-' or '_', not " +
+                        rainseries::quoted(options.code));
+    if (!(options.threshold > 0.0) || !std::isfinite(options.threshold))
+        throw Error(ErrorKind::invalid,
+                    "the wet-day threshold must be a positive number of mm, not " +
+                        formatGeneral(options.threshold, 6));
+    return std::visit(Fit{record, options}, options.model);
+}
+
+std::vector<float> sampleYears(const Station& station, long years, std::uint64_t seed) {
+    const Station ready = withParametersLoaded(station);
+    return std::visit(Sample{ready.scale, years < 0 ? 0 : years, seed}, ready.model);
+}
+
+TargetFitResult fitTarget(const TargetFitOptions& o) {
+    std::string text, reason;
+    if (!readWholeFile(o.normals, text, reason))
+        throw unreadable(o.normals, o.normals.string() + ": cannot read: " + reason);
+    DeriveTarget target;
+    long line = 0;
+    if (!parseNormals(text, target.normals, line, reason)) {
+        Problem why;
+        why.file = o.normals.string();
+        why.line = line;
+        why.reason = reason;
+        throw Error(ErrorKind::invalid,
+                    (line > 0 ? o.normals.string() + ":" + std::to_string(line)
+                              : o.normals.string()) +
+                        ": " + reason,
+                    why);
+    }
+    const bool hasTable = o.table && !o.table->checksNothing();
+    if (!hasTable && !(o.cv > 0.0))
+        throw Error(ErrorKind::invalid,
+                    "no class table to aim at (the station checks no annual distribution, or "
+                    "neither --station nor --table was given): give --cv");
+    target.scale = o.scale;
+    target.hasTable = hasTable;
+    if (hasTable) target.table = *o.table;
+    target.cv = o.cv;
+    target.mean = o.mean;
+    target.threshold = o.threshold;
+
+    DeriveResult result;
+    if (!deriveParams(target, result, reason))
+        throw Error(ErrorKind::failed, o.normals.string() + ": " + reason);
+    const auto scale = static_cast<float>(target.scale);
+    const SimulatedYears sim = simulateYears(result.params, scale, o.years, o.seed);
+    const CandidateMeasurement measured =
+        o.measure ? measureCandidates(result.params, scale, quotaTable(target), sim.shares, o.seed)
+                  : CandidateMeasurement{};
+    TargetFitResult out;
+    out.report = deriveReport(target, result, sim, o.years, o.seed, measured);
+    out.model.months = result.params;
+    out.model.monthlyTotals = result.monthlyTotals;
+    out.model.title = !o.title.empty()
+                          ? o.title
+                          : paramFileTitle("Derived by rainseries-fit from monthly normals (",
+                                           o.normals.filename().string(),
+                                           ") and a class table; not observed data");
+    return out;
+}
+
+}  // namespace rainseries

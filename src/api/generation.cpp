@@ -1,0 +1,218 @@
+// The front door's generation: series into memory, series into files, and
+// series in memory written out.
+#include <cstring>
+#include <memory>
+#include <new>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include "api/parameters.h"
+#include "generation/calendar.h"
+#include "generation/daily_model.h"
+#include "generation/run.h"
+#include "output/series_writers.h"
+#include "rainseries/rainseries.h"
+
+namespace rainseries {
+
+std::uint64_t randomSeed() {
+    std::random_device device;
+    const std::uint64_t high = device();
+    return (high << 32) ^ device();
+}
+
+namespace {
+
+// Puts each series, its years in the written order, into one block of
+// (series, years, 365) floats.
+class MemorySeriesWriter : public SeriesWriter {
+  public:
+    MemorySeriesWriter(float* out, int years, int firstIndex)
+        : out_(out), years_(years), firstIndex_(firstIndex) {}
+    std::filesystem::path target(const Station& station, int index) const override {
+        return station.code + "_" + std::to_string(index);
+    }
+    bool write(const Station& /*station*/, int index, const float* rows,
+               const std::vector<int>& order, std::string& /*reason*/) override {
+        float* target = out_ + static_cast<std::size_t>(index - firstIndex_) *
+                                   static_cast<std::size_t>(years_) * kDaysPerYear;
+        for (std::size_t p = 0; p < order.size(); ++p)
+            std::memcpy(target + p * kDaysPerYear,
+                        rows + static_cast<std::size_t>(order[p]) * kDaysPerYear, kRowBytes);
+        return true;
+    }
+
+  private:
+    float* out_;
+    int years_;
+    int firstIndex_;
+};
+
+// Keeps a run's summaries and its first error; hands progress on to the
+// caller's observer.
+class EnsembleObserver : public RunObserver {
+  public:
+    EnsembleObserver(RunObserver* outer, std::vector<SeriesSummary>& summaries)
+        : outer_(outer), summaries_(summaries) {}
+    void seriesProgress(int index, int accepted, std::uint64_t candidates) override {
+        if (outer_ != nullptr) outer_->seriesProgress(index, accepted, candidates);
+    }
+    void seriesDone(int index, int accepted, std::uint64_t candidates) override {
+        if (outer_ != nullptr) outer_->seriesDone(index, accepted, candidates);
+    }
+    bool stopRequested() override {
+        stopped_ = stopped_ || (outer_ != nullptr && outer_->stopRequested());
+        return stopped_;
+    }
+    void seriesSummarised(const SeriesSummary& summary) override { summaries_.push_back(summary); }
+    void warning(std::string_view message) override {
+        if (outer_ != nullptr) outer_->warning(message);
+    }
+    void error(const Error& error) override {
+        if (!error_) error_ = error;
+    }
+    bool stopped() const { return stopped_; }
+    const std::optional<Error>& firstError() const { return error_; }
+
+  private:
+    RunObserver* outer_;
+    std::vector<SeriesSummary>& summaries_;
+    std::optional<Error> error_;
+    bool stopped_ = false;
+};
+
+void checkCounts(int years, int series) {
+    if (years < 1)
+        throw Error(ErrorKind::invalid,
+                    "years: the number of years must be at least 1, not " + std::to_string(years));
+    if (series < 0)
+        throw Error(ErrorKind::invalid, "series: the number of series must be 0 or more, not " +
+                                            std::to_string(series));
+}
+
+}  // namespace
+
+std::vector<float> Ensemble::annualTotals(int i) const {
+    const std::span<const float> v = seriesValues(i);
+    std::vector<float> totals(static_cast<std::size_t>(years));
+    for (std::size_t y = 0; y < totals.size(); ++y) {
+        float t = 0.0f;
+        for (std::size_t d = 0; d < kDaysPerYear; ++d) t += v[y * kDaysPerYear + d];
+        totals[y] = t;
+    }
+    return totals;
+}
+
+Ensemble generate(const Station& station, const GenerateOptions& options) {
+    checkCounts(options.years, options.series);
+    Ensemble e;
+    e.station = withParametersLoaded(station);
+    e.years = options.years;
+    e.series = options.series;
+    e.firstIndex = options.firstIndex;
+    e.seed = options.seed ? *options.seed : randomSeed();
+    const std::size_t cells = matrixBytes(options.years) / sizeof(float);
+    try {
+        e.values.resize(cells * static_cast<std::size_t>(options.series));
+        e.summaries.reserve(static_cast<std::size_t>(options.series));
+    } catch (const std::bad_alloc&) {
+        throw Error(ErrorKind::noMemory, "cannot hold " + std::to_string(options.series) +
+                                             " series of " + std::to_string(options.years) +
+                                             " years in memory");
+    } catch (const std::length_error&) {
+        throw Error(ErrorKind::noMemory, "cannot hold " + std::to_string(options.series) +
+                                             " series of " + std::to_string(options.years) +
+                                             " years in memory");
+    }
+    MemorySeriesWriter writer(e.values.data(), options.years, options.firstIndex);
+    RunRequest request;
+    request.station = e.station;
+    request.years = options.years;
+    request.series = options.series;
+    request.seed = e.seed;
+    request.firstIndex = options.firstIndex;
+    request.writer = &writer;
+    request.threads = options.threads;
+    EnsembleObserver observer(options.observer, e.summaries);
+    const int status = runSeries(request, observer);
+    if (observer.stopped()) throw Error(ErrorKind::failed, "the run was stopped");
+    if (const std::optional<Error>& error = observer.firstError()) {
+        // A series given up: said without the series file of a run to files.
+        if (error->kind() == ErrorKind::stalled)
+            throw Error(ErrorKind::stalled, error->problem().reason, error->problem());
+        throw *error;
+    }
+    if (status != 0) throw Error(ErrorKind::failed, "the run failed");
+    return e;
+}
+
+bool canWrite(SeriesFormat format) {
+    return format != SeriesFormat::netcdf || netcdfAvailable();
+}
+
+std::vector<std::filesystem::path> writeSeries(const Ensemble& ensemble, SeriesFormat format,
+                                               const std::filesystem::path& dir) {
+    SeriesWriterOptions options;
+    options.dir = dir;
+    options.series = ensemble.series;
+    options.firstIndex = ensemble.firstIndex;
+    options.years = ensemble.years;
+    options.seed = ensemble.seed;
+    options.program = "rainseries";
+    std::unique_ptr<SeriesWriter> writer = makeSeriesWriter(format, ensemble.station, options);
+    std::vector<int> order(static_cast<std::size_t>(ensemble.years));
+    for (std::size_t y = 0; y < order.size(); ++y) order[y] = static_cast<int>(y);
+    std::vector<std::filesystem::path> written;
+    for (int i = 0; i < ensemble.series; ++i) {
+        const int index = ensemble.firstIndex + i;
+        const std::filesystem::path target = writer->target(ensemble.station, index);
+        std::string reason;
+        if (!writer->write(ensemble.station, index, ensemble.seriesValues(i).data(), order,
+                           reason)) {
+            Problem why;
+            why.file = target.string();
+            why.reason = reason;
+            throw Error(ErrorKind::notWritten,
+                        "series file '" + target.string() + "' not written: " + reason, why);
+        }
+        if (written.empty() || written.back() != target) written.push_back(target);
+    }
+    return written;
+}
+
+int runSeries(const Station& station, const RunOptions& options, RunObserver& observer) {
+    checkCounts(options.years, options.series);
+    if (!canWrite(options.format))
+        throw Error(ErrorKind::invalid,
+                    "this build has no NetCDF output (configure with -DRAINSERIES_NETCDF=ON and "
+                    "the NetCDF C library installed)");
+    SeriesWriterOptions writing;
+    writing.dir = options.dir;
+    writing.series = options.series;
+    writing.firstIndex = options.firstIndex;
+    writing.years = options.years;
+    writing.seed = options.seed;
+    writing.program = options.program;
+    writing.commandLine = options.commandLine;
+    writing.hook = options.temporaryFiles;
+    const std::unique_ptr<SeriesWriter> writer = makeSeriesWriter(options.format, station, writing);
+    RunRequest request;
+    request.station = station;
+    request.years = options.years;
+    request.series = options.series;
+    request.seed = options.seed;
+    request.firstIndex = options.firstIndex;
+    request.writer = writer.get();
+    request.threads = options.threads;
+    // The warnings come before the run's first event; on two threads their
+    // simulation runs beside the first series' generation.
+    if (options.warnAboutParameters) {
+        request.prelude = [&station](Diagnostics& warnings) {
+            warnAboutParameters(station, parameterFile(station.model), warnings);
+        };
+    }
+    return runSeries(request, observer);
+}
+
+}  // namespace rainseries

@@ -1,0 +1,108 @@
+// The front door's station and parameter files.
+#include <variant>
+
+#include "fitting/fit_output.h"
+#include "fitting/record_fit.h"
+#include "generation/parameter_file.h"
+#include "api/parameters.h"
+#include "generation/station_file.h"
+#include "rainseries/rainseries.h"
+
+namespace rainseries {
+
+namespace {
+
+// Drops whatever it is told.
+class NoDiagnostics : public Diagnostics {
+  public:
+    void report(Severity /*severity*/, std::string_view /*message*/) override {}
+};
+
+Error notWritten(const std::filesystem::path& file, const std::string& problem) {
+    Problem why;
+    why.file = file.string();
+    why.reason = problem;
+    return {ErrorKind::notWritten, problem, why};
+}
+
+}  // namespace
+
+#if RAINSERIES_STATION_FILES
+Station loadStation(const std::filesystem::path& path, Diagnostics* warnings) {
+    NoDiagnostics none;
+    return readStationFile(path, warnings != nullptr ? *warnings : none).station;
+}
+#endif
+
+void saveStation(const Station& station, const std::filesystem::path& path,
+                 const std::function<void(const std::filesystem::path&)>& written,
+                 TemporaryFileHook* hook) {
+    const auto tell = [&written](const std::filesystem::path& file) {
+        if (written) written(file);
+    };
+    struct Save {
+        const Station& station;
+        const std::filesystem::path& path;
+        TemporaryFileHook* hook;
+        const decltype(tell)& told;
+        void operator()(const ClassicModel& m) const {
+            std::string problem;
+            std::filesystem::path params = m.paramsFile;
+            if (m.months) {
+                params = paramsBesideStationFile(path);
+                saveParameterFile(m, params, hook);
+                told(params);
+            }
+            // The parameter file as the station file's folder reaches it.
+            const std::filesystem::path folder = path.parent_path();
+            const std::filesystem::path name =
+                params.parent_path() == folder ? params.filename() : params;
+            if (!writeClassicStationFile(path, station, name.generic_string(), hook, problem))
+                throw notWritten(path, problem);
+            told(path);
+        }
+        void operator()(const MarkovModel& m) const {
+            std::string problem;
+            if (!writeMarkovStationFile(path, station, m, hook, problem))
+                throw notWritten(path, problem);
+            told(path);
+        }
+    };
+    std::visit(Save{station, path, hook, tell}, station.model);
+}
+
+MonthlyParams readParameterFile(const std::filesystem::path& path) {
+    MonthlyParams months{};
+    std::string problem;
+    switch (readMonthParams(path, months, problem)) {
+        case ParamStatus::ok:
+            break;
+        case ParamStatus::notOpened:
+            throw unreadableParameterFile(path, problem);
+        case ParamStatus::malformed: {
+            Problem why;
+            why.file = path.string();
+            why.reason = problem;
+            throw Error(ErrorKind::invalid, problem, why);
+        }
+    }
+    return months;
+}
+
+void checkParameterFileTitle(const std::string& title) {
+    std::string problem;
+    if (!checkParamFileHeader(title, problem)) throw Error(ErrorKind::invalid, problem);
+}
+
+void saveParameterFile(const ClassicModel& model, const std::filesystem::path& path,
+                       TemporaryFileHook* hook) {
+    if (!model.months)
+        throw Error(ErrorKind::invalid,
+                    path.string() + ": the model holds no months to write (its parameters are "
+                                    "read from " + model.paramsFile.string() + ")");
+    std::string problem;
+    if (!writeParamFile(path, model.title, model.monthlyTotals, *model.months, hook, problem))
+        throw notWritten(path, problem);
+}
+
+}  // namespace rainseries

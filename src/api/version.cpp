@@ -1,0 +1,7 @@
+#include "rainseries/rainseries.h"
+
+namespace rainseries {
+
+const char* version() { return RAINSERIES_VERSION; }
+
+}  // namespace rainseries

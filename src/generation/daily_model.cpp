@@ -1,0 +1,64 @@
+#include "generation/daily_model.h"
+
+#include <variant>
+
+#include "generation/parameter_checks.h"
+
+namespace rainseries {
+
+const char* modelName(const DailyModel& model) {
+    struct Name {
+        const char* operator()(const ClassicModel&) const { return "classic"; }
+        const char* operator()(const MarkovModel&) const { return "markov"; }
+    };
+    return std::visit(Name{}, model);
+}
+
+ParamStatus loadParameters(DailyModel& model, std::string& problem) {
+    struct Load {
+        std::string& problem;
+        ParamStatus operator()(ClassicModel& m) const {
+            if (m.months) return ParamStatus::ok;
+            MonthlyParams months{};
+            const ParamStatus status = readMonthParams(m.paramsFile, months, problem);
+            if (status == ParamStatus::ok) m.months = months;
+            return status;
+        }
+        ParamStatus operator()(MarkovModel&) const { return ParamStatus::ok; }
+    };
+    return std::visit(Load{problem}, model);
+}
+
+std::filesystem::path parameterFileToRead(const DailyModel& model) {
+    const auto* classic = std::get_if<ClassicModel>(&model);
+    return classic != nullptr && !classic->months ? classic->paramsFile : std::filesystem::path();
+}
+
+std::filesystem::path parameterFile(const DailyModel& model) {
+    const auto* classic = std::get_if<ClassicModel>(&model);
+    return classic != nullptr ? classic->paramsFile : std::filesystem::path();
+}
+
+void warnAboutParameters(const Station& station, const std::filesystem::path& fileName,
+                         Diagnostics& warnings) {
+    struct Warn {
+        const Station& station;
+        const std::filesystem::path& fileName;
+        Diagnostics& warnings;
+        void operator()(const ClassicModel& m) const {
+            MonthlyParams months{};
+            if (m.months) {
+                months = *m.months;
+            } else {
+                std::string problem;
+                if (readMonthParams(m.paramsFile, months, problem) != ParamStatus::ok) return;
+            }
+            warnImplausibleParams(months, fileName, warnings);
+            warnYearsBeyondClasses(months, station.scale, station.code, fileName, warnings);
+        }
+        void operator()(const MarkovModel&) const {}
+    };
+    std::visit(Warn{station, fileName, warnings}, station.model);
+}
+
+}  // namespace rainseries

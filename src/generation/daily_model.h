@@ -1,0 +1,37 @@
+// What differs between the daily models where a run meets them: their
+// parameters made ready for a series, and the warnings on them. Each is one
+// dispatch on the model's type.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/diagnostics.h"
+#include "generation/parameter_file.h"
+#include "rainseries/models.h"
+#include "rainseries/station.h"
+
+namespace rainseries {
+
+// Makes `model`'s parameters ready for generating: a classic model without
+// months held reads them from its parameter file (readMonthParams: notOpened
+// or malformed with `problem`); every other model is ready as it is.
+ParamStatus loadParameters(DailyModel& model, std::string& problem);
+
+// The parameter file that a classic model without months held reads; empty
+// for every other model. Never fails.
+std::filesystem::path parameterFileToRead(const DailyModel& model);
+
+// The parameter file of a classic model (read or to be read; may be empty);
+// empty for every other model. Never fails.
+std::filesystem::path parameterFile(const DailyModel& model);
+
+// Warns on `warnings` of a classic model's parameters that cannot be meant
+// and of a model that sends more than 1% of its years beyond the classes
+// (parameter_checks.h), naming the parameter file as `fileName`; a parameter
+// file that cannot be read is left to the run to report. The markov model's
+// parameters are checked when its station file is read: nothing is said here.
+void warnAboutParameters(const Station& station, const std::filesystem::path& fileName,
+                         Diagnostics& warnings);
+
+}  // namespace rainseries

@@ -1,0 +1,130 @@
+#include "generation/station_file.h"
+
+#include <charconv>
+#include <variant>
+
+#include "core/text.h"
+
+namespace rainseries {
+
+namespace {
+
+// The shortest text that reads back to `v` as a float.
+std::string shortest(float v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return {buf, res.ptr};
+}
+
+// A TOML basic string holding `text` (valid UTF-8): quotes, backslashes and
+// control characters escaped.
+std::string tomlString(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out + '"';
+}
+
+// The shortest text that reads back to `v` as a double.
+std::string shortestDouble(double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return {buf, res.ptr};
+}
+
+// The lines common to both models: code to classes.
+std::string stationHead(const Station& station) {
+    std::string text = "# rainseries station file\n";
+    text += "code = " + tomlString(station.code) + "\n";
+    text += "name = " + tomlString(station.name) + "\n";
+    text += "scale = " + shortest(station.scale) + "\n";
+    if (station.classes.checksNothing()) {
+        text += "# no class table: annual totals are not checked (a table is a list of ten "
+                "shares, one per 100-mm class)\n";
+    } else {
+        text += "classes = [";
+        for (std::size_t c = 0; c < 10; ++c) {
+            if (c > 0) text += ", ";
+            text += shortest(station.classes.shares[c]);
+        }
+        text += "]\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+bool isStationCode(std::string_view code) {
+    return !code.empty() && code.size() <= 32 &&
+           code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                  "0123456789-_") == std::string_view::npos;
+}
+
+std::string stationFileText(const Station& station, std::string_view paramsName) {
+    std::string text = stationHead(station);
+    text += "params = " + tomlString(paramsName) + "\n";
+    if (!station.source.empty()) text += "source = " + tomlString(station.source) + "\n";
+    return text;
+}
+
+std::string stationFileText(const Station& station, const MarkovModel& params) {
+    std::string text = stationHead(station);
+    if (!station.source.empty()) text += "source = " + tomlString(station.source) + "\n";
+    text += "model = \"markov\"\n\n[markov]\n";
+    const bool gamma = params.family == AmountFamily::gamma;
+    text += std::string("family = \"") + (gamma ? "gamma" : "mixture") + "\"\n";
+    text += "threshold = " + shortestDouble(params.threshold) + "\n";
+    text += "year_cv = " + shortestDouble(params.yearCv) + "\n";
+    // Each of the month factor's keys when it is not its default, 0: a
+    // correlation without a spread does nothing, but is the file's to keep.
+    if (params.monthSd > 0.0) text += "month_sd = " + shortestDouble(params.monthSd) + "\n";
+    if (params.monthRho > 0.0) text += "month_rho = " + shortestDouble(params.monthRho) + "\n";
+    auto list = [&](const char* key, auto field) {
+        text += key;
+        text += " = [";
+        for (int m = 0; m < 12; ++m) {
+            if (m > 0) text += ", ";
+            text += field(params.months[m]);
+        }
+        text += "]\n";
+    };
+    list("p_wet_dry", [](const MarkovMonth& x) { return shortest(x.pWetDry); });
+    list("p_wet_wet", [](const MarkovMonth& x) { return shortest(x.pWetWet); });
+    if (gamma) {
+        list("shape", [](const MarkovMonth& x) { return shortestDouble(x.shape); });
+        list("scale", [](const MarkovMonth& x) { return shortestDouble(x.scale); });
+    } else {
+        list("weight", [](const MarkovMonth& x) { return shortestDouble(x.weight); });
+        list("mean1", [](const MarkovMonth& x) { return shortestDouble(x.mean1); });
+        list("mean2", [](const MarkovMonth& x) { return shortestDouble(x.mean2); });
+    }
+    bool anyLimit = false;
+    for (const MarkovMonth& x : params.months) anyLimit = anyLimit || x.limit > 0.0;
+    if (anyLimit) list("limit", [](const MarkovMonth& x) { return shortestDouble(x.limit); });
+    return text;
+}
+
+std::string stationFileText(const Station& station) {
+    struct Text {
+        const Station& station;
+        std::string operator()(const ClassicModel& m) const {
+            return stationFileText(station, m.paramsFile.generic_string());
+        }
+        std::string operator()(const MarkovModel& m) const { return stationFileText(station, m); }
+    };
+    return std::visit(Text{station}, station.model);
+}
+
+}  // namespace rainseries

@@ -1,0 +1,35 @@
+// The series writer of each format, made in one place.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "generation/run.h"
+#include "rainseries/generation.h"
+
+namespace rainseries {
+
+// What a format's writer needs to know besides the station.
+struct SeriesWriterOptions {
+    std::filesystem::path dir;  // folder of the files; empty: the working folder
+    int series = 0;             // series of the run (NetCDF: realizations of the file)
+    int firstIndex = 0;         // index of the first series
+    int years = 0;              // years per series
+    std::uint64_t seed = 0;     // the run's seed
+    std::string program;        // the program that writes, and how it was called
+    std::string commandLine;
+    TemporaryFileHook* hook = nullptr;  // told of each temporary file (may be null)
+};
+
+// Whether this build has the NetCDF writer. Never fails.
+bool netcdfAvailable();
+
+// The writer of `format` for series of `station`. The NetCDF writer records
+// the station's model and its parameters (a classic model's parameter file
+// read when it can be). Needs a format this build writes (netcdfAvailable).
+std::unique_ptr<SeriesWriter> makeSeriesWriter(SeriesFormat format, const Station& station,
+                                               const SeriesWriterOptions& options);
+
+}  // namespace rainseries
