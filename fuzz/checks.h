@@ -26,16 +26,20 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "generation/daily_model.h"
 #include "generation/year_model.h"
-#include "generation/dialogue.h"
+#include "common/dialogue.h"
 #include "generation/parameter_file.h"
 #include "generation/series_file.h"
 #include "generation/station_file.h"
 
 namespace fuzzchecks {
 using namespace rainseries;
+using rainseries::tools::AnswerRead;
+using rainseries::tools::readAnswer;
 
 namespace detail {
 
@@ -448,25 +452,27 @@ inline std::string checkStationFile(std::string_view text) {
     for (const float share : s.classes.shares) {
         if (!(share >= 0.0f && share <= 1.0f)) return "accepted share " + hexBits(share);
     }
-    if (f.model == "markov") {
-        for (const rainseries::MarkovMonth& m : f.markov.months) {
+    if (const auto* markov = std::get_if<rainseries::MarkovModel>(&s.model)) {
+        for (const rainseries::MarkovMonth& m : markov->months) {
             if (!(m.pWetDry >= 0.0f && m.pWetDry <= 1.0f && m.pWetWet >= 0.0f &&
                   m.pWetWet <= 1.0f))
                 return "accepted a probability outside 0 to 1";
-            if (m.limit != 0.0 && !(m.limit > f.markov.threshold))
+            if (m.limit != 0.0 && !(m.limit > markov->threshold))
                 return "accepted a limit not above the threshold";
         }
         StationFile again;
         try {
             CollectingDiagnostics none;
-            again = parseStationText(stationFileText(s, f.markov), file, none);
+            again = parseStationText(stationFileText(s, *markov), file, none);
         } catch (const std::exception& e) {
             return std::string("the written markov station file does not read back: ") +
                    show(e.what(), 200);
         }
-        const rainseries::MarkovModel& a = f.markov;
-        const rainseries::MarkovModel& b = again.markov;
-        bool same = again.model == "markov" && a.family == b.family &&
+        const rainseries::MarkovModel& a = *markov;
+        const auto* readBack = std::get_if<rainseries::MarkovModel>(&again.station.model);
+        if (readBack == nullptr) return "the written markov station file reads back to another model";
+        const rainseries::MarkovModel& b = *readBack;
+        bool same = a.family == b.family &&
                     a.threshold == b.threshold && a.yearCv == b.yearCv && a.monthSd == b.monthSd &&
                     a.monthRho == b.monthRho &&
                     again.station.code == s.code;
@@ -480,22 +486,25 @@ inline std::string checkStationFile(std::string_view text) {
         if (!same) return "the written markov station file reads back to other parameters";
         return {};
     }
-    if (f.model != "classic") return "accepted model '" + show(f.model) + "'";
-    if (f.paramsPath.is_relative() && f.paramsPath.parent_path().empty())
-        return "parameter file '" + show(f.paramsPath.string()) + "' not in the file's folder";
+    const auto* classic = std::get_if<rainseries::ClassicModel>(&s.model);
+    if (classic == nullptr) return "accepted a model that is neither markov nor classic";
+    const std::filesystem::path& paramsPath = classic->paramsFile;
+    if (paramsPath.is_relative() && paramsPath.parent_path().empty())
+        return "parameter file '" + show(paramsPath.string()) + "' not in the file's folder";
     // Round trip through the writer.
     StationFile again;
     try {
         CollectingDiagnostics none;
-        std::string paramsName = f.paramsPath.string();
-        if (f.paramsPath.is_relative()) paramsName = paramsName.substr(5);  // after "fuzz/"
+        std::string paramsName = paramsPath.string();
+        if (paramsPath.is_relative()) paramsName = paramsName.substr(5);  // after "fuzz/"
         again = parseStationText(stationFileText(s, paramsName), file, none);
     } catch (const std::exception& e) {
         return std::string("the written station file does not read back: ") + show(e.what(), 200);
     }
     const Station& t = again.station;
     if (t.code != s.code || t.name != s.name || !sameBits(t.scale, s.scale) ||
-        !(t.classes == s.classes) || t.source != s.source || again.paramsPath != f.paramsPath)
+        !(t.classes == s.classes) || t.source != s.source ||
+        rainseries::parameterFile(t.model) != paramsPath)
         return "the written station file reads back to another station";
     return {};
 }

@@ -1,44 +1,24 @@
-// The Python module rainseries: stations and the generator, over the library.
+// The Python module rainseries: bindings of the library's front door
+// (rainseries/rainseries.h). Python's types in, the library's calls, Python's
+// types and exceptions out; no model of its own.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <new>
+#include <memory>
 #include <optional>
-#include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "checking/check.h"
-#include "checking/check_input.h"
-#include "checking/observed_comparison.h"
-#include "checking/observed_report_text.h"
-#include "checking/report_text.h"
-#include "checking/spells.h"
-#include "core/diagnostics.h"
-#include "core/text.h"
-#include "fitting/fit_output.h"
-#include "fitting/markov_fit.h"
-#include "fitting/record.h"
-#include "fitting/record_fit.h"
-#include "fitting/record_station.h"
-#include "generation/calendar.h"
-#include "generation/parameter_checks.h"
-#include "generation/parameter_file.h"
-#include "generation/run.h"
-#include "generation/series_file.h"
-#include "generation/station_file.h"
-#include "generation/stations.h"
+#include "rainseries/rainseries.h"
 
 namespace py = pybind11;
 
@@ -57,13 +37,33 @@ class SeriesStalled : public std::runtime_error {
     throw py::error_already_set();
 }
 
-// The seed of a call: a fresh one from std::random_device for None, else a
-// Python int in 0 ... 2^64 - 1 (ValueError otherwise).
-std::uint64_t seedOf(const py::object& seed) {
-    if (seed.is_none()) {
-        std::random_device device;
-        return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+// Raises the Python exception of the library's `error`: FileNotFoundError for
+// a file that is not there, OSError for one that cannot be read or written,
+// StallError for a series given up, MemoryError, else ValueError; `more` is
+// added to the message.
+[[noreturn]] void raiseError(const Error& error, const std::string& more = {}) {
+    const std::string message = error.what() + more;
+    switch (error.kind()) {
+        case ErrorKind::notFound:
+            raise(PyExc_FileNotFoundError, message);
+        case ErrorKind::unreadable:
+        case ErrorKind::notWritten:
+            raise(PyExc_OSError, message);
+        case ErrorKind::stalled:
+            throw SeriesStalled(message);
+        case ErrorKind::noMemory:
+            raise(PyExc_MemoryError, message);
+        case ErrorKind::invalid:
+        case ErrorKind::failed:
+            break;
     }
+    raise(PyExc_ValueError, message);
+}
+
+// The seed of a call: a fresh one for None, else a Python int in
+// 0 ... 2^64 - 1 (ValueError otherwise).
+std::uint64_t seedOf(const py::object& seed) {
+    if (seed.is_none()) return randomSeed();
     if (!py::isinstance<py::int_>(seed) || py::isinstance<py::bool_>(seed))
         raise(PyExc_TypeError, "seed: an int or None, not " +
                                    std::string(py::str(seed.get_type().attr("__name__"))));
@@ -76,34 +76,15 @@ std::uint64_t seedOf(const py::object& seed) {
     return value;
 }
 
-// The program's own model fitted to a record and held in memory: what its
-// parameter file gets.
-struct ClassicFit {
-    std::string title;  // the parameter file's first line
-    double totals[12] = {};
-    MonthParams months[12] = {};
-};
-
-// A station as Python sees it: a catalogue station, one read from a station
-// file (which names its parameter file or holds a markov model), or one fitted
-// to an observed record by fit_observed.
+// A station as Python sees it: the library's station, and where it came
+// from: the station file read or last saved, or the record it was fitted to
+// and the fit's report.
 struct PyStation {
     Station station;
-    std::optional<std::filesystem::path> params;  // the parameter file, once known
-    std::optional<std::filesystem::path> file;    // the station file read or saved
-    std::optional<MarkovModel> markov;           // the markov model, for such a station
-    std::optional<ClassicFit> fitted;             // the program's own model, fitted
-    std::string fitReport;                        // what rainseries-fit prints of the fit
-    std::string fittedTo;                         // the record of a fit, as given
+    std::optional<std::filesystem::path> file;
+    std::string fitReport;
+    std::string fittedTo;
 };
-
-// Raises FileNotFoundError with `message` (the library's, naming the file)
-// when `path` does not exist, else OSError: for a file that cannot be read.
-[[noreturn]] void raiseUnreadable(const std::filesystem::path& path, const std::string& message) {
-    std::error_code ignored;
-    raise(std::filesystem::exists(path, ignored) ? PyExc_OSError : PyExc_FileNotFoundError,
-          message);
-}
 
 // Gives `message` to Python as a UserWarning (raises if a warning filter turns
 // it into an error).
@@ -111,46 +92,22 @@ void warn(const std::string& message) {
     if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) throw py::error_already_set();
 }
 
-// Gives the library's warnings to Python (see warn).
 void warnAll(const CollectingDiagnostics& diagnostics) {
     for (const std::string& w : diagnostics.of(Severity::warning)) warn(w);
 }
 
-// The parameter file of `station`: `params` when given, else the station
-// file's, else <code>.txt in `paramsDir` when given, else <code>.txt in the
-// working folder.
-std::filesystem::path paramsPathOf(const PyStation& station,
-                                   const std::optional<std::filesystem::path>& params,
-                                   const std::optional<std::filesystem::path>& paramsDir) {
-    if (params) return *params;
-    if (station.params) return *station.params;
-    const std::string name = station.station.code + ".txt";
-    return paramsDir ? *paramsDir / name : std::filesystem::path(name);
+// The station that generate() and check() use: its parameter file replaced by
+// `params`, or for a catalogue station looked for in `paramsDir`. Throws
+// Error for a station without a parameter file when either is given.
+Station withParams(const Station& s, const std::optional<std::filesystem::path>& params,
+                   const std::optional<std::filesystem::path>& paramsDir) {
+    if (params) return withParameterFile(s, *params);
+    if (paramsDir) {
+        const Station moved = withParameterFile(s, parameterFileIn(*paramsDir, s.code));
+        return s.number > 0 ? moved : s;
+    }
+    return s;
 }
-
-// Puts each series, its years in the written order, into one block of
-// (series, years, 365) floats.
-class ArraySeriesWriter : public SeriesWriter {
-  public:
-    ArraySeriesWriter(float* out, int years) : out_(out), years_(years) {}
-    std::filesystem::path target(const Station& station, int index) const override {
-        return station.code + "_" + std::to_string(index);
-    }
-    bool write(const Station&, int index, const float* rows, const std::vector<int>& order,
-               std::string&) override {
-        float* target = out_ + static_cast<std::size_t>(index) *
-                                   static_cast<std::size_t>(years_) * kDaysPerYear;
-        for (std::size_t p = 0; p < order.size(); ++p)
-            std::memcpy(target + p * kDaysPerYear,
-                        rows + static_cast<std::size_t>(order[p]) * kDaysPerYear,
-                        kDaysPerYear * sizeof(float));
-        return true;
-    }
-
-  private:
-    float* out_;
-    int years_;
-};
 
 // Looks for Ctrl-C (and any other signal with a Python handler) while a run
 // goes on without the interpreter lock: whenever the run asks, takes the lock
@@ -166,7 +123,6 @@ class InterruptWatch : public RunObserver {
         Py_XDECREF(value_);
         Py_XDECREF(trace_);
     }
-    void seriesProgress(int, int, std::uint64_t) override {}
     bool stopRequested() override {
         if (interrupted_) return true;
         py::gil_scoped_acquire held;
@@ -192,69 +148,54 @@ class InterruptWatch : public RunObserver {
     PyObject* trace_ = nullptr;
 };
 
+// The values of `ensemble` as a numpy array (series, years, 365) that owns
+// them: no copy.
+py::array_t<float> arrayOf(Ensemble&& ensemble) {
+    auto* values = new std::vector<float>(std::move(ensemble.values));
+    const py::capsule owner(values, [](void* p) { delete static_cast<std::vector<float>*>(p); });
+    return py::array_t<float>({static_cast<py::ssize_t>(ensemble.series),
+                               static_cast<py::ssize_t>(ensemble.years),
+                               static_cast<py::ssize_t>(kDaysPerYear)},
+                              values->data(), owner);
+}
+
 py::object generate(const PyStation& station, int years, int series, const py::object& seedArg,
                     const std::optional<std::filesystem::path>& params,
                     const std::optional<std::filesystem::path>& paramsDir, bool returnSeed) {
-    if (years < 1)
-        raise(PyExc_ValueError,
-              "years: the number of years must be at least 1, not " + std::to_string(years));
-    if (series < 0)
-        raise(PyExc_ValueError,
-              "series: the number of series must be 0 or more, not " + std::to_string(series));
-    const std::uint64_t seed = seedOf(seedArg);
-    if (station.markov && (params || paramsDir))
-        raise(PyExc_ValueError, "params, params_dir: station " + station.station.code +
-                                    " is of the markov model, which has no parameter file");
-    const bool inMemory = !params && !station.params && station.fitted;
-    const std::filesystem::path path =
-        station.markov || inMemory ? std::filesystem::path() : paramsPathOf(station, params, paramsDir);
-    // The run reads the file again; reading it first turns its problems into
-    // the right Python exceptions.
-    MonthlyParams months{};
-    std::string problem;
-    switch (path.empty() ? ParamStatus::ok : readMonthParams(path, months, problem)) {
-        case ParamStatus::ok:
-            break;
-        case ParamStatus::notOpened:
-            raise(PyExc_FileNotFoundError,
-                  "parameter file '" + path.string() + "' cannot be read: " + problem +
-                      " (give its path as params= or its folder as params_dir=)");
-        case ParamStatus::malformed:
-            raise(PyExc_ValueError, problem);
+    GenerateOptions options;
+    options.years = years;
+    options.series = series;
+    options.seed = seedOf(seedArg);
+    Station chosen;
+    try {
+        chosen = withParams(station.station, params, paramsDir);
+    } catch (const Error& e) {
+        raise(PyExc_ValueError, std::string("params, params_dir: ") + e.what());
     }
-
-    py::array_t<float> result({static_cast<py::ssize_t>(series), static_cast<py::ssize_t>(years),
-                               static_cast<py::ssize_t>(kDaysPerYear)});
-    ArraySeriesWriter writer(result.mutable_data(), years);
-    RunRequest request;
-    request.station = station.station;
-    request.years = years;
-    request.series = series;
-    request.seed = seed;
-    request.paramsPath = path;
-    request.writer = &writer;
-    if (station.markov) request.markov = &*station.markov;
-    if (inMemory) request.months = &station.fitted->months;
-    CollectingDiagnostics diagnostics;
     InterruptWatch watch;
-    int status = 0;
+    options.observer = &watch;
+    std::optional<Ensemble> ensemble;
+    std::optional<Error> error;
     {
         py::gil_scoped_release released;
-        std::ostringstream ignored;
-        status = runSeries(request, ignored, diagnostics, &watch);
+        try {
+            ensemble = rainseries::generate(chosen, options);
+        } catch (const Error& e) {
+            error = e;
+        }
     }
     watch.raiseIfInterrupted();
-    if (status != 0) {
-        // The parameter file was read and the writer cannot fail: what is left
-        // is a matrix that cannot be had, or a series given up.
-        const std::vector<std::string> errors = diagnostics.of(Severity::error);
-        std::string message = errors.empty() ? "the run failed" : errors.front();
-        if (message.starts_with("cannot reserve")) throw std::bad_alloc();
-        // No file is involved here.
-        constexpr std::string_view kFileNote = "; no series file written";
-        if (message.ends_with(kFileNote)) message.resize(message.size() - kFileNote.size());
-        throw SeriesStalled(message);
+    if (error) {
+        const bool file = error->kind() == ErrorKind::notFound ||
+                          error->kind() == ErrorKind::unreadable;
+        if (file)
+            raise(PyExc_FileNotFoundError,
+                  std::string(error->what()) +
+                      " (give its path as params= or its folder as params_dir=)");
+        raiseError(*error);
     }
+    const std::uint64_t seed = ensemble->seed;
+    py::array_t<float> result = arrayOf(std::move(*ensemble));
     if (returnSeed) return py::make_tuple(result, seed);
     return result;
 }
@@ -267,41 +208,40 @@ py::object classesOf(const PyStation& s) {
 
 PyStation fromFile(const std::filesystem::path& path) {
     CollectingDiagnostics warnings;
+    PyStation station;
     try {
-        StationFile file = readStationFile(path, warnings);
-        warnAll(warnings);
-        PyStation station;
-        station.station = std::move(file.station);
-        station.file = path;
-        if (file.model == "markov")
-            station.markov = file.markov;
-        else
-            station.params = std::move(file.paramsPath);
-        return station;
-    } catch (const StationFileError& e) {
+        station.station = loadStation(path, &warnings);
+    } catch (const Error& e) {
         raise(PyExc_ValueError, e.what());
     }
+    warnAll(warnings);
+    station.file = path;
+    return station;
 }
-
 
 // ---- Fitting ---------------------------------------------------------------
 
-// Reads the record at `path` in `format` without the interpreter lock; raises
-// FileNotFoundError/OSError when it cannot be read, ValueError when it does
-// not parse (the library's message naming the file and line).
-DailyRecord readRecord(const std::filesystem::path& path, const std::string& format) {
-    if (format != "auto" && format != "csv" && format != "series")
-        raise(PyExc_ValueError,
-              "format: \"auto\", \"csv\" or \"series\", not " + rainseries::quoted(format, 40));
+RecordFormat recordFormatOf(const std::string& format) {
+    if (format == "auto") return RecordFormat::automatic;
+    if (format == "csv") return RecordFormat::csv;
+    if (format == "series") return RecordFormat::series;
+    raise(PyExc_ValueError,
+          "format: \"auto\", \"csv\" or \"series\", not '" + format.substr(0, 40) + "'");
+}
+
+// Reads the record at `path` without the interpreter lock.
+DailyRecord readRecordFile(const std::filesystem::path& path, RecordFormat format) {
+    std::optional<Error> error;
     DailyRecord record;
-    std::string problem;
-    RecordRead status;
     {
         py::gil_scoped_release released;
-        status = readRecordFile(path, format, record, problem);
+        try {
+            record = readRecord(path, format);
+        } catch (const Error& e) {
+            error = e;
+        }
     }
-    if (status == RecordRead::notRead) raiseUnreadable(path, problem);
-    if (status == RecordRead::malformed) raise(PyExc_ValueError, problem);
+    if (error) raiseError(*error);
     return record;
 }
 
@@ -316,42 +256,48 @@ std::string fittedCode(const std::optional<std::string>& code,
     if (!isStationCode(chosen))
         raise(PyExc_ValueError,
               std::string(code ? "code" : save ? "save" : "the record's file name") +
-                  ": a station's code must be 1 to 32 letters, digits, '-' or '_', not " +
-                  rainseries::quoted(chosen) + (code ? "" : " (give code=)"));
+                  ": a station's code must be 1 to 32 letters, digits, '-' or '_', not '" +
+                  chosen + "'" + (code ? "" : " (give code=)"));
     return chosen;
 }
 
-// Writes `station` (a markov station or a fitted one of the program's own
-// model) to the station file `path`, NAME.toml, and for the program's own
-// model its parameter file NAME.txt beside it first, each whole or not at all;
-// afterwards the station knows its files. Raises ValueError for a station that
-// holds no model of its own or a path not ending in .toml, OSError when a file
-// cannot be written.
-void saveStation(PyStation& s, const std::filesystem::path& path) {
+// Writes `s` to the station file `path` (NAME.toml; a classic model's months
+// go to NAME.txt beside it first); afterwards the station knows its files.
+void saveStationFile(PyStation& s, const std::filesystem::path& path) {
     if (path.extension() != ".toml")
-        raise(PyExc_ValueError, "save: a station file's name ends in .toml, not " +
-                                    rainseries::quoted(path.string(), 200));
-    if (!s.markov && !s.fitted)
+        raise(PyExc_ValueError, "save: a station file's name ends in .toml, not '" +
+                                    path.string().substr(0, 200) + "'");
+    if (!holdsParameters(s.station.model))
         raise(PyExc_ValueError, "station " + s.station.code +
                                     " holds no model of its own: only a station of fit_observed "
                                     "or of the markov model can be saved");
-    std::string problem;
-    bool written = false;
-    const std::filesystem::path params = paramsBesideStationFile(path);
+    std::optional<Error> error;
+    Station saved;
     {
         py::gil_scoped_release released;
-        if (s.markov) {
-            written = writeMarkovStationFile(path, s.station, *s.markov, nullptr, problem);
-        } else {
-            written = writeParamFile(params, s.fitted->title, s.fitted->totals, s.fitted->months,
-                                     nullptr, problem) &&
-                      writeClassicStationFile(path, s.station, params.filename().string(),
-                                              nullptr, problem);
+        try {
+            saved = saveStation(s.station, path);
+        } catch (const Error& e) {
+            error = e;
         }
     }
-    if (!written) raise(PyExc_OSError, problem);
+    if (error) raiseError(*error);
+    s.station = std::move(saved);
     s.file = path;
-    if (!s.markov) s.params = params;
+}
+
+// `v` as "%.6g" writes it.
+std::string general(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+void checkThreshold(double threshold) {
+    if (!(threshold > 0.0) || !std::isfinite(threshold))
+        raise(PyExc_ValueError,
+              "threshold: the wet-day threshold must be a positive number of mm, not " +
+                  general(threshold));
 }
 
 PyStation fitObserved(const std::filesystem::path& path, double threshold,
@@ -359,78 +305,66 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
                       const std::optional<std::string>& code, const std::string& format,
                       bool plainMl, const std::optional<std::string>& title,
                       const std::optional<std::filesystem::path>& save) {
-    if (!(threshold > 0.0) || !std::isfinite(threshold))
-        raise(PyExc_ValueError, "threshold: the wet-day threshold must be a positive number of mm, not " +
-                                    formatGeneral(threshold, 6));
+    checkThreshold(threshold);
     if (model != "markov" && model != "classic")
-        raise(PyExc_ValueError, "model: \"markov\" or \"classic\", not " + rainseries::quoted(model, 40));
+        raise(PyExc_ValueError,
+              "model: \"markov\" or \"classic\", not '" + model.substr(0, 40) + "'");
     if (name && name->empty()) raise(PyExc_ValueError, "name: must not be empty");
-    std::string problem;
     if (title && model != "classic")
         raise(PyExc_ValueError, "title: the first line of a parameter file: the markov model has none "
                                 "(give model=\"classic\")");
-    if (title && !checkParamFileHeader(*title, problem)) raise(PyExc_ValueError, "title: " + problem);
-    if (plainMl && model != "classic")
-        raise(PyExc_ValueError, "plain_ml: a choice of the classic model's fit (give model=\"classic\")");
-    const std::string stationCode = fittedCode(code, save, path);
-    const DailyRecord record = readRecord(path, format);
-    const std::string recordName = path.filename().string();
-    const std::string stationName = fittedStationName(name.value_or(""), path);
-
-    PyStation result;
-    result.fittedTo = path.string();
-    std::string why;
-    bool fitted = false;
-    std::vector<std::string> fitWarnings;
-    {
-        py::gil_scoped_release released;
-        if (model == "markov") {
-            MarkovFitOptions options;
-            options.threshold = threshold;
-            MarkovFit fit;
-            fitted = fitMarkov(record, options, fit, why);
-            if (fitted) {
-                result.markov = fit.params;
-                result.fitReport = markovFitReport(fit);
-                result.station = recordStation(record, annualStats(record), stationCode,
-                                               stationName, classes, why);
-            }
-        } else {
-            ClassicFitOptions options;
-            options.threshold = threshold;
-            options.keepMean = !plainMl;
-            RecordFit fit;
-            fitted = fitRecord(record, options, fit, why);
-            if (fitted) {
-                ClassicFit held;
-                held.title = title ? *title : fittedParamsTitle(record, recordName, threshold);
-                for (int m = 0; m < 12; ++m) {
-                    held.totals[m] = fit.months[m].meanTotal;
-                    held.months[m] = fit.months[m].params;
-                }
-                result.fitted = held;
-                result.fitReport = fitReport(record, fit, options, recordName);
-                for (const std::string& w : fit.warnings) fitWarnings.push_back(path.string() + ": " + w);
-                result.station =
-                    recordStation(record, fit.annual, stationCode, stationName, classes, why);
-            }
+    if (title) {
+        try {
+            checkParameterFileTitle(*title);
+        } catch (const Error& e) {
+            raise(PyExc_ValueError, std::string("title: ") + e.what());
         }
     }
-    if (!fitted) raise(PyExc_ValueError, path.string() + ": " + why);
-    for (const std::string& w : fitWarnings) warn(w);
-    if (!why.empty())
-        warn("station " + stationCode + ": no class table (annual totals are not checked): " + why);
-    if (save) saveStation(result, *save);
+    if (plainMl && model != "classic")
+        raise(PyExc_ValueError, "plain_ml: a choice of the classic model's fit (give model=\"classic\")");
+    FitOptions options;
+    if (model == "classic") options.model = ClassicModel{};
+    options.threshold = threshold;
+    options.recordFile = path;
+    options.code = fittedCode(code, save, path);
+    options.name = name.value_or("");
+    options.classes = classes;
+    options.plainMl = plainMl;
+    options.title = title.value_or("");
+    const DailyRecord record = readRecordFile(path, recordFormatOf(format));
+
+    std::optional<FitResult> fitted;
+    std::optional<Error> error;
+    {
+        py::gil_scoped_release released;
+        try {
+            fitted = fit(record, options);
+        } catch (const Error& e) {
+            error = e;
+        }
+    }
+    if (error) raiseError(*error);
+    for (const std::string& w : fitted->warnings) warn(path.string() + ": " + w);
+    if (!fitted->noClassTable.empty())
+        warn("station " + options.code +
+             ": no class table (annual totals are not checked): " + fitted->noClassTable);
+    PyStation result;
+    result.station = std::move(fitted->station);
+    result.fitReport = std::move(fitted->report);
+    result.fittedTo = path.string();
+    if (save) saveStationFile(result, *save);
     return result;
 }
 
-// The markov model's parameters as a dict: family, threshold, year_cv and per
-// month a list of twelve dicts.
+// The markov model's parameters as a dict: family, threshold, year_cv,
+// month_sd, month_rho and per month a list of twelve dicts.
 py::dict markovDict(const MarkovModel& p) {
     py::dict d;
     d["family"] = p.family == AmountFamily::gamma ? "gamma" : "mixture";
     d["threshold"] = p.threshold;
     d["year_cv"] = p.yearCv;
+    d["month_sd"] = p.monthSd;
+    d["month_rho"] = p.monthRho;
     py::list months;
     for (const MarkovMonth& m : p.months) {
         py::dict month;
@@ -451,13 +385,17 @@ py::dict markovDict(const MarkovModel& p) {
     return d;
 }
 
-// ---- Checking --------------------------------------------------------------
+// A model's parameters as Python sees them: a dict for the markov model,
+// None for the classic one (whose months live in its parameter file).
+py::object markovOf(const DailyModel& model) {
+    struct Parameters {
+        py::object operator()(const ClassicModel&) const { return py::none(); }
+        py::object operator()(const MarkovModel& m) const { return markovDict(m); }
+    };
+    return std::visit(Parameters{}, model);
+}
 
-// The series of a check: files to read, or arrays already in memory.
-struct CheckSeries {
-    std::vector<std::string> paths;
-    std::vector<std::vector<float>> values;  // 365 per year, one entry per series
-};
+// ---- Checking --------------------------------------------------------------
 
 // Reads `series`: a numpy array (series, years, 365) or (years, 365) of
 // finite amounts, a path, or a list of paths. Raises ValueError for an array
@@ -467,7 +405,7 @@ CheckSeries checkSeriesOf(const py::object& series) {
     CheckSeries out;
     const py::object pathLike = py::module_::import("os").attr("PathLike");
     if (py::isinstance<py::str>(series) || py::isinstance(series, pathLike)) {
-        out.paths.push_back(py::cast<std::filesystem::path>(series).string());
+        out.files.push_back(py::cast<std::filesystem::path>(series));
         return out;
     }
     if (py::isinstance<py::array>(series)) {
@@ -492,7 +430,7 @@ CheckSeries checkSeriesOf(const py::object& series) {
                                             std::to_string(at % kDaysPerYear) +
                                             " is not a finite number");
             }
-            out.values.emplace_back(first, first + each);
+            out.arrays.emplace_back(first, first + each);
         }
         return out;
     }
@@ -504,93 +442,10 @@ CheckSeries checkSeriesOf(const py::object& series) {
     if (!py::isinstance<py::iterable>(series)) notSeries(series);
     for (const py::handle item : py::iterable(series.cast<py::iterable>())) {
         if (!py::isinstance<py::str>(item) && !py::isinstance(item, pathLike)) notSeries(item);
-        out.paths.push_back(py::cast<std::filesystem::path>(item).string());
+        out.files.push_back(py::cast<std::filesystem::path>(item));
     }
-    if (out.paths.empty()) raise(PyExc_ValueError, "series: no series file given");
+    if (out.files.empty()) raise(PyExc_ValueError, "series: no series file given");
     return out;
-}
-
-// A file of the check could not be read or parsed: the library's message, and
-// whether the file is missing or unreadable (OSError) rather than malformed.
-struct CheckLoadError {
-    std::string message;
-    bool unreadable = false;
-};
-
-// How the check's report names what a station of fit_observed not yet saved
-// holds in memory.
-std::string notSaved(const PyStation& station) {
-    return "not saved: fitted to " + station.fittedTo;
-}
-
-// The one place that fills a CheckInput: the station (scale factor, class
-// table and where it comes from), its model's parameters (read from
-// `paramsPath`, or the fitted ones in memory when it is empty) and the series
-// (read from their files, or taken from memory as "series 0", "series 1", ...).
-// Runs without the interpreter lock. Returns false with `error` set when a file
-// cannot be used.
-bool checkInputOf(const PyStation* station, const std::filesystem::path& paramsPath,
-                  CheckSeries series, CheckInput& input, CheckLoadError& error) {
-    if (station != nullptr) {
-        input.hasStation = true;
-        input.station = station->station;
-        if (station->markov) {
-            input.markov = station->markov;
-            input.paramsName = "the markov model of station file " +
-                               quoted(station->file ? station->file->string() : notSaved(*station), 200);
-        }
-        if (station->station.number > 0) {
-            input.stationOrigin = StationOrigin::menuNumber;
-        } else {
-            input.stationOrigin = StationOrigin::stationFile;
-            input.stationFileName =
-                station->file ? station->file->string() : notSaved(*station);
-        }
-    }
-    std::error_code ignored;
-    const auto missing = [&](const std::filesystem::path& p) {
-        return !std::filesystem::exists(p, ignored);
-    };
-    if (!series.paths.empty() && !paramsPath.empty()) {
-        // The parameter file first, then the series files, as rainseries-check reads them.
-        if (loadCheckInput(paramsPath.string(), series.paths, input, error.message)) return true;
-        error.unreadable = missing(paramsPath) ||
-                           std::any_of(series.paths.begin(), series.paths.end(), missing);
-        return false;
-    }
-    for (const std::string& p : series.paths) {
-        std::vector<float> values;
-        if (!readSeriesFile(p, values, error.message)) {
-            error.unreadable = missing(p);
-            error.message.insert(0, "series file ");
-            return false;
-        }
-        input.fileNames.push_back(p);
-        input.files.push_back(std::move(values));
-    }
-    for (std::size_t i = 0; i < series.values.size(); ++i) {
-        input.fileNames.push_back("series " + std::to_string(i));
-        input.files.push_back(std::move(series.values[i]));
-    }
-    if (!paramsPath.empty()) {
-        input.paramsName = paramsPath.string();
-        switch (readMonthParams(paramsPath, input.months, error.message)) {
-            case ParamStatus::ok:
-                break;
-            case ParamStatus::notOpened:
-                error.message = "parameter file '" + paramsPath.string() + "': " + error.message;
-                error.unreadable = true;
-                return false;
-            case ParamStatus::malformed:
-                return false;
-        }
-    }
-    if (paramsPath.empty() && station != nullptr && station->fitted) {
-        input.paramsName = notSaved(*station);
-        std::copy(std::begin(station->fitted->months), std::end(station->fitted->months),
-                  input.months);
-    }
-    return true;
 }
 
 // A number for Python: None for not-a-number.
@@ -599,123 +454,41 @@ py::object number(double v) {
     return py::float_(v);
 }
 
-const char* verdictName(Verdict v) {
-    switch (v) {
-        case Verdict::ok:
-            return "ok";
-        case Verdict::off:
-            return "OFF";
-        case Verdict::untested:
-            return "-";
-    }
-    return "-";
-}
-
-// One row of the model part.
-py::dict modelRow(const std::string& group, const std::string& name, const Statistic& s) {
+// One row of the report as a dict: the model part's keys or the observed part's.
+py::dict rowDict(const CheckRow& r) {
     py::dict row;
-    row["part"] = "model";
-    row["group"] = group;
-    row["name"] = name;
-    row["generated"] = number(s.generated);
-    row["expected"] = number(s.expected);
-    row["p"] = s.p < 0 ? py::object(py::none()) : py::object(py::float_(s.p));
-    row["test"] = s.isTest;
-    row["bound"] = s.isBound;
-    row["verdict"] = verdictName(s.verdict);
-    row["why"] = s.why;
+    row["part"] = r.observedPart ? "observed" : "model";
+    row["group"] = r.group;
+    row["name"] = r.name;
+    if (r.observedPart) {
+        row["unit"] = r.unit;
+        row["observed"] = number(r.observed);
+        row["generated"] = number(r.generated);
+        row["sd"] = number(r.sd);
+        row["low"] = number(r.low);
+        row["high"] = number(r.high);
+        row["z"] = number(r.z);
+        row["blocks"] = r.blocks;
+        row["verdict"] = r.verdict;
+        row["held_by_fit"] = r.heldByFit;
+        return row;
+    }
+    row["generated"] = number(r.generated);
+    row["expected"] = number(r.expected);
+    row["p"] = r.p < 0 ? py::object(py::none()) : py::object(py::float_(r.p));
+    row["test"] = r.test;
+    row["bound"] = r.bound;
+    row["verdict"] = r.verdict;
+    row["why"] = r.why;
+    if (r.month > 0) row["month"] = r.month;
+    if (r.spells >= 0) {
+        row["spells"] = r.spells;
+        row["season"] = r.season;
+    }
+    if (r.name.ends_with(" longest"))
+        row["range"] = r.range ? py::object(py::make_tuple(r.range->first, r.range->second))
+                               : py::object(py::none());
     return row;
-}
-
-// The rows of the model part, in the report's order, named as its verdict
-// line names them.
-void addModelRows(const CheckResult& r, py::list& rows) {
-    const struct {
-        const char* group;
-        const std::array<Statistic, 12>* stats;
-    } monthly[] = {{"wet-day share", &r.wetShare},
-                   {"mean wet-day amount", &r.meanWet},
-                   {"mean monthly total", &r.meanTotal},
-                   {"largest daily value", &r.largest}};
-    for (const auto& g : monthly)
-        for (std::size_t m = 0; m < 12; ++m) {
-            py::dict row = modelRow(g.group, std::string(g.group) + " " + kMonthNames[m], (*g.stats)[m]);
-            row["month"] = m + 1;
-            rows.append(row);
-        }
-    rows.append(modelRow("annual", "mean annual total", r.annualMean));
-    rows.append(modelRow("annual", "standard deviation of annual totals", r.annualSd));
-    rows.append(modelRow("annual", "coefficient of variation", r.annualCv));
-    rows.append(modelRow("annual", "smallest annual total", r.annualMin));
-    rows.append(modelRow("annual", "largest annual total", r.annualMax));
-    for (std::size_t c = 0; c < 10; ++c)
-        rows.append(modelRow("annual class", "annual class " + classLabel(static_cast<int>(c)),
-                             r.classCheck[c]));
-    for (std::size_t kind = 0; kind < 2; ++kind)
-        for (std::size_t s = 0; s < 4; ++s) {
-            const SpellStats& st = r.spells[kind][s];
-            const std::string what =
-                std::string(kind == 0 ? "wet" : "dry") + " spells " + kSeasonNames[s];
-            py::dict mean = modelRow("spells", what + " mean length", st.meanLength);
-            py::dict longest = modelRow("spells", what + " longest", st.longest);
-            for (py::dict* row : {&mean, &longest}) {
-                (*row)["spells"] = st.spells;
-                (*row)["season"] = kSeasonNames[s];
-            }
-            longest["range"] = st.longest.isTest ? py::object(py::make_tuple(st.longestLow, st.longestHigh))
-                                                 : py::object(py::none());
-            rows.append(mean);
-            rows.append(longest);
-        }
-}
-
-const char* groupName(ObservedGroup g) {
-    switch (g) {
-        case ObservedGroup::monthly:
-            return "monthly";
-        case ObservedGroup::annual:
-            return "annual";
-        case ObservedGroup::spells:
-            return "spells";
-        case ObservedGroup::persistence:
-            return "persistence";
-        case ObservedGroup::extremes:
-            return "extremes";
-    }
-    return "";
-}
-
-void addObservedRows(const ObservedComparison& c, py::list& rows) {
-    const auto& info = observedStatistics();
-    for (std::size_t i = 0; i < kObsStatistics; ++i) {
-        const ObservedRow& o = c.rows[i];
-        py::dict row;
-        row["part"] = "observed";
-        row["group"] = groupName(info[i].group);
-        row["name"] = info[i].name;
-        row["unit"] = info[i].unit;
-        row["observed"] = number(o.observed);
-        row["generated"] = number(o.mean);
-        row["sd"] = number(o.sd);
-        row["low"] = number(o.low);
-        row["high"] = number(o.high);
-        row["z"] = number(o.z);
-        row["blocks"] = o.blocks;
-        row["verdict"] = observedVerdictText(o.verdict);
-        row["held_by_fit"] = info[i].byConstruction;
-        rows.append(row);
-    }
-}
-
-// The parameter file the model part of a check reads: `params` when given,
-// else the station's as generate() finds it; empty when the station holds its
-// model (a fit not saved, or the markov model).
-std::filesystem::path checkParamsPath(const PyStation* s,
-                                      const std::optional<std::filesystem::path>& params,
-                                      const std::optional<std::filesystem::path>& paramsDir) {
-    if (params) return *params;
-    if (s == nullptr || s->markov || (s->fitted && !s->params)) return {};
-    return paramsPathOf(*s, params, paramsDir);
 }
 
 py::dict check(const py::object& seriesArg, const PyStation* s,
@@ -725,106 +498,88 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
                const std::string& observedFormat, bool model) {
     if (!model && !observed)
         raise(PyExc_ValueError, "model=False leaves nothing to check: give observed=RECORD");
-    if (observed && (!(threshold > 0.0) || !std::isfinite(threshold)))
-        raise(PyExc_ValueError, "threshold: the wet-day threshold must be a positive number of mm, not " +
-                                    formatGeneral(threshold, 6));
-    if (model && s != nullptr && s->markov && (params || paramsDir))
-        raise(PyExc_ValueError, "station " + s->station.code +
-                                    " is of the markov model, which has no parameter file: "
-                                    "leave params and params_dir out");
+    if (observed) checkThreshold(threshold);
     if (model && s == nullptr && !params)
         raise(PyExc_ValueError, "give the parameters: params=FILE, or a station");
-    CheckSeries series = checkSeriesOf(seriesArg);
-    const std::filesystem::path paramsPath =
-        model ? checkParamsPath(s, params, paramsDir) : std::filesystem::path();
-    const std::string recordName = observed ? observed->string() : std::string();
-    std::optional<DailyRecord> record;
-    if (observed) record = readRecord(*observed, observedFormat);
-
-    CheckInput input;
-    CheckLoadError error;
-    CheckResult result;
-    ObservedComparison comparison;
-    std::string problem;
+    CheckOptions options;
+    options.model = model;
+    Station station;
+    if (model && s == nullptr) station = withParameterFile(Station{}, *params);
+    if (model && s != nullptr) {
+        try {
+            station = withParams(s->station, params, paramsDir);
+        } catch (const Error& e) {
+            raise(PyExc_ValueError, std::string(e.what()) + ": leave params and params_dir out");
+        }
+        options.origin =
+            s->station.number > 0 ? StationOrigin::menuNumber : StationOrigin::stationFile;
+        options.stationFile = s->file ? s->file->string() : "not saved: fitted to " + s->fittedTo;
+    }
+    const CheckSeries series = checkSeriesOf(seriesArg);
+    if (observed) {
+        options.observedFile = *observed;
+        options.observedFormat = recordFormatOf(observedFormat);
+        options.threshold = threshold;
+    }
     CollectingDiagnostics warnings;
-    bool loaded = false, compared = true;
-    std::string text;
+    options.warnings = &warnings;
+    std::optional<CheckReport> report;
+    std::optional<Error> error;
     {
         py::gil_scoped_release released;
-        if (model) {
-            loaded = checkInputOf(s, paramsPath, std::move(series), input, error);
-        } else {
-            // Only the series are needed: no parameters are read.
-            loaded = checkInputOf(nullptr, "", std::move(series), input, error);
+        try {
+            report = rainseries::check(series, station, options);
+        } catch (const Error& e) {
+            error = e;
         }
-        if (loaded && record) {
-            std::vector<float> generated;
-            for (const auto& f : input.files) generated.insert(generated.end(), f.begin(), f.end());
-            compared = compareWithObserved(*record, generated, threshold, comparison, problem);
-        }
-        if (loaded && compared && model) {
-            const std::string name = input.paramsName;
-            if (!input.markov) {
-                warnImplausibleParams(input.months, name, warnings);
-                warnYearsBeyondClasses(input.months,
-                                       input.hasStation ? input.station.scale : 1.0f,
-                                       input.hasStation ? input.station.code : std::string(), name,
-                                       warnings);
-            }
-            result = runCheck(input);
-            text = checkReportText(input, result);
-        }
-        if (loaded && compared && record) text += observedReportText(comparison, recordName);
     }
-    if (!loaded) {
-        if (error.unreadable) raise(PyExc_FileNotFoundError, error.message);
-        raise(PyExc_ValueError, error.message);
+    if (error) {
+        if (error->kind() == ErrorKind::notFound || error->kind() == ErrorKind::unreadable)
+            raise(PyExc_FileNotFoundError, error->what());
+        raise(PyExc_ValueError, error->what());
     }
-    if (!compared) raise(PyExc_ValueError, "observed " + recordName + ": " + problem);
     warnAll(warnings);
 
     py::dict out;
     py::list rows;
-    py::list off;
-    if (model) {
-        addModelRows(result, rows);
+    for (const CheckRow& row : report->rows) rows.append(rowDict(row));
+    if (report->model) {
+        const CheckModelSummary& m = *report->model;
         py::dict part;
-        part["tests"] = result.tests;
-        part["bounds"] = result.bounds;
-        part["level"] = result.level;
-        part["years"] = result.years;
-        part["file_years"] = result.fileYears;
-        part["station"] = stationDescription(input, result);
-        part["selected"] = result.selected;
-        part["reference_years"] = result.referenceYears;
-        part["off"] = result.offList;
-        for (const std::string& n : result.offList) off.append(n);
+        part["tests"] = m.tests;
+        part["bounds"] = m.bounds;
+        part["level"] = m.level;
+        part["years"] = m.years;
+        part["file_years"] = m.fileYears;
+        part["station"] = m.station;
+        part["selected"] = m.selected;
+        part["reference_years"] = m.referenceYears;
+        part["off"] = m.off;
         out["model"] = part;
     } else {
         out["model"] = py::none();
     }
-    if (record) {
-        addObservedRows(comparison, rows);
+    if (report->observed) {
+        const CheckObservedSummary& o = *report->observed;
         py::dict part;
-        part["record_years"] = comparison.recordYears;
-        part["complete_years"] = comparison.completeYears;
-        part["missing_days"] = comparison.missingDays;
-        part["generated_years"] = comparison.generatedYears;
-        part["blocks"] = comparison.blocks;
-        part["unused_years"] = comparison.unusedYears;
-        part["threshold"] = comparison.threshold;
-        part["season"] = seasonLabel(comparison.seasonStart);
-        part["off"] = comparison.offList;
-        part["weak"] = comparison.weakList;
-        for (const std::string& n : comparison.offList) off.append(n);
+        part["record_years"] = o.recordYears;
+        part["complete_years"] = o.completeYears;
+        part["missing_days"] = o.missingDays;
+        part["generated_years"] = o.generatedYears;
+        part["blocks"] = o.blocks;
+        part["unused_years"] = o.unusedYears;
+        part["threshold"] = o.threshold;
+        part["season"] = o.season;
+        part["off"] = o.off;
+        part["weak"] = o.weak;
         out["observed"] = part;
     } else {
         out["observed"] = py::none();
     }
     out["rows"] = rows;
-    out["off"] = off;
-    out["passed"] = off.empty();
-    out["text"] = text;
+    out["off"] = report->off;
+    out["passed"] = report->passed();
+    out["text"] = reportText(*report);
     return out;
 }
 
@@ -857,13 +612,12 @@ PYBIND11_MODULE(rainseries, m) {
         .def_static(
             "builtin",
             [](int n) {
-                const auto catalogue = stationCatalogue();
-                if (n < 1 || n > static_cast<int>(catalogue.size()))
-                    raise(PyExc_ValueError, "no built-in station " + std::to_string(n) +
-                                                ": the catalogue numbers its stations 1 ... " +
-                                                std::to_string(catalogue.size()));
                 PyStation station;
-                station.station = catalogueStation(n);
+                try {
+                    station.station = Station::builtin(n);
+                } catch (const Error& e) {
+                    raise(PyExc_ValueError, e.what());
+                }
                 return station;
             },
             py::arg("n"),
@@ -878,8 +632,9 @@ PYBIND11_MODULE(rainseries, m) {
         .def_property_readonly(
             "params",
             [](const PyStation& s) -> py::object {
-                if (s.params) return py::cast(*s.params);
-                return py::none();
+                const std::filesystem::path params = parameterFile(s.station.model);
+                if (s.station.number > 0 || params.empty()) return py::none();
+                return py::cast(params);
             },
             "The parameter file a station file names (a pathlib.Path), or None for a\n"
             "catalogue station.")
@@ -903,18 +658,15 @@ PYBIND11_MODULE(rainseries, m) {
             "source", [](const PyStation& s) { return s.station.source; },
             "Where the parameters come from (free text; may be empty).")
         .def_property_readonly(
-            "model", [](const PyStation& s) { return s.markov ? "markov" : "classic"; },
+            "model", [](const PyStation& s) { return modelName(s.station.model); },
             "The daily model: \"classic\" (the program's own, from monthly parameters) or\n"
             "\"markov\" (a Markov chain of wet days per month with gamma or mixture amounts).")
         .def_property_readonly(
             "markov",
-            [](const PyStation& s) -> py::object {
-                if (s.markov) return markovDict(*s.markov);
-                return py::none();
-            },
-            "The markov model's parameters as a dict (family, threshold, year_cv and\n"
-            "months: twelve dicts of p_wet_dry, p_wet_wet, shape and scale or weight, mean1\n"
-            "and mean2, limit), or None for a station of the classic model.")
+            [](const PyStation& s) { return markovOf(s.station.model); },
+            "The markov model's parameters as a dict (family, threshold, year_cv, month_sd,\n"
+            "month_rho and months: twelve dicts of p_wet_dry, p_wet_wet, shape and scale or\n"
+            "weight, mean1 and mean2, limit), or None for a station of the classic model.")
         .def_property_readonly(
             "file",
             [](const PyStation& s) -> py::object {
@@ -931,7 +683,7 @@ PYBIND11_MODULE(rainseries, m) {
             },
             "For a station of fit_observed: the report rainseries-fit observed prints of the\n"
             "fit (text); None otherwise.")
-        .def("save", &saveStation, py::arg("path"),
+        .def("save", &saveStationFile, py::arg("path"),
              "save(path)\n\n"
              "Writes the station to the station file `path` (NAME.toml), exactly as\n"
              "`rainseries-fit observed RECORD -o NAME.toml` writes it: for the markov model\n"
@@ -947,7 +699,7 @@ PYBIND11_MODULE(rainseries, m) {
                    s.station.code + " (" + s.station.name + ")>";
         });
 
-    m.def("generate", &generate, py::arg("station"), py::arg("years"), py::arg("series") = 1,
+    m.def("generate", &rainseries::python::generate, py::arg("station"), py::arg("years"), py::arg("series") = 1,
           py::arg("seed") = py::none(), py::kw_only(), py::arg("params") = py::none(),
           py::arg("params_dir") = py::none(), py::arg("return_seed") = false,
           "generate(station, years, series=1, seed=None, *, params=None, params_dir=None,\n"
@@ -1002,7 +754,7 @@ PYBIND11_MODULE(rainseries, m) {
           "naming the file (and line) when it does not parse or cannot be fitted, and for\n"
           "bad arguments; OSError when a file of `save` cannot be written.");
 
-    m.def("check", &check, py::arg("series"), py::arg("station") = nullptr, py::kw_only(),
+    m.def("check", &rainseries::python::check, py::arg("series"), py::arg("station") = nullptr, py::kw_only(),
           py::arg("params") = py::none(), py::arg("params_dir") = py::none(),
           py::arg("observed") = py::none(), py::arg("threshold") = 0.1,
           py::arg("observed_format") = "auto", py::arg("model") = true,
@@ -1047,6 +799,7 @@ PYBIND11_MODULE(rainseries, m) {
           "while files are read and the check runs.\n\n"
           "Raises FileNotFoundError when a parameter, series or record file is missing;\n"
           "ValueError naming the file (line, value) and reason when one cannot be used,\n"
-          "for an array of another shape or with a value that is not finite, for a markov\n"
-          "station with model=True, and for too few years for the observed comparison.");
+          "for an array of another shape or with a value that is not finite, for params=\n"
+          "or params_dir= with a markov station, and for too few years for the observed\n"
+          "comparison.");
 }

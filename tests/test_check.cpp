@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <variant>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ std::vector<float> acceptedYears(YearModel&& year, int years, std::uint64_t seed
 // A series made with the library's generator from `months`.
 CheckInput generatedInput(const MonthlyParams& months, int years, std::uint64_t seed) {
     CheckInput in;
-    std::copy(std::begin(months), std::end(months), in.months);
+    in.station.model = ClassicModel{months, {}, {}, {}};
     in.fileNames = {"generated"};
     in.files = {acceptedYears(
         [&months](float* row, RandomStream& st) { return generateYear(months, 1.0f, row, st); },
@@ -55,7 +56,7 @@ CheckInput generatedInput(const MonthlyParams& months, int years, std::uint64_t 
 // A series of the markov model with `params`.
 CheckInput markovInput(const MarkovModel& params, int years, std::uint64_t seed) {
     CheckInput in;
-    in.markov = params;
+    in.station.model = params;
     in.fileNames = {"generated"};
     in.files = {acceptedYears(
         [&params](float* row, RandomStream& st) {
@@ -63,6 +64,11 @@ CheckInput markovInput(const MarkovModel& params, int years, std::uint64_t seed)
         },
         years, seed)};
     return in;
+}
+
+// The monthly parameters of a check of the program's own model.
+MonthlyParams& classicMonths(CheckInput& in) {
+    return *std::get<ClassicModel>(in.station.model).months;
 }
 
 bool listed(const CheckResult& r, const std::string& name) {
@@ -82,19 +88,19 @@ TEST(RunCheck, OwnParametersPassOthersAreFlagged) {
     EXPECT_GE(own.tests, 45);
     EXPECT_TRUE(own.offList.empty()) << checkReportText(in, own);
 
-    in.months[2].pWet *= 2.0f;  // March
+    classicMonths(in)[2].pWet *= 2.0f;  // March
     const CheckResult doubled = runCheck(in);
     EXPECT_TRUE(listed(doubled, "wet-day share March")) << checkReportText(in, doubled);
     EXPECT_FALSE(listed(doubled, "wet-day share February"));
     EXPECT_FALSE(listed(doubled, "mean wet-day amount March"));
 
-    in.months[2].pWet = pWet[2];
-    in.months[6].rainMax = 20.0f;  // July: largest values above the bound
-    in.months[0].rateMean = 0.2f;  // January: smaller amounts
+    classicMonths(in)[2].pWet = pWet[2];
+    classicMonths(in)[6].rainMax = 20.0f;  // July: largest values above the bound
+    classicMonths(in)[0].rateMean = 0.2f;  // January: smaller amounts
     const CheckResult changed = runCheck(in);
     EXPECT_FALSE(listed(changed, "largest daily value July")) << "no rain in July";
     EXPECT_TRUE(listed(changed, "mean wet-day amount January")) << checkReportText(in, changed);
-    in.months[0].rainMax = 20.0f;
+    classicMonths(in)[0].rainMax = 20.0f;
     EXPECT_TRUE(listed(runCheck(in), "largest daily value January"));
 }
 
@@ -121,9 +127,11 @@ TEST(RunCheck, ClassCountsAgainstTheQuotas) {
     };
     for (const Case& c : cases) {
         CheckInput in;
-        for (MonthParams& m : in.months) m = month(0.1f, 0.1f, 0.03f, 1000.0f);
-        in.hasStation = true;
+        MonthlyParams months{};
+        for (MonthParams& m : months) m = month(0.1f, 0.1f, 0.03f, 1000.0f);
         in.station = catalogueStation(14);
+        in.station.model = ClassicModel{months, {}, {}, {}};
+        in.stationOrigin = StationOrigin::menuNumber;
         in.fileNames = {"f"};
         in.files = {file(c.totals)};
         const CheckResult r = runCheck(in);
@@ -145,7 +153,7 @@ TEST(RunCheck, MarkovSeriesPassTheirOwnModelOthersAreFlagged) {
     }
     CheckInput in = markovInput(p, 800, 7);
     const CheckResult own = runCheck(in);
-    EXPECT_TRUE(own.markov);
+    EXPECT_TRUE(own.fromReferenceYears);
     EXPECT_TRUE(own.selected);
     EXPECT_GE(own.referenceYears, kReferenceMin);
     EXPECT_GE(own.tests, 40);
@@ -174,7 +182,7 @@ TEST(RunCheck, MarkovSeriesPassTheirOwnModelOthersAreFlagged) {
     };
     for (const Case& c : cases) {
         CheckInput other = in;
-        c.change(*other.markov);
+        c.change(std::get<MarkovModel>(other.station.model));
         const CheckResult r = runCheck(other);
         EXPECT_TRUE(listed(r, c.flagged)) << c.what << "\n" << checkReportText(other, r);
         EXPECT_FALSE(listed(r, c.notFlagged)) << c.what;

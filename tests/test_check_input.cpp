@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <unistd.h>
@@ -32,15 +33,20 @@ TEST(LoadCheckInput, ReadsTheParametersAndEverySeriesFile) {
     ASSERT_TRUE(writeSeriesFile(series, rows.data(), order, problem)) << problem;
     const std::string params = (kSamples / "Somewh.txt").string();
     CheckInput in;
-    const bool ok = loadCheckInput(params, {series, series}, in, problem);
+    in.station.model = ClassicModel{{}, params, {}, {}};
+    bool missing = true;
+    const bool ok = loadCheckInput({series, series}, in, problem, missing);
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(ok) << problem;
-    EXPECT_EQ(in.paramsName, params);
+    EXPECT_TRUE(std::get<ClassicModel>(in.station.model).months.has_value());
     EXPECT_EQ(in.fileNames, (std::vector<std::string>{series, series}));
     ASSERT_EQ(in.files.size(), 2u);
     EXPECT_EQ(in.files[1], rows);
     // A parameter file is not a series file: the problem names the series file.
-    EXPECT_FALSE(loadCheckInput(params, {params}, in, problem));
+    CheckInput again;
+    again.station.model = ClassicModel{{}, params, {}, {}};
+    EXPECT_FALSE(loadCheckInput({params}, again, problem, missing));
+    EXPECT_FALSE(missing);
     EXPECT_EQ(problem.rfind("series file " + params + ": ", 0), 0u) << problem;
 }
 
@@ -52,17 +58,22 @@ TEST(LoadCheckInput, NamesTheFileThatFails) {
         std::string paramsPath;
         std::vector<std::string> series;
         std::string start;  // of the problem
+        bool missing;       // the file at fault is not there
     };
     const Case cases[] = {
-        {"missing parameter file", missing, {params}, "parameter file '" + missing + "': "},
-        {"missing series file", params, {missing}, "series file " + missing + ": "},
-        {"no series file", params, {}, "no series file given"},
+        {"missing parameter file", missing, {params}, "parameter file '" + missing + "': ", true},
+        {"missing series file", params, {missing}, "series file " + missing + ": ", true},
+        {"a parameter file that is a folder", kSamples.string(), {params},
+         "parameter file '" + kSamples.string() + "': ", false},
     };
     for (const Case& c : cases) {
         CheckInput in;
+        in.station.model = ClassicModel{{}, c.paramsPath, {}, {}};
         std::string problem;
-        EXPECT_FALSE(loadCheckInput(c.paramsPath, c.series, in, problem)) << c.what;
+        bool missingFile = false;
+        EXPECT_FALSE(loadCheckInput(c.series, in, problem, missingFile)) << c.what;
         EXPECT_EQ(problem.rfind(c.start, 0), 0u) << c.what << ": " << problem;
+        EXPECT_EQ(missingFile, c.missing) << c.what;
     }
 }
 

@@ -3,9 +3,10 @@
 #include <sstream>
 #include <string>
 
-#include "generation/dialogue.h"
+#include "common/dialogue.h"
 
 using namespace rainseries;
+using namespace rainseries::tools;
 
 namespace {
 

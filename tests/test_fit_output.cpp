@@ -48,7 +48,7 @@ TEST(FitOutput, WritesTheParameterAndStationFilesWhole) {
     TempDir dir;
     const std::filesystem::path station = dir.path() / "GJ.toml";
     EXPECT_EQ(paramsBesideStationFile(station), dir.path() / "GJ.txt");
-    double totals[12];
+    std::array<double, kMonths> totals{};
     MonthlyParams params{};
     for (int m = 0; m < 12; ++m) {
         totals[m] = 10.0 + m;
@@ -70,14 +70,14 @@ TEST(FitOutput, WritesTheParameterAndStationFilesWhole) {
     ASSERT_TRUE(writeMarkovStationFile(station, s, markov, nullptr, problem)) << problem;
     EXPECT_EQ(readFile(station), stationFileText(s, markov));
     CollectingDiagnostics warnings;
-    EXPECT_EQ(readStationFile(station, warnings).markov.yearCv, 0.25);
+    EXPECT_EQ(std::get<MarkovModel>(readStationFile(station, warnings).station.model).yearCv, 0.25);
 }
 
 TEST(FitOutput, FailuresNameTheFile) {
     TempDir dir;
     const std::filesystem::path absent = dir.path() / "absent" / "GJ.toml";
-    double totals[12] = {};
-    MonthParams params[12] = {};
+    std::array<double, kMonths> totals{};
+    MonthlyParams params{};
     std::string problem;
     EXPECT_FALSE(writeParamFile(dir.path() / "p.txt", "two\nlines", totals, params, nullptr, problem));
     EXPECT_EQ(problem.rfind((dir.path() / "p.txt").string() + ": ", 0), 0u) << problem;

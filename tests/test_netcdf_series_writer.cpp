@@ -20,8 +20,9 @@ NetcdfRunInfo tinyInfo() {
     info.firstIndex = 5;
     info.years = 2;
     info.seed = 18446744073709551615ULL;
-    for (int m = 0; m < 12; ++m)
-        info.months.push_back({0.1f * static_cast<float>(m), 0.2f, 0.03f, 150.0f});
+    MonthlyParams months{};
+    for (int m = 0; m < 12; ++m) months[m] = {0.1f * static_cast<float>(m), 0.2f, 0.03f, 150.0f};
+    info.model = ClassicModel{months, {}, {}, {}};
     info.program = "rainseries-batch";
     info.version = "9.9.9";
     info.commandLine = "rainseries-batch --format netcdf";

@@ -49,7 +49,7 @@ TEST(Observed, GrandJunctionFitReproducesMonthlyTotalsAndWetDays) {
     EXPECT_NEAR(fit.annual.cv, 0.25, 0.03);
 
     // 1000 years from the fitted file as the program reads it, scale factor 1.
-    double totals[12];
+    std::array<double, kMonths> totals{};
     MonthlyParams written{};
     for (int m = 0; m < 12; ++m) {
         totals[m] = fit.months[m].meanTotal;

@@ -160,7 +160,7 @@ TEST(RecordFit, WrittenFileReadsBackThroughTheProgramsReader) {
     knownParams(params);
     params[3].rateSd = 1.0f / 3.0f;  // needs every digit of a float
     params[4].pWet = 1e-7f;          // exponent form
-    double totals[12];
+    std::array<double, kMonths> totals{};
     for (int m = 0; m < 12; ++m) totals[m] = 10.25 * m;
     std::string text, problem;
     const std::string header(99, 'h');  // the longest first line the reader skips

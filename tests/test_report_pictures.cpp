@@ -17,7 +17,9 @@ TEST(XmlEscape, EscapesMarkup) {
 
 TEST(ReportSvg, NamesTheStationAndItsClassTable) {
     CheckInput in;
-    for (MonthParams& m : in.months) m = MonthParams{0.1f, 0.1f, 0.03f, 100.0f};
+    MonthlyParams months{};
+    for (MonthParams& m : months) m = MonthParams{0.1f, 0.1f, 0.03f, 100.0f};
+    in.station.model = ClassicModel{months, {}, {}, {}};
     in.fileNames = {"f"};
     in.files = {std::vector<float>(365, 0.0f)};
     in.files[0][0] = 350.0f;
@@ -26,8 +28,9 @@ TEST(ReportSvg, NamesTheStationAndItsClassTable) {
               std::string::npos);
     EXPECT_EQ(plain.find("class table</text>"), std::string::npos) << "no table, no legend";
 
-    in.hasStation = true;
     in.station = catalogueStation(4);
+    in.station.model = ClassicModel{months, {}, {}, {}};
+    in.stationOrigin = StationOrigin::menuNumber;
     const std::string svg = reportSvg(in, runCheck(in));
     EXPECT_NE(svg.find("station: Windhoek (catalogue station 4, code 681100), scale factor 1, "
                        "Windhoek&apos;s class table; 1 years in 1 series file"),

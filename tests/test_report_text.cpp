@@ -33,8 +33,11 @@ TEST(StationDescription, NamesTheStationAndWhereItComesFrom) {
         StationOrigin origin;
         std::string want;
     };
-    const Station own{0, "GrandJ", "Grand Junction", "", 1.25f,
-                      ClassTable{{0, 0, 1, 0, 0, 0, 0, 0, 0, 0}}, ""};
+    Station own;
+    own.code = "GrandJ";
+    own.name = "Grand Junction";
+    own.scale = 1.25f;
+    own.classes = ClassTable{{0, 0, 1, 0, 0, 0, 0, 0, 0, 0}};
     const Case cases[] = {
         {"menu number", catalogueStation(4), StationOrigin::menuNumber,
          "Windhoek (catalogue station 4, code 681100), scale factor 1, Windhoek's class table"},
@@ -50,9 +53,10 @@ TEST(StationDescription, NamesTheStationAndWhereItComesFrom) {
     };
     for (const Case& c : cases) {
         CheckInput input;
-        for (MonthParams& m : input.months) m = MonthParams{0.1f, 0.1f, 0.03f, 100.0f};
-        input.hasStation = true;
         input.station = c.station;
+        MonthlyParams months{};
+        for (MonthParams& m : months) m = MonthParams{0.1f, 0.1f, 0.03f, 100.0f};
+        input.station.model = ClassicModel{months, {}, {}, {}};
         input.stationOrigin = c.origin;
         input.stationFileName = "GrandJ.toml";
         input.fileNames = {"f"};

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/series_printer.h"
+#include "common/stream_diagnostics.h"
 #include "core/diagnostics.h"
 #include "generation/year_model.h"
 #include "generation/parameter_file.h"
@@ -29,8 +31,26 @@
 #include "support/test_support.h"
 
 using namespace rainseries;
+using rainseries::tools::StreamDiagnostics;
 
 namespace {
+
+// Runs `request` as the programs do: what they print goes to `out`, problems
+// to `diagnostics`; the series go to the request's writer, else to text
+// files in `dir`.
+int runPrinted(RunRequest request, const std::filesystem::path& dir, std::ostream& out,
+               Diagnostics& diagnostics, RunObserver* progress = nullptr) {
+    TextSeriesWriter files(dir);
+    if (request.writer == nullptr) request.writer = &files;
+    tools::SeriesPrinter printer(request.station, out, diagnostics, progress);
+    return runSeries(request, printer);
+}
+
+// The summary a run prints.
+void writeSummary(std::ostream& out, int years, const std::array<int, kClassCount>& counts,
+                  const ClassTable& table, float totalSum) {
+    out << tools::summaryText(years, counts, table, totalSum);
+}
 
 TEST(Summary, PrintsTheExampleBlock) {
     std::ostringstream out;
@@ -65,15 +85,14 @@ TEST(RunSeries, WritesTheAcceptedYearsAndCountsThem) {
     }
     writeFile(dir.path() / "681100.txt", text);
     RunRequest request;
-    request.station = catalogueStation(4);
+    request.station = Station::menuChoice(4, dir.path());
     request.years = 30;
     request.series = 1;
     request.firstIndex = 2;
     request.seed = 123;
-    request.dir = dir.path();
     std::ostringstream out;
     CollectingDiagnostics diagnostics;
-    EXPECT_EQ(runSeries(request, out, diagnostics), 0);
+    EXPECT_EQ(runPrinted(request, dir.path(), out, diagnostics), 0);
     EXPECT_TRUE(out.str().starts_with(
         "--------------------\nOutput is in file'681100_2_rain.txt'.\n"
         "--------------------\nannual precipitation summary\n\n"));
@@ -115,14 +134,13 @@ TEST(RunSeries, TwoRunsInTwoThreadsWriteWhatTheyWriteOneAfterTheOther) {
         std::filesystem::copy_file(RAINSERIES_SOURCE_DIR "/samples/681100.txt",
                                    folder / "681100.txt");
         RunRequest request;
-        request.station = catalogueStation(4);
+        request.station = Station::menuChoice(4, folder);
         request.years = 200;
         request.series = 3;
         request.seed = seed;
-        request.dir = folder;
         std::ostringstream out;
         CollectingDiagnostics diagnostics;
-        EXPECT_EQ(runSeries(request, out, diagnostics), 0);
+        EXPECT_EQ(runPrinted(request, folder, out, diagnostics), 0);
         printed = out.str();
     };
     TempDir a, b, c, d;
@@ -209,17 +227,16 @@ ThreadedRun runThreaded(const std::filesystem::path& folder, int threads, int se
                                    folder / "681100.txt");
     FailingWriter writer(folder, failing);
     RunRequest request;
-    request.station = catalogueStation(4);
+    request.station = Station::menuChoice(4, folder);
     request.years = 300;
     request.series = series;
     request.seed = 99;
-    request.dir = folder;
     request.threads = threads;
     if (failing >= 0) request.writer = &writer;
     std::ostringstream out;
     StreamDiagnostics diagnostics("rainseries", out, out);
     ThreadedRun r;
-    r.status = runSeries(request, out, diagnostics);
+    r.status = runPrinted(request, folder, out, diagnostics);
     r.printed = withFolderHidden(out.str(), folder);
     r.files = folderContents(folder);
     r.writers = writer.threads();
@@ -332,19 +349,18 @@ AheadRun runAhead(const std::filesystem::path& folder, int threads, std::size_t 
                                    folder / "680180.txt");
     LinesCountingWriter writer(folder);
     RunRequest request;
-    request.station = catalogueStation(2);
+    request.station = Station::menuChoice(2, folder);
+    if (markov != nullptr) request.station.model = *markov;
     request.years = years;
     request.series = 1;
     request.seed = 5;
-    request.dir = folder;
     request.threads = threads;
     request.aheadBytes = aheadBytes;
     request.writer = &writer;
-    request.markov = markov;
     std::ostringstream out;
     StreamDiagnostics diagnostics("rainseries", out, out);
     AheadRun r;
-    r.status = runSeries(request, out, diagnostics);
+    r.status = runPrinted(request, folder, out, diagnostics);
     r.printed = withFolderHidden(out.str(), folder);
     r.files = folderContents(folder);
     r.offered = writer.offered;
@@ -449,17 +465,16 @@ TEST(MarkovRun, WritesTheModelsYearsWithoutAParameterFile) {
     }
     TempDir dir;
     RunRequest request;
-    request.station = catalogueStation(4);
+    request.station = Station::menuChoice(4, dir.path());
     request.station.classes = ClassTable::noCheck();
+    request.station.model = p;
     request.years = 20;
     request.series = 1;
     request.seed = 99;
-    request.dir = dir.path();
     request.threads = 1;
-    request.markov = &p;
     std::ostringstream out;
     CollectingDiagnostics diagnostics;
-    ASSERT_EQ(runSeries(request, out, diagnostics), 0) << out.str();
+    ASSERT_EQ(runPrinted(request, dir.path(), out, diagnostics), 0) << out.str();
     EXPECT_EQ(out.str().find("not found"), std::string::npos) << out.str();
     std::vector<float> values;
     std::string problem;
@@ -481,10 +496,10 @@ TEST(MarkovRun, WritesTheModelsYearsWithoutAParameterFile) {
             ASSERT_EQ(text(values[static_cast<std::size_t>(y) * 365 + static_cast<std::size_t>(k)]), text(row[k]))
                 << "year " << y << " day " << k;
     }
-    // Without the model the same request needs its parameter file.
-    request.markov = nullptr;
+    // With the classic model the same request needs its parameter file.
+    request.station.model = Station::menuChoice(4, dir.path()).model;
     std::ostringstream classic;
-    EXPECT_EQ(runSeries(request, classic, diagnostics), 1);
+    EXPECT_EQ(runPrinted(request, dir.path(), classic, diagnostics), 1);
     EXPECT_NE(classic.str().find("File '681100.txt' not found. No file opened!"), std::string::npos);
 }
 
@@ -503,28 +518,26 @@ TEST(RunSeries, MonthsInMemoryWriteWhatTheirParameterFileWrites) {
     TempDir fromFile, fromMemory;
     RunRequest request;
     request.station = catalogueStation(4);
+    request.station.model = ClassicModel{{}, params, {}, {}};
     request.years = 15;
     request.series = 2;
     request.seed = 42;
     request.threads = 1;
-    request.paramsPath = params;
-    request.dir = fromFile.path();
     std::ostringstream fileOut, memoryOut;
     CollectingDiagnostics diagnostics;
-    ASSERT_EQ(runSeries(request, fileOut, diagnostics), 0) << fileOut.str();
-    request.paramsPath = fromMemory.path() / "absent.txt";
-    request.dir = fromMemory.path();
-    request.months = &months;
-    ASSERT_EQ(runSeries(request, memoryOut, diagnostics), 0) << memoryOut.str();
+    ASSERT_EQ(runPrinted(request, fromFile.path(), fileOut, diagnostics), 0) << fileOut.str();
+    request.station.model = ClassicModel{months, fromMemory.path() / "absent.txt", {}, {}};
+    ASSERT_EQ(runPrinted(request, fromMemory.path(), memoryOut, diagnostics), 0)
+        << memoryOut.str();
     for (const char* name : {"681100_0_rain.txt", "681100_1_rain.txt"}) {
         const std::string text = readFile(fromFile.path() / name);
         EXPECT_FALSE(text.empty()) << name;
         EXPECT_EQ(readFile(fromMemory.path() / name), text) << name;
     }
     // Without them the same request needs the file that is not there.
-    request.months = nullptr;
+    request.station.model = ClassicModel{{}, fromMemory.path() / "681100.txt", {}, {}};
     std::ostringstream missing;
-    EXPECT_EQ(runSeries(request, missing, diagnostics), 1);
+    EXPECT_EQ(runPrinted(request, fromMemory.path(), missing, diagnostics), 1);
     EXPECT_NE(missing.str().find("File '681100.txt' not found. No file opened!"), std::string::npos);
 }
 
@@ -552,24 +565,20 @@ TEST(RunSeries, StopsWhenTheObserverAsksAndWritesNothingMore) {
     for (const int threads : {1, 2}) {
         TempDir dir;
         RunRequest request;
-        request.station = catalogueStation(4);
+        request.station = Station::menuChoice(4, std::filesystem::path(RAINSERIES_SOURCE_DIR) / "samples");
         request.years = 10;
         request.series = 4;
         request.seed = 5;
         request.threads = threads;
-        request.paramsPath =
-            std::filesystem::path(RAINSERIES_SOURCE_DIR) / "samples" / "681100.txt";
-        request.dir = dir.path();
         std::ostringstream out;
         CollectingDiagnostics diagnostics;
         StopBeforeSeries observer(2);
-        EXPECT_EQ(runSeries(request, out, diagnostics, &observer), 1) << threads;
+        EXPECT_EQ(runPrinted(request, dir.path(), out, diagnostics, &observer), 1) << threads;
         EXPECT_EQ(observer.done, 2) << threads;
         EXPECT_TRUE(diagnostics.of(Severity::error).empty()) << threads;
         TempDir whole;
-        request.dir = whole.path();
         request.series = 2;
-        ASSERT_EQ(runSeries(request, out, diagnostics), 0);
+        ASSERT_EQ(runPrinted(request, whole.path(), out, diagnostics), 0);
         for (const char* name : {"681100_0_rain.txt", "681100_1_rain.txt"})
             EXPECT_EQ(readFile(dir.path() / name), readFile(whole.path() / name)) << name;
         // Nothing else: no later series, no temporary file.
@@ -601,11 +610,10 @@ PreludeRun runWithPrelude(int threads, int series, bool withParameters) {
         std::filesystem::copy_file(RAINSERIES_SOURCE_DIR "/samples/681100.txt",
                                    dir.path() / "681100.txt");
     RunRequest request;
-    request.station = catalogueStation(4);
+    request.station = Station::menuChoice(4, dir.path());
     request.years = 200;
     request.series = series;
     request.seed = 8;
-    request.dir = dir.path();
     request.threads = threads;
     std::atomic<int> preludes{0};
     std::atomic<bool> onCaller{false};
@@ -620,7 +628,7 @@ PreludeRun runWithPrelude(int threads, int series, bool withParameters) {
     std::ostringstream out;
     StreamDiagnostics diagnostics("rainseries", out, out);
     PreludeRun r;
-    r.status = runSeries(request, out, diagnostics);
+    r.status = runPrinted(request, dir.path(), out, diagnostics);
     r.printed = withFolderHidden(out.str(), dir.path());
     r.preludes = preludes;
     r.preludeOnTheCallersThread = onCaller;

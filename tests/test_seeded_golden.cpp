@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/series_printer.h"
 #include "generation/run.h"
 #include "generation/stations.h"
 #include "support/test_support.h"
@@ -36,15 +37,16 @@ TEST_P(SeededGolden, WritesTheStoredBytes) {
     TempDir dir;
     const std::string code = catalogueStation(run.station).code;
     std::filesystem::copy_file(kGolden / (code + ".txt"), dir.path() / (code + ".txt"));
-    RunRequest request;
-    request.station = catalogueStation(run.station);
-    request.years = run.years;
-    request.series = run.copies;
-    request.seed = run.seed;
-    request.dir = dir.path();
+    const Station station = Station::menuChoice(run.station, dir.path());
+    RunOptions options;
+    options.years = run.years;
+    options.series = run.copies;
+    options.seed = run.seed;
+    options.dir = dir.path();
     std::ostringstream printed;
     CollectingDiagnostics diagnostics;
-    const int status = runSeries(request, printed, diagnostics);
+    tools::SeriesPrinter printer(station, printed, diagnostics);
+    const int status = runSeries(station, options, printer);
     const std::string out = printed.str();
     EXPECT_EQ(status, run.status);
     EXPECT_TRUE(diagnostics.messages.empty());

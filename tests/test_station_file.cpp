@@ -1,9 +1,11 @@
 // Station files: the reader's results and messages, and the writer's round trip.
+#include "generation/daily_model.h"
 #include "generation/station_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 
 #include "core/text.h"
 #include "support/test_support.h"
@@ -28,9 +30,9 @@ TEST(StationFile, ReadsEveryKey) {
     const ClassTable want{{0, 0.339f, 0.562f, 0.099f, 0, 0, 0, 0, 0, 0}};
     EXPECT_EQ(f.station.classes, want);
     EXPECT_EQ(f.station.source, "fitted from daily observations");
-    EXPECT_EQ(f.paramsPath, std::filesystem::path("sites/GrandJ.txt"));
+    EXPECT_EQ(parameterFile(f.station.model), std::filesystem::path("sites/GrandJ.txt"));
     EXPECT_EQ(f.paramsLine, 5);
-    EXPECT_EQ(f.model, "classic");
+    EXPECT_EQ(std::string(modelName(f.station.model)), "classic");
     EXPECT_TRUE(warnings.messages.empty());
 }
 
@@ -42,7 +44,7 @@ TEST(StationFile, OptionalKeysTakeTheirDefaults) {
     EXPECT_EQ(f.station.scale, 1.0f);
     EXPECT_TRUE(f.station.classes.checksNothing());
     EXPECT_EQ(f.station.source, "");
-    EXPECT_EQ(f.paramsPath, std::filesystem::path("/abs/p.txt"));
+    EXPECT_EQ(parameterFile(f.station.model), std::filesystem::path("/abs/p.txt"));
     EXPECT_TRUE(warnings.messages.empty());
 }
 
@@ -139,17 +141,18 @@ TEST(StationFile, MarkovParametersReadBackTheSame) {
         const std::string text = rainseries::stationFileText(station, p);
         CollectingDiagnostics warnings;
         const StationFile f = parseStationText(text, "m.toml", warnings);
-        EXPECT_EQ(f.model, "markov");
-        EXPECT_EQ(f.markov.family, family);
-        EXPECT_EQ(f.markov.threshold, p.threshold);
-        EXPECT_EQ(f.markov.yearCv, p.yearCv);
-        EXPECT_EQ(f.markov.monthSd, p.monthSd);
-        EXPECT_EQ(f.markov.monthRho, p.monthRho);
+        EXPECT_EQ(std::string(modelName(f.station.model)), "markov");
+        const MarkovModel& markov = std::get<MarkovModel>(f.station.model);
+        EXPECT_EQ(markov.family, family);
+        EXPECT_EQ(markov.threshold, p.threshold);
+        EXPECT_EQ(markov.yearCv, p.yearCv);
+        EXPECT_EQ(markov.monthSd, p.monthSd);
+        EXPECT_EQ(markov.monthRho, p.monthRho);
         EXPECT_EQ(text.find("month_sd") != std::string::npos, p.monthSd > 0.0);
         for (int m = 0; m < 12; ++m) {
             SCOPED_TRACE(m);
             const rainseries::MarkovMonth& a = p.months[m];
-            const rainseries::MarkovMonth& b = f.markov.months[m];
+            const rainseries::MarkovMonth& b = markov.months[m];
             EXPECT_EQ(a.pWetDry, b.pWetDry);
             EXPECT_EQ(a.pWetWet, b.pWetWet);
             EXPECT_EQ(a.limit, b.limit);
@@ -197,7 +200,7 @@ TEST(StationFile, BadMarkovTablesNameLineKeyAndReason) {
         }
     }
     CollectingDiagnostics warnings;
-    EXPECT_EQ(parseStationText(head + good, "dir/site.toml", warnings).markov.months[3].pWetDry, 0.1f);
+    EXPECT_EQ(std::get<MarkovModel>(parseStationText(head + good, "dir/site.toml", warnings).station.model).months[3].pWetDry, 0.1f);
 }
 
 TEST(StationFile, SharesSummingFarFromOneWarn) {
@@ -238,7 +241,7 @@ TEST(StationFile, ReadChecksTheParameterFile) {
     }
     writeFile(dir.path() / "S1.txt", "anything\n");
     const StationFile f = readStationFile(dir.path() / "site.toml", warnings);
-    EXPECT_EQ(f.paramsPath, dir.path() / "S1.txt");
+    EXPECT_EQ(parameterFile(f.station.model), dir.path() / "S1.txt");
 
     try {
         readStationFile(dir.path() / "none.toml", warnings);
@@ -250,7 +253,7 @@ TEST(StationFile, ReadChecksTheParameterFile) {
 }
 
 TEST(StationFile, WrittenCatalogueEntriesReadBackTheSame) {
-    for (const Station& s : stationCatalogue()) {
+    for (const Station& s : catalogue()) {
         SCOPED_TRACE(s.code);
         CollectingDiagnostics warnings;
         const std::string text = stationFileText(s, s.code + ".txt");
@@ -259,7 +262,7 @@ TEST(StationFile, WrittenCatalogueEntriesReadBackTheSame) {
         EXPECT_EQ(f.station.name, s.name);
         EXPECT_EQ(f.station.scale, s.scale);
         EXPECT_EQ(f.station.classes, s.classes);
-        EXPECT_EQ(f.paramsPath, std::filesystem::path(s.code + ".txt"));
+        EXPECT_EQ(parameterFile(f.station.model), std::filesystem::path(s.code + ".txt"));
     }
 }
 
@@ -275,7 +278,7 @@ TEST(StationFile, WriterEscapesText) {
     const StationFile f = parseStationText(text, "x.toml", warnings);
     EXPECT_EQ(f.station.name, s.name);
     EXPECT_EQ(f.station.source, s.source);
-    EXPECT_EQ(f.paramsPath, std::filesystem::path("a \"b\".txt"));
+    EXPECT_EQ(parameterFile(f.station.model), std::filesystem::path("a \"b\".txt"));
 }
 
 TEST(NearestWord, SuggestsWithinReach) {

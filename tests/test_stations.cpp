@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/dialogue.h"
+#include "generation/daily_model.h"
 #include "generation/stations.h"
 #include "support/test_support.h"
 
@@ -10,7 +12,7 @@ using namespace rainseries;
 namespace {
 
 TEST(Stations, MenuStartsWithHeadersAndEndsWithEntry17) {
-    const std::string menu(menuText());
+    const std::string menu(tools::menuText());
     EXPECT_EQ(menu.rfind("Select station (with data base details):\n"
                          "  [30 years of data are normally considered representative]\n\n "
                          "1. GROOTFONTEIN: 18 years within 1976-1998\n",
@@ -52,11 +54,37 @@ TEST(Stations, CatalogueEntriesCarryCodeTableAndScale) {
 }
 
 TEST(Stations, EveryCodeHasSixCharactersAndEveryStationAName) {
-    for (const Station& s : stationCatalogue()) {
+    for (const Station& s : catalogue()) {
         EXPECT_EQ(s.code.size(), 6u) << s.number;
         EXPECT_FALSE(s.name.empty()) << s.number;
     }
-    EXPECT_EQ(fallbackStation().code.size(), 6u);
+    EXPECT_EQ(Station::fallback().code.size(), 6u);
+}
+
+TEST(Stations, BuiltinStationsReadTheirParameterFileFromAFolder) {
+    struct Case {
+        const char* what;
+        Station station;
+        std::filesystem::path params;
+    };
+    const Case cases[] = {
+        {"working folder", Station::builtin(4), "681100.txt"},
+        {"a folder", Station::builtin(4, "samples"), std::filesystem::path("samples") / "681100.txt"},
+        {"menu choice without an entry", Station::menuChoice(99, "d"),
+         std::filesystem::path("d") / "Somewh.txt"},
+        {"fallback", Station::fallback(), "Somewh.txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parameterFile(c.station.model), c.params) << c.what;
+    for (const int n : {0, 18, -1}) {
+        try {
+            Station::builtin(n);
+            ADD_FAILURE() << n << " is no built-in station";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::invalid);
+            EXPECT_EQ(std::string(e.what()), "no built-in station " + std::to_string(n) +
+                                                 ": the catalogue numbers its stations 1 ... 17");
+        }
+    }
 }
 
 TEST(ClassTable, MeanWeighsClassMidpointsByShare) {

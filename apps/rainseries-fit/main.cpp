@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "common/command_line.h"
@@ -21,7 +20,7 @@ namespace rainseries::tools {
 namespace {
 
 // Writes a classic model's parameter file (its temporary file told to
-// `cleanup`) and says so; throws a work error on failure.
+// `cleanup`) and says so; throws an error on failure.
 void writeParams(const std::string& output, const ClassicModel& model, InterruptCleanup& cleanup) {
     saveParameterFile(model, output, &cleanup);
     std::cout << "parameter file written: " << output << "\n";
@@ -116,17 +115,17 @@ int runObserved(const std::string& input, const ObservedOutput& o, FitOptions op
     const FitResult fitted = fit(record, options);
     for (const std::string& w : fitted.warnings) diagnostics.warning(input + ": " + w);
     std::cout << fitted.report;
-    // The program's own model writes its parameter file first.
-    Station station = fitted.station;
-    if (const auto* classic = std::get_if<ClassicModel>(&station.model)) {
-        writeParams(o.params, *classic, cleanup);
-        station.model = ClassicModel{{}, o.params, classic->title, classic->monthlyTotals};
-    }
-    if (!o.station.empty()) {
+    if (o.station.empty()) {
+        saveParameterFile(fitted.station, o.params, &cleanup);
+        std::cout << "parameter file written: " << o.params << "\n";
+    } else {
         if (!fitted.noClassTable.empty())
             diagnostics.warning(o.station + ": no class table (annual totals are not checked): " +
                                 fitted.noClassTable);
-        saveStation(station, o.station, {}, &cleanup);
+        // The program's own model writes its parameter file first.
+        const Station saved = saveStation(fitted.station, o.station, &cleanup);
+        if (!parameterFile(saved.model).empty())
+            std::cout << "parameter file written: " << parameterFile(saved.model).string() << "\n";
         std::cout << "station file written: " << o.station << "\n";
     }
     if (validateYears > 0)

@@ -73,4 +73,12 @@ using DailyModel = std::variant<ClassicModel, MarkovModel>;
 // The model's name as station files write it: "classic" or "markov".
 const char* modelName(const DailyModel& model);
 
+// Whether `model` holds its parameters itself (rather than reading them from
+// a parameter file for each series). Never fails.
+bool holdsParameters(const DailyModel& model);
+
+// The parameter file of a classic model (read, to be read or written; may be
+// empty); empty for every other model. Never fails.
+std::filesystem::path parameterFile(const DailyModel& model);
+
 }  // namespace rainseries

@@ -14,7 +14,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "rainseries/check.h"
@@ -56,12 +55,12 @@ Station loadStation(const std::filesystem::path& path, Diagnostics* warnings = n
 // Writes `station` to the station file `path` (NAME.toml), whole or not at
 // all. A classic model whose months are held goes first to its parameter file
 // NAME.txt beside it, which the station file then names; a classic model
-// without months names its parameter file as it is. `written` (may be empty)
-// hears of each file once it is written; `hook` (may be null) of each
-// temporary file. Throws Error (notWritten) naming the file and the reason.
-void saveStation(const Station& station, const std::filesystem::path& path,
-                 const std::function<void(const std::filesystem::path&)>& written = {},
-                 TemporaryFileHook* hook = nullptr);
+// without months names its parameter file as it is. Returns the station as
+// the files now describe it (a classic model's parameter file the one
+// written). `hook` (may be null) hears of each temporary file. Throws Error
+// (notWritten) naming the file and the reason.
+Station saveStation(const Station& station, const std::filesystem::path& path,
+                    TemporaryFileHook* hook = nullptr);
 
 // The text of `station`'s station file, as saveStation writes it (a classic
 // model naming its parameter file's name). Never fails.
@@ -81,6 +80,10 @@ void checkParameterFileTitle(const std::string& title);
 // the model holds no months or its title cannot be a first line, notWritten
 // naming the file and the reason.
 void saveParameterFile(const ClassicModel& model, const std::filesystem::path& path,
+                       TemporaryFileHook* hook = nullptr);
+// The same for `station`'s model; throws Error (invalid) for a model without a
+// parameter file.
+void saveParameterFile(const Station& station, const std::filesystem::path& path,
                        TemporaryFileHook* hook = nullptr);
 
 }  // namespace rainseries

@@ -71,6 +71,15 @@ struct Station {
     static Station menuChoice(int number, const std::filesystem::path& paramsDir = {});
 };
 
+// The parameter file <code>.txt in `dir` (the working folder when empty):
+// where a catalogue station's parameters are read. Never fails.
+std::filesystem::path parameterFileIn(const std::filesystem::path& dir, std::string_view code);
+
+// `station` with its parameters read from the parameter file `file` for each
+// series (a classic model; months held are dropped). Throws Error (invalid)
+// for a station of the markov model, which has no parameter file.
+Station withParameterFile(Station station, const std::filesystem::path& file);
+
 // The seventeen catalogue stations in menu order, their parameters from
 // <code>.txt in the working folder. Never fails.
 std::span<const Station> catalogue();

@@ -34,41 +34,36 @@ Station loadStation(const std::filesystem::path& path, Diagnostics* warnings) {
 }
 #endif
 
-void saveStation(const Station& station, const std::filesystem::path& path,
-                 const std::function<void(const std::filesystem::path&)>& written,
-                 TemporaryFileHook* hook) {
-    const auto tell = [&written](const std::filesystem::path& file) {
-        if (written) written(file);
-    };
+Station saveStation(const Station& station, const std::filesystem::path& path,
+                    TemporaryFileHook* hook) {
     struct Save {
         const Station& station;
         const std::filesystem::path& path;
         TemporaryFileHook* hook;
-        const decltype(tell)& told;
-        void operator()(const ClassicModel& m) const {
-            std::string problem;
-            std::filesystem::path params = m.paramsFile;
+        Station operator()(const ClassicModel& m) const {
+            Station saved = station;
+            ClassicModel& model = std::get<ClassicModel>(saved.model);
             if (m.months) {
-                params = paramsBesideStationFile(path);
-                saveParameterFile(m, params, hook);
-                told(params);
+                model.paramsFile = paramsBesideStationFile(path);
+                saveParameterFile(m, model.paramsFile, hook);
             }
             // The parameter file as the station file's folder reaches it.
-            const std::filesystem::path folder = path.parent_path();
+            const std::filesystem::path& params = model.paramsFile;
             const std::filesystem::path name =
-                params.parent_path() == folder ? params.filename() : params;
+                params.parent_path() == path.parent_path() ? params.filename() : params;
+            std::string problem;
             if (!writeClassicStationFile(path, station, name.generic_string(), hook, problem))
                 throw notWritten(path, problem);
-            told(path);
+            return saved;
         }
-        void operator()(const MarkovModel& m) const {
+        Station operator()(const MarkovModel& m) const {
             std::string problem;
             if (!writeMarkovStationFile(path, station, m, hook, problem))
                 throw notWritten(path, problem);
-            told(path);
+            return station;
         }
     };
-    std::visit(Save{station, path, hook, tell}, station.model);
+    return std::visit(Save{station, path, hook}, station.model);
 }
 
 MonthlyParams readParameterFile(const std::filesystem::path& path) {
@@ -103,6 +98,22 @@ void saveParameterFile(const ClassicModel& model, const std::filesystem::path& p
     std::string problem;
     if (!writeParamFile(path, model.title, model.monthlyTotals, *model.months, hook, problem))
         throw notWritten(path, problem);
+}
+
+void saveParameterFile(const Station& station, const std::filesystem::path& path,
+                       TemporaryFileHook* hook) {
+    struct Save {
+        const Station& station;
+        const std::filesystem::path& path;
+        TemporaryFileHook* hook;
+        void operator()(const ClassicModel& m) const { saveParameterFile(m, path, hook); }
+        void operator()(const MarkovModel&) const {
+            throw Error(ErrorKind::invalid, "station " + station.code +
+                                                " is of the markov model, which has no parameter "
+                                                "file");
+        }
+    };
+    std::visit(Save{station, path, hook}, station.model);
 }
 
 }  // namespace rainseries

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
-#include <variant>
 #include <utility>
 
 #include "core/files.h"
@@ -17,20 +16,15 @@ bool loadCheckInput(const std::vector<std::string>& seriesPaths, CheckInput& inp
     std::error_code ignored;
     missing = false;
     const std::filesystem::path paramsPath = parameterFileToRead(input.station.model);
-    if (!paramsPath.empty()) {
-        std::string text;
-        const std::string name = "parameter file '" + paramsPath.string() + "': ";
-        if (!readWholeFile(paramsPath, text, problem)) {
-            problem.insert(0, name);
+    switch (loadParameters(input.station.model, problem)) {
+        case ParamStatus::ok:
+            break;
+        case ParamStatus::notOpened:
+            problem.insert(0, "parameter file '" + paramsPath.string() + "': ");
             missing = !std::filesystem::exists(paramsPath, ignored);
             return false;
-        }
-        MonthlyParams months{};
-        if (!parseMonthParams(text, months, problem)) {
-            problem.insert(0, name);
+        case ParamStatus::malformed:
             return false;
-        }
-        std::get<ClassicModel>(input.station.model).months = months;
     }
     for (const std::string& path : seriesPaths) {
         std::vector<float> values;

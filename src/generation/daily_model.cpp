@@ -34,6 +34,14 @@ std::filesystem::path parameterFileToRead(const DailyModel& model) {
     return classic != nullptr && !classic->months ? classic->paramsFile : std::filesystem::path();
 }
 
+bool holdsParameters(const DailyModel& model) {
+    struct Holds {
+        bool operator()(const ClassicModel& m) const { return m.months.has_value(); }
+        bool operator()(const MarkovModel&) const { return true; }
+    };
+    return std::visit(Holds{}, model);
+}
+
 std::filesystem::path parameterFile(const DailyModel& model) {
     const auto* classic = std::get_if<ClassicModel>(&model);
     return classic != nullptr ? classic->paramsFile : std::filesystem::path();

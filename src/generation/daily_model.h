@@ -22,9 +22,6 @@ ParamStatus loadParameters(DailyModel& model, std::string& problem);
 // for every other model. Never fails.
 std::filesystem::path parameterFileToRead(const DailyModel& model);
 
-// The parameter file of a classic model (read or to be read; may be empty);
-// empty for every other model. Never fails.
-std::filesystem::path parameterFile(const DailyModel& model);
 
 // Warns on `warnings` of a classic model's parameters that cannot be meant
 // and of a model that sends more than 1% of its years beyond the classes

@@ -1,6 +1,7 @@
 #include "generation/stations.h"
 
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "rainseries/error.h"
@@ -28,13 +29,13 @@ constexpr ClassTable kGellapKeetClasses{{0.22f, 0.48f, 0.13f, 0.13f, 0.04f, 0, 0
 Station station(int number, std::string_view description, const char* code, const char* name,
                float scale, const ClassTable& classes) {
     ClassicModel model;
-    model.paramsFile = std::string(code) + ".txt";
+    model.paramsFile = parameterFileIn({}, code);
     return {number, code, name, std::string(description), scale, classes, {}, std::move(model)};
 }
 
 // The station with its parameter file in `paramsDir` (kept as it is when empty).
 Station withParamsDir(Station s, const std::filesystem::path& paramsDir) {
-    if (!paramsDir.empty()) s.model = ClassicModel{{}, paramsDir / (s.code + ".txt"), {}, {}};
+    if (!paramsDir.empty()) s.model = ClassicModel{{}, parameterFileIn(paramsDir, s.code), {}, {}};
     return s;
 }
 
@@ -63,6 +64,20 @@ std::span<const Station> catalogue() {
         station(17, "GELLAP OST + KEETMANSHOOP", "GellKe", "Gellap Ost + Keetmanshoop", 1.0f, kGellapKeetClasses),
     };
     return catalogue;
+}
+
+std::filesystem::path parameterFileIn(const std::filesystem::path& dir, std::string_view code) {
+    const std::string name = std::string(code) + ".txt";
+    return dir.empty() ? std::filesystem::path(name) : dir / name;
+}
+
+Station withParameterFile(Station station, const std::filesystem::path& file) {
+    if (!std::holds_alternative<ClassicModel>(station.model))
+        throw Error(ErrorKind::invalid, "station " + station.code + " is of the " +
+                                            modelName(station.model) +
+                                            " model, which has no parameter file");
+    station.model = ClassicModel{{}, file, {}, {}};
+    return station;
 }
 
 const Station& catalogueStation(int number) {
