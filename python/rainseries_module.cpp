@@ -356,20 +356,32 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
     return result;
 }
 
-// The markov model's parameters as a dict: family, threshold, year_cv,
-// month_sd, month_rho and per month a list of twelve dicts.
+// The markov model's parameters as a dict: family, tail, order, threshold,
+// year_cv, year_rho, month_sd, month_rho (tail_shape with a tail) and per
+// month a list of twelve dicts.
 py::dict markovDict(const MarkovModel& p) {
+    const bool tail = p.tail == AmountTail::generalizedPareto;
     py::dict d;
     d["family"] = p.family == AmountFamily::gamma ? "gamma" : "mixture";
+    d["tail"] = tail ? "gpd" : "none";
+    d["order"] = p.order;
     d["threshold"] = p.threshold;
     d["year_cv"] = p.yearCv;
+    d["year_rho"] = p.yearRho;
     d["month_sd"] = p.monthSd;
     d["month_rho"] = p.monthRho;
+    if (tail) d["tail_shape"] = p.tailShape;
     py::list months;
     for (const MarkovMonth& m : p.months) {
         py::dict month;
         month["p_wet_dry"] = m.pWetDry;
         month["p_wet_wet"] = m.pWetWet;
+        if (p.order == 2) {
+            month["p_wet_dry_dry"] = m.pWetDryDry;
+            month["p_wet_dry_wet"] = m.pWetDryWet;
+            month["p_wet_wet_dry"] = m.pWetWetDry;
+            month["p_wet_wet_wet"] = m.pWetWetWet;
+        }
         if (p.family == AmountFamily::gamma) {
             month["shape"] = m.shape;
             month["scale"] = m.scale;
@@ -377,6 +389,10 @@ py::dict markovDict(const MarkovModel& p) {
             month["weight"] = m.weight;
             month["mean1"] = m.mean1;
             month["mean2"] = m.mean2;
+        }
+        if (tail) {
+            month["tail_from"] = m.tailFrom;
+            month["tail_scale"] = m.tailScale;
         }
         month["limit"] = m.limit;
         months.append(month);
@@ -655,6 +671,14 @@ PYBIND11_MODULE(rainseries, m) {
             "([0, 100), [100, 200), ... [900, 1000) mm) as a list of ten floats, or None\n"
             "when the station checks no annual distribution.")
         .def_property_readonly(
+            "quota",
+            [](const PyStation& s) {
+                return s.station.quota == QuotaRule::stratified ? "stratified" : "capped";
+            },
+            "How the class table takes years: \"capped\" (a class takes years while below its\n"
+            "share; the catalogue's rule) or \"stratified\" (each class's count drawn before\n"
+            "the series so that its expectation is the share times the years).")
+        .def_property_readonly(
             "source", [](const PyStation& s) { return s.station.source; },
             "Where the parameters come from (free text; may be empty).")
         .def_property_readonly(
@@ -664,9 +688,12 @@ PYBIND11_MODULE(rainseries, m) {
         .def_property_readonly(
             "markov",
             [](const PyStation& s) { return markovOf(s.station.model); },
-            "The markov model's parameters as a dict (family, threshold, year_cv, month_sd,\n"
-            "month_rho and months: twelve dicts of p_wet_dry, p_wet_wet, shape and scale or\n"
-            "weight, mean1 and mean2, limit), or None for a station of the classic model.")
+            "The markov model's parameters as a dict (family, tail (\"none\" or \"gpd\"),\n"
+            "order (1 or 2), threshold, year_cv, year_rho, month_sd, month_rho, tail_shape\n"
+            "with a tail, and months: twelve dicts of p_wet_dry, p_wet_wet, with order 2\n"
+            "p_wet_dry_dry, p_wet_dry_wet, p_wet_wet_dry and p_wet_wet_wet, shape and scale\n"
+            "or weight, mean1 and mean2, with a tail tail_from and tail_scale, limit), or\n"
+            "None for a station of the classic model.")
         .def_property_readonly(
             "file",
             [](const PyStation& s) -> py::object {

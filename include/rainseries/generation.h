@@ -50,7 +50,9 @@ struct Ensemble {
 // the same values, year for year, as the series files that runSeries (and the
 // programs) write with the same station and seed. A classic model without
 // months held reads its parameter file first. Throws Error: invalid for years
-// below 1, a negative series count or a malformed parameter file; notFound or
+// below 1, a negative series count, a malformed parameter file or a station
+// that cannot be run (a markov model with year_rho > 0, whose years keep
+// their order, and a class table); notFound or
 // unreadable when the parameter file cannot be read; stalled when a series is
 // given up (its classes out of the parameters' reach); noMemory when the
 // values cannot be held; failed when the observer stopped the run.
@@ -104,7 +106,8 @@ struct RunOptions {
 // parameter file, a file not written, a series given up, the daily matrix not
 // to be had) go to observer.error. Returns the exit status: 0 when every
 // series file was written (or none was asked for), 1 otherwise. Throws Error
-// (invalid) for years below 1 or a format this build cannot write.
+// (invalid) for years below 1, a format this build cannot write or a station
+// that cannot be run (see generate()).
 int runSeries(const Station& station, const RunOptions& options, RunObserver& observer);
 
 }  // namespace rainseries

@@ -39,6 +39,18 @@ struct ClassTable {
     friend bool operator==(const ClassTable&, const ClassTable&) = default;
 };
 
+// How class quotas take a series' years (see generation/quotas.h).
+enum class QuotaRule {
+    // A class takes a year while its count is below its share of the series'
+    // years; years come first come, first served. The catalogue's rule.
+    capped,
+    // Each class's count is fixed before the series: the share times the years
+    // rounded down, plus one more for classes drawn by their fractional parts
+    // (stratified: the expected count is exactly the share times the years);
+    // candidates fill the counts. For station files that ask for it.
+    stratified,
+};
+
 // Whether `code` may be a station's code: 1 to 32 letters, digits, '-' or '_'.
 // Never fails.
 bool isStationCode(std::string_view code);
@@ -58,6 +70,7 @@ struct Station {
     ClassTable classes;       // target class shares; ClassTable::noCheck() for none
     std::string source;       // free text: where the parameters come from; may be empty
     DailyModel model;         // the daily model and its parameters
+    QuotaRule quota = QuotaRule::capped;  // how the class table takes years
 
     // Catalogue station `number` (1 ... 17), its parameters read from
     // <code>.txt in `paramsDir` (the working folder when empty) for each

@@ -91,6 +91,12 @@ void checkCounts(int years, int series) {
                                             std::to_string(series));
 }
 
+// Refuses a station that cannot be run as it is (whyNotRunnable).
+void checkRunnable(const Station& station) {
+    const std::string why = whyNotRunnable(station);
+    if (!why.empty()) throw Error(ErrorKind::invalid, "station " + station.code + ": " + why);
+}
+
 }  // namespace
 
 std::vector<float> Ensemble::annualTotals(int i) const {
@@ -106,6 +112,7 @@ std::vector<float> Ensemble::annualTotals(int i) const {
 
 Ensemble generate(const Station& station, const GenerateOptions& options) {
     checkCounts(options.years, options.series);
+    checkRunnable(station);
     Ensemble e;
     e.station = withParametersLoaded(station);
     e.years = options.years;
@@ -183,6 +190,7 @@ std::vector<std::filesystem::path> writeSeries(const Ensemble& ensemble, SeriesF
 
 int runSeries(const Station& station, const RunOptions& options, RunObserver& observer) {
     checkCounts(options.years, options.series);
+    checkRunnable(station);
     if (!canWrite(options.format))
         throw Error(ErrorKind::invalid,
                     "this build has no NetCDF output (configure with -DRAINSERIES_NETCDF=ON and "

@@ -47,6 +47,22 @@ std::filesystem::path parameterFile(const DailyModel& model) {
     return classic != nullptr ? classic->paramsFile : std::filesystem::path();
 }
 
+bool keepsYearOrder(const DailyModel& model) {
+    struct Keeps {
+        bool operator()(const ClassicModel&) const { return false; }
+        bool operator()(const MarkovModel& m) const { return m.yearCv > 0.0 && m.yearRho > 0.0; }
+    };
+    return std::visit(Keeps{}, model);
+}
+
+std::string whyNotRunnable(const Station& station) {
+    if (!keepsYearOrder(station.model) || station.classes.checksNothing()) return {};
+    return "year_rho above 0 makes dry and wet years follow one another, so a series keeps "
+           "its years in the order they were generated; a class table takes years by "
+           "rejecting candidates, which would break that order: give the station no class "
+           "table, or year_rho = 0";
+}
+
 void warnAboutParameters(const Station& station, const std::filesystem::path& fileName,
                          Diagnostics& warnings) {
     struct Warn {

@@ -23,6 +23,16 @@ ParamStatus loadParameters(DailyModel& model, std::string& problem);
 std::filesystem::path parameterFileToRead(const DailyModel& model);
 
 
+// Whether the years of a series of `model` are written in the order they were
+// generated (a markov model whose year factor is correlated from year to
+// year) rather than shuffled. Never fails.
+bool keepsYearOrder(const DailyModel& model);
+
+// Why `station` cannot be run as it is, or empty: a markov model whose years
+// keep their order (yearRho > 0) with a class table, whose accept loop would
+// reject years and so break that order. Never fails.
+std::string whyNotRunnable(const Station& station);
+
 // Warns on `warnings` of a classic model's parameters that cannot be meant
 // and of a model that sends more than 1% of its years beyond the classes
 // (parameter_checks.h), naming the parameter file as `fileName`; a parameter

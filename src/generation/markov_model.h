@@ -1,25 +1,39 @@
-// The markov daily model: wet days follow a first-order Markov chain per month,
-// a random factor per year scales the chance of a wet day after a dry one and
+// The markov daily model: wet days follow a Markov chain per month of first
+// order (the day before decides) or second order (the two days before), a
+// random factor per year scales the chance of a wet day after a dry one and
 // the amounts, and a wet day's amount is the wet-day threshold plus a gamma or
-// a two-exponential mixture variate, drawn again (never clamped) while it lies
-// above the month's limit.
+// a two-exponential mixture variate, its upper tail optionally a generalized
+// Pareto distribution, drawn again (never clamped) while it lies above the
+// month's limit.
 //
 // Use of the random stream, per candidate year, in this order:
-//   1. the year factor (only when yearCv > 0): one gamma variate of shape
-//      1 / yearCv^2 (gammaDraw), times yearCv^2;
+//   1. the year factor (only when yearCv > 0). With yearRho = 0: one gamma
+//      variate of shape 1 / yearCv^2 (gammaDraw), times yearCv^2. With yearRho
+//      > 0: one normal30 z; u = z in the first year of a series (or a year on
+//      its own), else u = yearRho u' + sqrt(1 - yearRho^2) z with u' the year
+//      before's (MarkovCarry); the factor is exp(s u - s^2 / 2) with s^2 =
+//      ln(1 + yearCv^2) (lognormal, mean 1, CV yearCv, its log an AR(1));
 //   1b. the month factors (only when monthSd > 0): twelve normal30 draws
 //      z_1 ... z_12 in month order; month m's factor is exp(monthSd u_m -
 //      monthSd^2 / 2) with u_1 = z_1 and u_m = monthRho u_(m-1) +
 //      sqrt(1 - monthRho^2) z_m (mean 1, correlated from month to month);
 //   2. for each day of the year, one stream integer r: the day is wet when
 //      r < wetThreshold(p), p being for 1 January the stationary wet share of
-//      January's chain (with the factors applied) and for every other day the
-//      month's P(wet | dry) x year factor x month factor (at most 1) or
-//      P(wet | wet), after the day before; on a wet day its amount follows at
-//      once (the month factor does not scale amounts):
+//      January's first-order chain (with the factors applied) and for every
+//      other day the month's chance after the days before: first order (and
+//      on 2 January under a second-order chain) P(wet | dry) x year factor x
+//      month factor (at most 1) or P(wet | wet), after the day before; second
+//      order, from 3 January, P(wet | dry, dry) or P(wet | dry, wet) (each x
+//      year factor x month factor, at most 1) after a dry day, P(wet | wet,
+//      dry) or P(wet | wet, wet) after a wet one, as the day before that was
+//      dry or wet. On a wet day its amount follows at once (the month factor
+//      does not scale amounts):
 //   3. a wet day draws its variate (gamma: gammaDraw; mixture: one uniform30
-//      choosing the component, then one uniform30 u giving -mean ln u) and draws
-//      again, whole, while threshold + factor x variate is above the limit.
+//      choosing the component, then one uniform30 u giving -mean ln u); with a
+//      generalized Pareto tail a variate above the month's tailFrom draws one
+//      uniform30 w and becomes tailFrom + tailScale (w^-shape - 1) / shape
+//      (-tailScale ln w for shape 0); it draws again, whole, while threshold +
+//      factor x variate is above the limit.
 // uniform30 is two stream integers a, b (a first) read as (a 2^15 + b + 0.5) /
 // 2^30, so that logarithms and powers see 30 bits. normal30 is the polar method
 // on pairs of uniform30 (x first, then y), again while x^2 + y^2 is 1 or more,
@@ -93,30 +107,65 @@ inline double stationaryWet(double pWetDry, double pWetWet) {
     return d > 0.0 ? pWetDry / d : 0.0;
 }
 
+// A generalized Pareto excess of scale `scale` and shape `shape` from a
+// uniform w on (0, 1): scale (w^-shape - 1) / shape, or -scale ln w for shape 0.
+inline double paretoExcess(double scale, double shape, double w) {
+    const double lw = std::log(w);
+    return shape == 0.0 ? -scale * lw : scale * std::expm1(-shape * lw) / shape;
+}
+
 // One wet day's variate above the threshold, before the year factor; see the
 // top of this file. Never fails.
 template <class Stream>
-inline double markovVariate(const MarkovMonth& month, AmountFamily family, Stream& st) {
-    if (family == AmountFamily::gamma) return month.scale * gammaDraw(st, month.shape);
-    const double mean = uniform30(st) < month.weight ? month.mean1 : month.mean2;
-    return -mean * std::log(uniform30(st));
+inline double markovVariate(const MarkovMonth& month, const MarkovModel& p, Stream& st) {
+    double v;
+    if (p.family == AmountFamily::gamma) {
+        v = month.scale * gammaDraw(st, month.shape);
+    } else {
+        const double mean = uniform30(st) < month.weight ? month.mean1 : month.mean2;
+        v = -mean * std::log(uniform30(st));
+    }
+    if (p.tail == AmountTail::generalizedPareto && v > month.tailFrom)
+        v = month.tailFrom + paretoExcess(month.tailScale, p.tailShape, uniform30(st));
+    return v;
+}
+
+// What one year of a series hands on to the next: the year factor's normal
+// score under yearRho > 0. A fresh carry starts a series.
+struct MarkovCarry {
+    double yearScore = 0.0;
+    bool started = false;
+};
+
+// The year factor of one candidate year (step 1 at the top of this file):
+// 1 without a year factor. Never fails.
+template <class Stream>
+inline double markovYearFactor(const MarkovModel& p, Stream& st, MarkovCarry& carry) {
+    if (!(p.yearCv > 0.0)) return 1.0;
+    const double v = p.yearCv * p.yearCv;
+    if (!(p.yearRho > 0.0)) return gammaDraw(st, 1.0 / v) * v;
+    const double z = normal30(st);
+    carry.yearScore = carry.started
+                          ? p.yearRho * carry.yearScore + std::sqrt(1.0 - p.yearRho * p.yearRho) * z
+                          : z;
+    carry.started = true;
+    const double s2 = std::log1p(v);
+    return std::exp(std::sqrt(s2) * carry.yearScore - 0.5 * s2);
 }
 
 // Simulates one candidate year of the markov model: writes its 365 daily amounts
 // (mm, times `scale`) into `row` and returns the year's total, the float sum of
-// the stored values in day order. The whole year is always computed, so the
-// stream's use does not depend on `cutoff` (accepted for the accept loop's sake).
-// Needs scale >= 0 and, where a limit is set, a limit above the threshold.
-// Never fails.
+// the stored values in day order. `carry` comes from the year before in the
+// series (a fresh one for its first year) and is handed on. The whole year is
+// always computed, so the stream's use does not depend on `cutoff` (accepted
+// for the accept loop's sake). Needs scale >= 0 and, where a limit is set, a
+// limit above the threshold. Never fails.
 template <class Stream>
 float generateMarkovYear(const MarkovModel& p, float scale, float* row, Stream& st,
+                         MarkovCarry& carry,
                          float cutoff = std::numeric_limits<float>::infinity()) {
     static_cast<void>(cutoff);
-    double factor = 1.0;
-    if (p.yearCv > 0.0) {
-        const double v = p.yearCv * p.yearCv;
-        factor = gammaDraw(st, 1.0 / v) * v;
-    }
+    const double factor = markovYearFactor(p, st, carry);
     double monthFactor[12];
     if (p.monthSd > 0.0) {
         const double keep = std::sqrt(1.0 - p.monthRho * p.monthRho);
@@ -145,7 +194,7 @@ float generateMarkovYear(const MarkovModel& p, float scale, float* row, Stream& 
             month.limit > 0.0 ? month.limit : std::numeric_limits<double>::infinity();
         double amount;
         do {
-            amount = p.threshold + factor * markovVariate(month, p.family, st);
+            amount = p.threshold + factor * markovVariate(month, p, st);
         } while (amount > limit);
         const float value = scale * static_cast<float>(amount);
         row[k] = value;
@@ -158,6 +207,44 @@ float generateMarkovYear(const MarkovModel& p, float scale, float* row, Stream& 
         wetDay(p.months[0], 0);
     else
         row[0] = 0.0f;
+    if (p.order == 2) {
+        // 2 January after 1 January alone, then after the two days before:
+        // the index is the day before's state plus twice the state before it.
+        std::uint32_t after[12][4];
+        for (int m = 0; m < 12; ++m) {
+            const MarkovMonth& x = p.months[m];
+            const double raise = factor * monthFactor[m];
+            after[m][0] = wetThreshold(static_cast<float>(
+                std::fmin(1.0, raise * static_cast<double>(x.pWetDryDry))));
+            after[m][1] = wetThreshold(x.pWetWetDry);
+            after[m][2] = wetThreshold(static_cast<float>(
+                std::fmin(1.0, raise * static_cast<double>(x.pWetDryWet))));
+            after[m][3] = wetThreshold(x.pWetWetWet);
+        }
+        int state = wet;
+        if (st.next15() < (wet != 0 ? afterWet[0] : afterDry[0])) {
+            wetDay(p.months[0], 1);
+            state = 2 * state + 1;
+        } else {
+            row[1] = 0.0f;
+            state = 2 * state;
+        }
+        int k = 2;
+        for (int m = 0; m < 12; ++m) {
+            const MarkovMonth& month = p.months[m];
+            for (const int end = monthStart(m) + kMonthLength[m]; k < end; ++k) {
+                // state: bit 0 the day before, bit 1 the day before that.
+                if (st.next15() >= after[m][state]) {
+                    row[k] = 0.0f;
+                    state = (state << 1) & 2;
+                    continue;
+                }
+                wetDay(month, k);
+                state = ((state << 1) & 2) | 1;
+            }
+        }
+        return total;
+    }
     int k = 1;
     for (int m = 0; m < 12; ++m) {
         const MarkovMonth& month = p.months[m];
@@ -173,6 +260,15 @@ float generateMarkovYear(const MarkovModel& p, float scale, float* row, Stream& 
         }
     }
     return total;
+}
+
+// One candidate year on its own: the first year of a series (a fresh carry).
+// Never fails.
+template <class Stream>
+float generateMarkovYear(const MarkovModel& p, float scale, float* row, Stream& st,
+                         float cutoff = std::numeric_limits<float>::infinity()) {
+    MarkovCarry fresh;
+    return generateMarkovYear(p, scale, row, st, fresh, cutoff);
 }
 
 }  // namespace rainseries

@@ -27,6 +27,47 @@ float classCutoff(int highestOpen) {
     return t;
 }
 
+std::array<int, 10> stratifiedCounts(const ClassTable& table, int years, double u) {
+    std::array<int, 10> counts{};
+    const double sum = table.sum();
+    if (table.checksNothing() || !(sum > 0.0)) {
+        counts.fill(years);
+        return counts;
+    }
+    std::array<double, 10> fraction{};
+    int given = 0;
+    for (std::size_t c = 0; c < 10; ++c) {
+        const double x = static_cast<double>(table.shares[c]) / sum * years;
+        const double whole = std::floor(x);
+        counts[c] = static_cast<int>(whole);
+        fraction[c] = x - whole;
+        given += counts[c];
+    }
+    // Systematic sampling: the points u, u + 1, ... over the fractional parts
+    // laid end to end, whose sum is the years left over; a part is shorter
+    // than 1, so it holds one point at most.
+    const int left = years - given;
+    std::array<bool, 10> more{};
+    double end = 0.0;
+    int point = 0;
+    for (std::size_t c = 0; c < 10 && point < left; ++c) {
+        end += fraction[c];
+        if (u + point < end) {
+            more[c] = true;
+            ++counts[c];
+            ++point;
+        }
+    }
+    // Rounding of the sum may leave the last point just beyond the last part:
+    // it goes to the last class with a fractional part and no point yet.
+    for (std::size_t c = 10; c-- > 0 && point < left;)
+        if (fraction[c] > 0.0 && !more[c]) {
+            ++counts[c];
+            ++point;
+        }
+    return counts;
+}
+
 int QuotaCounter::highestOpenClass() const {
     for (int c = 9; c >= 0; --c) {
         if (hasRoom(c)) return c;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "generation/class_table.h"
+#include "rainseries/station.h"
 
 namespace rainseries {
 
@@ -34,12 +36,34 @@ long classQuota(float share, long nYears);
 // be accepted while classes above `highestOpen` are full. 0 when highestOpen < 0.
 float classCutoff(int highestOpen);
 
+// The stratified rule's counts of a series of `years` years under `table`
+// (QuotaRule::stratified): the shares, divided by their sum, times the years;
+// each class takes the whole part of its product, and the years left over go
+// to the classes picked by systematic sampling of the fractional parts at the
+// offset `u` (0 <= u < 1): class c takes one more when a point u + j (j a
+// whole number) falls among the fractional parts laid end to end at its own.
+// So class c takes one more with a chance equal to its fractional part, the
+// expected count is its share times the years, and the counts sum to `years`.
+// With a table that checks nothing, or shares that sum to 0, every count is
+// `years`. Never fails.
+std::array<int, 10> stratifiedCounts(const ClassTable& table, int years, double u);
+
+// The stratified rule draws its offsets from a stream of its own, seeded with
+// the run's seed plus this, so that the year stream stays as it is.
+constexpr std::uint64_t kStratifiedStreamOffset = 0x5175'6f74'6173'0001ULL;
+
 // The class counts of one series under a class table.
 class QuotaCounter {
   public:
     // A counter for a series of `years` years (at least 1) under `table`, all
-    // counts 0.
-    QuotaCounter(const ClassTable& table, int years) : table_(table), years_(years) {}
+    // counts 0, taking years by `rule` (the stratified counts are drawn by
+    // reset(u); until then every count is the series' years). A table that
+    // checks nothing takes years by the capped rule whatever `rule` says.
+    QuotaCounter(const ClassTable& table, int years, QuotaRule rule = QuotaRule::capped)
+        : table_(table), years_(years),
+          stratified_(rule == QuotaRule::stratified && !table.checksNothing()) {
+        limits_.fill(years);
+    }
 
     // Offers a candidate year's total: when its class exists and has room, counts
     // it and returns true; otherwise returns false and changes nothing.
@@ -53,6 +77,7 @@ class QuotaCounter {
     // Whether class `c` (0 ... 9) still takes years.
     bool hasRoom(int c) const {
         const auto i = static_cast<std::size_t>(c);
+        if (stratified_) return counts_[i] < limits_[i];
         return quotaHasRoom(table_.shares[i], counts_[i], years_);
     }
 
@@ -68,6 +93,14 @@ class QuotaCounter {
 
     // Sets every count back to 0.
     void reset() { counts_ = {}; }
+    // Sets every count back to 0 and, under the stratified rule, draws the
+    // counts the next series takes: stratifiedCounts at offset `u` (0 <= u < 1).
+    void reset(double u) {
+        counts_ = {};
+        if (stratified_) limits_ = stratifiedCounts(table_, years_, u);
+    }
+    // Whether the counts are the stratified rule's.
+    bool stratified() const { return stratified_; }
 
     const std::array<int, 10>& counts() const { return counts_; }
     const ClassTable& table() const { return table_; }
@@ -76,7 +109,9 @@ class QuotaCounter {
   private:
     ClassTable table_;
     int years_;
+    bool stratified_;
     std::array<int, 10> counts_{};
+    std::array<int, 10> limits_{};  // the stratified rule's counts
 };
 
 }  // namespace rainseries

@@ -88,7 +88,8 @@ class Run {
         RunObserver& observer, int threads, bool overlap, SeriesLines* lines)
         : request_(request), generator_(generator), writer_(writer), observer_(observer),
           threads_(threads), overlap_(overlap), lines_(lines),
-          quotas_(request.station.classes, request.years) {}
+          quotas_(request.station.classes, request.years, request.station.quota),
+          quotaStream_(request.seed + kStratifiedStreamOffset) {}
 
     // Runs every series; returns the exit status.
     int run() {
@@ -133,7 +134,11 @@ class Run {
             announce(index, path);
             announced = true;
         }
-        quotas_.reset();
+        // The stratified rule draws the counts of each series from its own stream.
+        if (quotas_.stratified())
+            quotas_.reset(uniform30(quotaStream_));
+        else
+            quotas_.reset();
         // The lines of the accepted years are formatted on a second thread
         // meanwhile, when the run formats ahead and that thread can be had.
         std::optional<AheadFormatter> ahead;
@@ -164,7 +169,8 @@ class Run {
             observer_.error(Error(ErrorKind::stalled, reason + "; no series file written", why));
             return false;
         }
-        generator_.shuffle();
+        // Years that follow one another keep the order they were generated in.
+        if (!keepsYearOrder(model)) generator_.shuffle();
 
         PendingSeries series;
         series.path = path;
@@ -269,6 +275,7 @@ class Run {
     const bool overlap_;
     SeriesLines* const lines_;  // the lines formatted ahead; null: none
     QuotaCounter quotas_;
+    RandomStream quotaStream_;  // the stratified rule's draws
     std::optional<PendingSeries> pending_;
     std::future<std::vector<CollectingDiagnostics::Message>> prelude_;  // valid: running
     int status_ = 0;
@@ -317,6 +324,11 @@ int runSeries(const RunRequest& request, RunObserver& observer) {
     // Without a series to make, the matrix is not needed: a run asked for no
     // series cannot fail for want of memory.
     if (request.series <= 0) return 0;
+    const std::string why = whyNotRunnable(request.station);
+    if (!why.empty()) {
+        observer.error(Error(ErrorKind::invalid, "station " + request.station.code + ": " + why));
+        return 1;
+    }
     SeriesGenerator generator(request.years, request.seed);
     if (!generator.reserveMatrix()) {
         if (request.prelude) {

@@ -123,7 +123,10 @@ constexpr int kTwoMatricesMemoryShareDivisor = 2;
 // classic model without months held reads its parameter file: one that
 // cannot be opened is told to the observer as parametersNotFound and skips
 // the series; one that is malformed is an error), announces the series, fills
-// it, shuffles the year order, writes it and summarises it. Everything goes to
+// it (under the station's quota rule; the stratified rule's counts drawn from
+// a stream of their own, seeded with request.seed + kStratifiedStreamOffset),
+// shuffles the year order (unless the model keeps it: keepsYearOrder), writes
+// it and summarises it. Everything goes to
 // `observer`, from the calling thread, in the same order whatever
 // request.threads is; the prelude's messages come first (warnings as
 // warnings, errors as errors of kind failed). Returns the exit status: 0 when
@@ -131,7 +134,8 @@ constexpr int kTwoMatricesMemoryShareDivisor = 2;
 // skipped or failed, the daily matrix could not be reserved (noMemory), or a
 // series stalled (stalled; the run then stops), or the observer asked the run
 // to stop (stopRequested: before a series and with each progress report; what
-// was written stays whole, nothing more is written).
+// was written stays whole, nothing more is written). A station that cannot be
+// run (whyNotRunnable) is an error (invalid) before any series, status 1.
 int runSeries(const RunRequest& request, RunObserver& observer);
 
 // The reason of a series given up, as its error says it (without the file).

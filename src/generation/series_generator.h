@@ -94,14 +94,17 @@ FillResult acceptYears(const MonthlyParams& months, float scale, QuotaCounter& q
 }
 
 // The accept loop of the markov model (generateMarkovYear): see acceptModelYears.
+// The candidates follow one another as the years of one series (MarkovCarry),
+// the first starting afresh.
 template <class Stream>
 FillResult acceptMarkovYears(const MarkovModel& params, float scale, QuotaCounter& quotas,
                              float* rows, Stream& st, std::uint64_t stallLimit = kStallCandidates,
                              RunObserver* observer = nullptr, int index = 0,
                              std::atomic<int>* published = nullptr) {
+    MarkovCarry carry;
     return acceptModelYears(
-        [&params, scale](float* row, Stream& s, float cutoff) {
-            return generateMarkovYear(params, scale, row, s, cutoff);
+        [&params, scale, &carry](float* row, Stream& s, float cutoff) {
+            return generateMarkovYear(params, scale, row, s, carry, cutoff);
         },
         quotas, rows, st, stallLimit, observer, index, published);
 }

@@ -71,6 +71,7 @@ class Reader {
         if (station.name.empty()) fail(lineOf(table.get("name")->source()), "name", "is empty");
         station.scale = readScale(table);
         station.classes = readClasses(table);
+        station.quota = readQuota(table);
         if (table.contains("source")) station.source = requiredString(table, "source");
         bool isMarkov = false;
         if (const toml::node* model = table.get("model")) {
@@ -91,6 +92,11 @@ class Reader {
             if (!markov->is_table())
                 fail(lineOf(markov->source()), "markov", "must be a [markov] table");
             station.model = readMarkov(*markov->as_table());
+            const std::string why = whyNotRunnable(station);
+            if (!why.empty()) {
+                const toml::node* rho = markov->as_table()->get("year_rho");
+                fail(rho != nullptr ? lineOf(rho->source()) : 0, "markov.year_rho", why);
+            }
             if (const toml::node* params = table.get("params"))
                 fail(lineOf(params->source()), "params",
                      "model \"markov\" takes its parameters from the [markov] table, not a "
@@ -165,10 +171,35 @@ class Reader {
         return v;
     }
 
+    // A whole number from `low` to `high` under `key` of the [markov] table, or
+    // `fallback` when the key is not there.
+    int wholeNumber(const toml::table& table, const char* key, int low, int high,
+                    int fallback) const {
+        const std::string name = std::string("markov.") + key;
+        const toml::node* node = table.get(key);
+        if (node == nullptr) return fallback;
+        const std::string what =
+            "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+        const auto* i = node->as_integer();
+        if (i == nullptr) fail(lineOf(node->source()), name, what);
+        if (i->get() < low || i->get() > high)
+            fail(lineOf(node->source()), name, what + ", not " + std::to_string(i->get()));
+        return static_cast<int>(i->get());
+    }
+
+    // Fails on `key` when it is in the table although `why` makes it unused.
+    void unused(const toml::table& table, const char* key, const std::string& why) const {
+        if (const toml::node* node = table.get(key))
+            fail(lineOf(node->source()), std::string("markov.") + key, why);
+    }
+
     MarkovModel readMarkov(const toml::table& table) const {
-        static constexpr std::string_view kKeys[] = {"family", "threshold", "year_cv", "month_sd",
-                                                     "month_rho", "p_wet_dry", "p_wet_wet", "shape", "scale", "weight",
-                                                     "mean1", "mean2", "limit"};
+        static constexpr std::string_view kKeys[] = {
+            "family",        "tail",          "threshold",     "order",         "year_cv",
+            "year_rho",      "month_sd",      "month_rho",     "p_wet_dry",     "p_wet_wet",
+            "p_wet_dry_dry", "p_wet_dry_wet", "p_wet_wet_dry", "p_wet_wet_wet", "shape",
+            "scale",         "weight",        "mean1",         "mean2",         "tail_shape",
+            "tail_from",     "tail_scale",    "limit"};
         for (const auto& [key, node] : table) {
             bool known = false;
             for (const std::string_view k : kKeys) known = known || key.str() == k;
@@ -186,15 +217,37 @@ class Reader {
             fail(lineOf(familyNode->source()), "markov.family",
                  "must be \"gamma\" or \"mixture\"");
         p.family = *family == "gamma" ? AmountFamily::gamma : AmountFamily::mixture;
+        if (const toml::node* tailNode = table.get("tail")) {
+            const std::optional<std::string> tail = tailNode->value_exact<std::string>();
+            if (!tail || (*tail != "gpd" && *tail != "none"))
+                fail(lineOf(tailNode->source()), "markov.tail",
+                     "must be \"gpd\" (a generalized Pareto tail) or \"none\"");
+            if (*tail == "gpd") p.tail = AmountTail::generalizedPareto;
+        }
         const double inf = std::numeric_limits<double>::infinity();
         const double big = std::numeric_limits<double>::max();
         p.threshold = single(table, "threshold", 0.0, big, 0.1);
+        p.order = wholeNumber(table, "order", 1, 2, 1);
         p.yearCv = single(table, "year_cv", 0.0, 3.0, std::nan(""));
+        p.yearRho = single(table, "year_rho", 0.0, 0.99, 0.0);
         p.monthSd = single(table, "month_sd", 0.0, 3.0, 0.0);
         p.monthRho = single(table, "month_rho", 0.0, 0.99, 0.0);
         double pd[12], pw[12], a[12], b[12], c[12], limit[12] = {};
+        double dd[12] = {}, dw[12] = {}, wd[12] = {}, ww[12] = {};
+        double from[12] = {}, spread[12] = {};
         monthly(table, "p_wet_dry", 0.0, 1.0, pd);
         monthly(table, "p_wet_wet", 0.0, 1.0, pw);
+        static constexpr const char* kSecondOrder[] = {"p_wet_dry_dry", "p_wet_dry_wet",
+                                                       "p_wet_wet_dry", "p_wet_wet_wet"};
+        if (p.order == 2) {
+            monthly(table, "p_wet_dry_dry", 0.0, 1.0, dd);
+            monthly(table, "p_wet_dry_wet", 0.0, 1.0, dw);
+            monthly(table, "p_wet_wet_dry", 0.0, 1.0, wd);
+            monthly(table, "p_wet_wet_wet", 0.0, 1.0, ww);
+        } else {
+            for (const char* key : kSecondOrder)
+                unused(table, key, "is for a second-order chain: add order = 2, or remove it");
+        }
         if (p.family == AmountFamily::gamma) {
             monthly(table, "shape", 1e-3, 1e3, a);
             monthly(table, "scale", 1e-6, 1e6, b);
@@ -203,11 +256,23 @@ class Reader {
             monthly(table, "mean1", 1e-6, 1e6, b);
             monthly(table, "mean2", 1e-6, 1e6, c);
         }
+        if (p.tail == AmountTail::generalizedPareto) {
+            p.tailShape = single(table, "tail_shape", -1.0, 0.99, std::nan(""));
+            monthly(table, "tail_from", 0.0, 1e6, from);
+            monthly(table, "tail_scale", 1e-6, 1e6, spread);
+        } else {
+            for (const char* key : {"tail_shape", "tail_from", "tail_scale"})
+                unused(table, key, "is for a generalized Pareto tail: add tail = \"gpd\", or remove it");
+        }
         if (table.contains("limit")) monthly(table, "limit", 0.0, inf, limit);
         for (int m = 0; m < 12; ++m) {
             MarkovMonth& x = p.months[m];
             x.pWetDry = static_cast<float>(pd[m]);
             x.pWetWet = static_cast<float>(pw[m]);
+            x.pWetDryDry = static_cast<float>(dd[m]);
+            x.pWetDryWet = static_cast<float>(dw[m]);
+            x.pWetWetDry = static_cast<float>(wd[m]);
+            x.pWetWetWet = static_cast<float>(ww[m]);
             if (p.family == AmountFamily::gamma) {
                 x.shape = a[m];
                 x.scale = b[m];
@@ -216,6 +281,10 @@ class Reader {
                 x.mean1 = b[m];
                 x.mean2 = c[m];
             }
+            if (p.tail == AmountTail::generalizedPareto) {
+                x.tailFrom = from[m];
+                x.tailScale = spread[m];
+            }
             if (limit[m] > 0.0 && !(limit[m] > p.threshold))
                 fail(lineOf(table.get("limit")->source()), "markov.limit",
                      std::string(kMonthNames[m]) + "'s limit " + numberText(limit[m]) +
@@ -223,6 +292,17 @@ class Reader {
             x.limit = limit[m];
         }
         return p;
+    }
+
+    QuotaRule readQuota(const toml::table& table) const {
+        const toml::node* node = table.get("quota");
+        if (node == nullptr) return QuotaRule::capped;
+        const std::optional<std::string> rule = node->value_exact<std::string>();
+        if (!rule || (*rule != "capped" && *rule != "stratified"))
+            fail(lineOf(node->source()), "quota",
+                 "must be \"capped\" (a class takes years while below its share) or "
+                 "\"stratified\" (each class's count drawn so that its expectation is its share)");
+        return *rule == "stratified" ? QuotaRule::stratified : QuotaRule::capped;
     }
 
     float readScale(const toml::table& table) const {

@@ -5,6 +5,8 @@
 //   name = "Grand Junction, Colorado"
 //   scale = 1.0                        # optional, default 1
 //   classes = [0, 0.339, 0.562, 0.098, 0, 0, 0, 0, 0, 0]   # optional; absent: no check
+//   quota = "stratified"               # optional: how the classes take years (QuotaRule):
+//                                      # "capped" (default, the catalogue's) or "stratified"
 //   params = "GrandJ.txt"              # monthly parameter file, relative to this file
 //   source = "fitted from daily observations"             # optional, free text
 //   model = "classic"                  # optional; the daily model: "classic" or "markov"
@@ -14,14 +16,25 @@
 //
 //   [markov]
 //   family = "gamma"            # or "mixture": the amounts above the threshold
+//   tail = "gpd"                # optional: a generalized Pareto upper tail (default "none")
 //   threshold = 0.1             # wet-day threshold, mm (optional, default 0.1)
+//   order = 2                   # optional: order of the chain, 1 (default) or 2
 //   year_cv = 0.2               # CV of the year factor (0: none)
+//   year_rho = 0.3              # optional: lag-1 correlation of its log (0 ... 0.99, default
+//                               # 0); above 0 a series keeps its years in order, and the
+//                               # station may have no class table
 //   month_sd = 0.3              # optional: SD of the log month factor (default 0: none)
 //   month_rho = 0.3             # optional: its correlation from month to month (0 ... 0.99)
 //   p_wet_dry = [12 numbers]    # P(wet | dry day before), by month
 //   p_wet_wet = [12 numbers]    # P(wet | wet day before)
+//   p_wet_dry_dry = [...], p_wet_dry_wet = [...], p_wet_wet_dry = [...], p_wet_wet_wet = [...]
+//                               # order 2 only: P(wet | the day before, the day before
+//                               # that), read from the day backwards
 //   shape = [...], scale = [...]                # gamma: shape, scale (mm)
 //   weight = [...], mean1 = [...], mean2 = [...] # mixture: first component's chance, means (mm)
+//   tail_shape = 0.1, tail_from = [...], tail_scale = [...]
+//                               # tail "gpd" only: a variate above tail_from (mm above the
+//                               # threshold) is tail_from plus a generalized Pareto excess
 //   limit = [12 numbers]        # optional: largest amount, mm; 0: none
 #pragma once
 
@@ -37,8 +50,9 @@
 namespace rainseries {
 
 // The keys a station file may have, in the order stationFileText writes them.
-inline constexpr std::string_view kStationFileKeys[] = {"code",   "name",   "scale", "classes",
-                                                        "params", "source", "model", "markov"};
+inline constexpr std::string_view kStationFileKeys[] = {"code",   "name",   "scale",
+                                                        "classes", "quota", "params",
+                                                        "source", "model",  "markov"};
 
 // What a station file describes.
 struct StationFile {

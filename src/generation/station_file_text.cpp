@@ -61,6 +61,7 @@ std::string stationHead(const Station& station) {
         }
         text += "]\n";
     }
+    if (station.quota == QuotaRule::stratified) text += "quota = \"stratified\"\n";
     return text;
 }
 
@@ -84,9 +85,18 @@ std::string stationFileText(const Station& station, const MarkovModel& params) {
     if (!station.source.empty()) text += "source = " + tomlString(station.source) + "\n";
     text += "model = \"markov\"\n\n[markov]\n";
     const bool gamma = params.family == AmountFamily::gamma;
+    const bool tail = params.tail == AmountTail::generalizedPareto;
     text += std::string("family = \"") + (gamma ? "gamma" : "mixture") + "\"\n";
+    if (tail) text += "tail = \"gpd\"\n";
     text += "threshold = " + shortestDouble(params.threshold) + "\n";
+    if (params.order == 2) text += "order = 2\n";
     text += "year_cv = " + shortestDouble(params.yearCv) + "\n";
+    if (params.yearRho > 0.0) {
+        text += "year_rho = " + shortestDouble(params.yearRho) + "\n";
+        if (params.yearCv > 0.0)
+            text += "# year_rho above 0: a series keeps its years in the order generated (no "
+                    "shuffle), and the station takes no class table\n";
+    }
     // Each of the month factor's keys when it is not its default, 0: a
     // correlation without a spread does nothing, but is the file's to keep.
     if (params.monthSd > 0.0) text += "month_sd = " + shortestDouble(params.monthSd) + "\n";
@@ -102,6 +112,12 @@ std::string stationFileText(const Station& station, const MarkovModel& params) {
     };
     list("p_wet_dry", [](const MarkovMonth& x) { return shortest(x.pWetDry); });
     list("p_wet_wet", [](const MarkovMonth& x) { return shortest(x.pWetWet); });
+    if (params.order == 2) {
+        list("p_wet_dry_dry", [](const MarkovMonth& x) { return shortest(x.pWetDryDry); });
+        list("p_wet_dry_wet", [](const MarkovMonth& x) { return shortest(x.pWetDryWet); });
+        list("p_wet_wet_dry", [](const MarkovMonth& x) { return shortest(x.pWetWetDry); });
+        list("p_wet_wet_wet", [](const MarkovMonth& x) { return shortest(x.pWetWetWet); });
+    }
     if (gamma) {
         list("shape", [](const MarkovMonth& x) { return shortestDouble(x.shape); });
         list("scale", [](const MarkovMonth& x) { return shortestDouble(x.scale); });
@@ -109,6 +125,11 @@ std::string stationFileText(const Station& station, const MarkovModel& params) {
         list("weight", [](const MarkovMonth& x) { return shortestDouble(x.weight); });
         list("mean1", [](const MarkovMonth& x) { return shortestDouble(x.mean1); });
         list("mean2", [](const MarkovMonth& x) { return shortestDouble(x.mean2); });
+    }
+    if (tail) {
+        text += "tail_shape = " + shortestDouble(params.tailShape) + "\n";
+        list("tail_from", [](const MarkovMonth& x) { return shortestDouble(x.tailFrom); });
+        list("tail_scale", [](const MarkovMonth& x) { return shortestDouble(x.tailScale); });
     }
     bool anyLimit = false;
     for (const MarkovMonth& x : params.months) anyLimit = anyLimit || x.limit > 0.0;

@@ -14,6 +14,7 @@
 
 #include "core/files.h"
 #include "generation/calendar.h"
+#include "generation/daily_model.h"
 #include "generation/parameter_file.h"
 
 namespace rainseries {
@@ -82,37 +83,71 @@ struct ModelAttributes {
     bool operator()(const MarkovModel& model) const {
         const int g = NC_GLOBAL;
         const bool gamma = model.family == AmountFamily::gamma;
-        std::array<float, 12> pWetDry{}, pWetWet{};
-        std::array<double, 12> first{}, second{}, third{}, limit{};
+        const bool tail = model.tail == AmountTail::generalizedPareto;
+        std::array<float, 12> pWetDry{}, pWetWet{}, dryDry{}, dryWet{}, wetDry{}, wetWet{};
+        std::array<double, 12> first{}, second{}, third{}, limit{}, tailFrom{}, tailScale{};
         for (std::size_t m = 0; m < 12; ++m) {
             const MarkovMonth& month = model.months[m];
             pWetDry[m] = month.pWetDry;
             pWetWet[m] = month.pWetWet;
+            dryDry[m] = month.pWetDryDry;
+            dryWet[m] = month.pWetDryWet;
+            wetDry[m] = month.pWetWetDry;
+            wetWet[m] = month.pWetWetWet;
             first[m] = gamma ? month.shape : month.weight;
             second[m] = gamma ? month.scale : month.mean1;
             third[m] = month.mean2;
             limit[m] = month.limit;
+            tailFrom[m] = month.tailFrom;
+            tailScale[m] = month.tailScale;
         }
+        const double order = model.order;
         if (!putText(ncid, g, "model",
-                     "rainseries markov model: wet days follow a first-order Markov chain per "
-                     "month (p_wet_dry after a dry day, p_wet_wet after a wet one); a year factor "
-                     "(gamma, mean 1, CV year_cv) scales p_wet_dry and the amounts, a month factor "
-                     "(lognormal, mean 1, log SD month_sd, correlation month_rho from month to "
-                     "month) scales p_wet_dry; a wet day's amount is the threshold plus a " +
+                     std::string("rainseries markov model: wet days follow a ") +
+                         (model.order == 2
+                              ? "second-order Markov chain per month (p_wet_dry_dry, "
+                                "p_wet_dry_wet, p_wet_wet_dry, p_wet_wet_wet: the chance of a "
+                                "wet day after the day before and the day before that, read "
+                                "backwards; p_wet_dry, p_wet_wet on 2 January)"
+                              : "first-order Markov chain per month (p_wet_dry after a dry "
+                                "day, p_wet_wet after a wet one)") +
+                         "; a year factor (mean 1, CV year_cv; gamma, or with year_rho > 0 "
+                         "lognormal with its log correlated year to year by year_rho, the years "
+                         "then in the order generated) scales the chances after a dry day and "
+                         "the amounts, a month factor (lognormal, mean 1, log SD month_sd, "
+                         "correlation month_rho from month to month) scales the chances after a "
+                         "dry day; a wet day's amount is the threshold plus a " +
                          std::string(gamma ? "gamma variate (shape, scale mm)"
                                            : "mixture of two exponentials (weight, mean1 mm, "
                                              "mean2 mm)") +
+                         (tail ? " whose values above tail_from mm are replaced by tail_from "
+                                 "plus a generalized Pareto excess (scale tail_scale mm, shape "
+                                 "tail_shape)"
+                               : "") +
                          ", drawn again while above the month's limit (0: none), and multiplied "
                          "by the station's scale factor; years are accepted by the station's "
                          "class table",
                      reason) ||
             !putText(ncid, g, "model_family", gamma ? "gamma" : "mixture", reason) ||
+            !putText(ncid, g, "model_tail", tail ? "gpd" : "none", reason) ||
+            !putDoubles(ncid, g, "model_order", &order, 1, reason) ||
             !putDoubles(ncid, g, "model_threshold", &model.threshold, 1, reason) ||
             !putDoubles(ncid, g, "model_year_cv", &model.yearCv, 1, reason) ||
+            !putDoubles(ncid, g, "model_year_rho", &model.yearRho, 1, reason) ||
             !putDoubles(ncid, g, "model_month_sd", &model.monthSd, 1, reason) ||
             !putDoubles(ncid, g, "model_month_rho", &model.monthRho, 1, reason) ||
             !putFloats(ncid, g, "model_p_wet_dry", pWetDry.data(), 12, reason) ||
             !putFloats(ncid, g, "model_p_wet_wet", pWetWet.data(), 12, reason))
+            return false;
+        if (model.order == 2 &&
+            (!putFloats(ncid, g, "model_p_wet_dry_dry", dryDry.data(), 12, reason) ||
+             !putFloats(ncid, g, "model_p_wet_dry_wet", dryWet.data(), 12, reason) ||
+             !putFloats(ncid, g, "model_p_wet_wet_dry", wetDry.data(), 12, reason) ||
+             !putFloats(ncid, g, "model_p_wet_wet_wet", wetWet.data(), 12, reason)))
+            return false;
+        if (tail && (!putDoubles(ncid, g, "model_tail_shape", &model.tailShape, 1, reason) ||
+                     !putDoubles(ncid, g, "model_tail_from", tailFrom.data(), 12, reason) ||
+                     !putDoubles(ncid, g, "model_tail_scale", tailScale.data(), 12, reason)))
             return false;
         if (gamma)
             return putDoubles(ncid, g, "model_shape", first.data(), 12, reason) &&
@@ -142,7 +177,12 @@ bool putGlobalAttributes(int ncid, const Station& station, const NetcdfRunInfo& 
         !putText(ncid, g, "source", program + ": stochastic daily rainfall model", reason) ||
         !putText(ncid, g, "history", info.commandLine, reason) ||
         !putText(ncid, g, "comment",
-                 "Each realization is one synthetic series of independent years, numbered 1 ... " +
+                 std::string(keepsYearOrder(info.model)
+                                 ? "Each realization is one synthetic series of years that follow "
+                                   "one another (the year factor correlated from year to year), "
+                                   "numbered 1 ... "
+                                 : "Each realization is one synthetic series of independent "
+                                   "years, numbered 1 ... ") +
                      std::to_string(info.years) +
                      " in the order of the series file; the calendar has 365 days every year "
                      "(no 29 February).",
@@ -161,6 +201,13 @@ bool putGlobalAttributes(int ncid, const Station& station, const NetcdfRunInfo& 
                         reason)) {
         return false;
     }
+    // The catalogue's rule goes without saying; the stratified one is told.
+    if (station.quota == QuotaRule::stratified && !station.classes.checksNothing() &&
+        !putText(ncid, g, "station_quota",
+                 "stratified: each class's count of years drawn before the series so that its "
+                 "expectation is the class's share times the years",
+                 reason))
+        return false;
     if (!putModelAttributes(ncid, info.model, reason)) return false;
     const unsigned long long seed = info.seed;
     return ok(nc_put_att_ulonglong(ncid, g, "seed", NC_UINT64, 1, &seed), "seed", reason) &&
