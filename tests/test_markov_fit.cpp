@@ -121,23 +121,33 @@ TEST(MarkovFit, GammaAndMixtureFitsFindTheirParameters) {
     EXPECT_EQ(same.scale, 2.0);
 }
 
-TEST(MarkovFit, TheReportNamesTheFamilyAndBothLikelihoods) {
+TEST(MarkovFit, TheReportNamesTheChoicesAndTheirCriteria) {
     const MarkovFit& fit = grandJunctionFit();
     const std::string report = markovFitReport(fit);
-    const char* family = fit.params.family == AmountFamily::gamma ? "gamma" : "mixture";
-    EXPECT_NE(report.find(std::string("amount family: ") + family + " (log-likelihood gamma "),
+    // The order and the amounts of the smallest criterion, and the report says so.
+    const OccurrenceFit& o = fit.occurrence;
+    for (const double bic : o.bic) EXPECT_GE(bic, o.bic[o.chosen]);
+    EXPECT_EQ(fit.params.order, o.chosen == kFirstOrder ? 1 : 2);
+    EXPECT_NE(report.find("order of the chain: " + std::to_string(fit.params.order) +
+                          " (BIC first order "),
               std::string::npos)
         << report;
-    EXPECT_GE(fit.params.family == AmountFamily::gamma ? fit.gammaLogLikelihood
-                                                       : fit.mixtureLogLikelihood,
-              fit.params.family == AmountFamily::gamma ? fit.mixtureLogLikelihood
-                                                       : fit.gammaLogLikelihood);
-    EXPECT_GT(fit.params.yearCv, 0.0);
-    EXPECT_GT(fit.params.monthSd, 0.0);
+    const MarkovAmountFit& a = fit.amounts;
+    ASSERT_EQ(a.candidates.size(), 4u);
+    for (const AmountCandidate& c : a.candidates) EXPECT_GE(c.aic, a.best().aic);
+    EXPECT_EQ(fit.params.family, a.best().family);
+    EXPECT_EQ(fit.params.tail, a.best().tail);
+    EXPECT_NE(report.find("amounts: "), std::string::npos);
+    EXPECT_NE(report.find("(AIC gamma "), std::string::npos) << report;
     EXPECT_NE(report.find("month factor: SD of its log "), std::string::npos);
+    for (const char* level : {"5-year daily maximum", "20-year daily maximum", "50-year daily maximum"})
+        EXPECT_NE(report.find(level), std::string::npos) << level;
+    EXPECT_GT(fit.params.yearCv, 0.0);
+    // Every warning is in the report.
+    for (const std::string& w : fit.warnings) EXPECT_NE(report.find("warning: " + w), std::string::npos);
 }
 
-TEST(MarkovFit, MonthsWithFewWetDaysKeepTheirMeanAndLargestValue) {
+TEST(MarkovFit, MonthsWithFewWetDaysBorrowTheirAmountsFromTheirNeighbours) {
     // Ten years: January has 5 wet days of 1 mm in all; July one of 30 mm
     // every fourth day; the rest of the year wet every third day, 2 to 9 mm.
     DailyRecord record;
@@ -157,17 +167,18 @@ TEST(MarkovFit, MonthsWithFewWetDaysKeepTheirMeanAndLargestValue) {
     MarkovFit fit;
     std::string problem;
     ASSERT_TRUE(fitMarkov(record, options, fit, problem)) << problem;
-    const MarkovMonth& jan = fit.params.months[0];
-    EXPECT_FALSE(fit.months[0].ownAmounts);
     EXPECT_EQ(fit.months[0].wetDays, 5);
-    EXPECT_DOUBLE_EQ(jan.limit, 1.0);
-    const double expected = 1.0 - 0.1;
-    const double mean = fit.params.family == AmountFamily::gamma
-                            ? jan.shape * jan.scale
-                            : jan.weight * jan.mean1 + (1.0 - jan.weight) * jan.mean2;
-    EXPECT_NEAR(mean, expected, 1e-9);
-    EXPECT_TRUE(fit.months[3].ownAmounts);
-    EXPECT_EQ(fit.params.months[3].limit, 0.0);
+    EXPECT_EQ(fit.months[0].window, 1);  // December and February hold enough
+    EXPECT_EQ(fit.months[3].window, 0);
+    for (const MarkovMonth& m : fit.params.months) EXPECT_EQ(m.limit, 0.0);
+    // January's amounts are those of December to February: near theirs, far
+    // above its own 0.9 mm above the threshold.
+    const auto mean = [&](const MarkovMonth& m) {
+        return fit.params.family == AmountFamily::gamma ? m.shape * m.scale
+                                                        : m.weight * m.mean1 + (1.0 - m.weight) * m.mean2;
+    };
+    EXPECT_GT(mean(fit.params.months[0]), 3.0);
+    EXPECT_NEAR(mean(fit.params.months[0]) / mean(fit.params.months[1]), 1.0, 0.3);
 
     // Too short a record cannot be fitted.
     DailyRecord one;

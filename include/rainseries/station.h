@@ -42,12 +42,14 @@ struct ClassTable {
 // How class quotas take a series' years (see generation/quotas.h).
 enum class QuotaRule {
     // A class takes a year while its count is below its share of the series'
-    // years; years come first come, first served. The catalogue's rule.
+    // years; years come first come, first served; years of 1000 mm or more are
+    // rejected, with or without a class table. The catalogue's rule.
     capped,
     // Each class's count is fixed before the series: the share times the years
     // rounded down, plus one more for classes drawn by their fractional parts
     // (stratified: the expected count is exactly the share times the years);
-    // candidates fill the counts. For station files that ask for it.
+    // candidates fill the counts. Without a class table every year is taken,
+    // 1000 mm or more included. For station files that ask for it.
     stratified,
 };
 

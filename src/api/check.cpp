@@ -212,9 +212,13 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
         if (options.observed == nullptr) read = readRecord(options.observedFile, options.observedFormat);
         const DailyRecord& record = options.observed != nullptr ? *options.observed : *read;
         std::vector<float> generated;
-        for (const auto& f : input.files) generated.insert(generated.end(), f.begin(), f.end());
+        std::vector<long> seriesYears;
+        for (const auto& f : input.files) {
+            generated.insert(generated.end(), f.begin(), f.end());
+            seriesYears.push_back(static_cast<long>(f.size() / kDaysPerYear));
+        }
         if (!compareWithObserved(record, generated, options.threshold, details->comparison,
-                                 problem)) {
+                                 problem, seriesYears)) {
             Problem why;
             why.file = details->observedName;
             why.key = "observed";

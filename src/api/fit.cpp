@@ -17,6 +17,7 @@
 #include "fitting/simulated_years.h"
 #include "fitting/target_fit.h"
 #include "fitting/target_fit_report.h"
+#include "generation/daily_model.h"
 #include "generation/markov_model.h"
 #include "generation/station_file.h"
 #include "generation/year_model.h"
@@ -98,8 +99,20 @@ struct Fit {
         std::string why;
         if (!fitMarkov(record, markov, fit, why)) throw failure(why);
         result.report = markovFitReport(fit);
+        result.warnings = fit.warnings;
         result.station = fittedStation(record, annualStats(record), options, result);
         result.station.model = fit.params;
+        // Years that follow one another take no class table (whyNotRunnable).
+        if (!whyNotRunnable(result.station).empty()) {
+            result.station.classes = ClassTable::noCheck();
+            result.noClassTable =
+                "the fitted year_rho (" + formatGeneral(fit.params.yearRho, 3) +
+                ") makes dry and wet years follow one another, so a series keeps its years in "
+                "order, which a class table's accept loop would break";
+        }
+        // The stratified rule: a class table of a fit takes its years without
+        // bias, and without one every year is taken (1000 mm or more too).
+        result.station.quota = QuotaRule::stratified;
         return result;
     }
 
@@ -132,7 +145,9 @@ struct Sample {
         return sample([&](float* row, RandomStream& st) { generateYear(*m.months, scale, row, st); });
     }
     std::vector<float> operator()(const MarkovModel& m) const {
-        return sample([&](float* row, RandomStream& st) { generateMarkovYear(m, scale, row, st); });
+        MarkovCarry carry;
+        return sample(
+            [&](float* row, RandomStream& st) { generateMarkovYear(m, scale, row, st, carry); });
     }
 };
 

@@ -47,7 +47,7 @@ struct SeriesSums {
     std::vector<float> annualFloat;
     // Per year, the spell sums of each kind and season: [kind][season][year].
     std::array<std::array<std::vector<double>, 4>, 2> spellLength, spellCount;
-    std::array<long, 10> classCount{};
+    BinCounts classCount{};  // the ten classes, and years of 1000 mm or more when every year is taken
     long outsideClasses = 0;
     std::array<std::array<int, 4>, 2> longest{};
     bool negativeValue = false;
@@ -84,6 +84,8 @@ SeriesSums summariseSeries(const CheckInput& in, CheckResult& r) {
             const int cHigh = annualClass(v.totalF + 0.01f);
             if (c >= 0)
                 ++d.classCount[static_cast<std::size_t>(c)];
+            else if (r.takesAll)
+                ++d.classCount[kAboveClasses];
             else
                 ++d.outsideClasses;
             if (cLow == cHigh) {
@@ -146,7 +148,7 @@ AnnualModel describeMarkovModel(const ReferenceYears& ref, const MarkovModel& pa
                                 CheckResult& r) {
     AnnualModel annual;
     long inClasses = 0;
-    for (const long y : ref.years) inClasses += y;
+    for (std::size_t c = 0; c < kAboveClasses; ++c) inClasses += ref.years[c];
     if (inClasses < 2) return annual;  // not valid: nothing is expected
     for (std::size_t m = 0; m < 12; ++m) {
         DayModel& d = r.model[m];
@@ -164,8 +166,10 @@ AnnualModel describeMarkovModel(const ReferenceYears& ref, const MarkovModel& pa
     annual.valid = true;
     annual.mean = ref.pooledMean(kQTotal);
     annual.variance = ref.pooledVariance(kQTotal);
-    annual.pAbove1000 = static_cast<double>(ref.candidates - inClasses) /
-                        static_cast<double>(ref.candidates);
+    // Every year taken: none is rejected for its total.
+    annual.pAbove1000 = r.takesAll ? 0.0
+                                   : static_cast<double>(ref.candidates - inClasses) /
+                                         static_cast<double>(ref.candidates);
     return annual;
 }
 
@@ -279,7 +283,12 @@ void checkYears(CheckResult& r, const SeriesSums& data, const AnnualModel& model
         }
     }
     setBound(r.annualMin, !data.negativeValue);
-    setBound(r.annualMax, r.annualMax.generated < 1000.0);
+    if (r.takesAll) {
+        r.annualMax.expected = kNaN;
+        setUntested(r.annualMax, "every year is taken, 1000 mm or more too");
+    } else {
+        setBound(r.annualMax, r.annualMax.generated < 1000.0);
+    }
 }
 
 // The mean length of spells of a kind in a season without selection: a ratio
@@ -317,7 +326,7 @@ void checkSpells(CheckResult& r, const SeriesSums& data, const std::vector<doubl
             // Expected spells per bin of years with the series' class counts.
             for (std::size_t b = 0; b < kSpellBins; ++b) {
                 e.perBin[b] = 0;
-                for (std::size_t c = 0; c < 10; ++c)
+                for (std::size_t c = 0; c < kReferenceBins; ++c)
                     if (data.classCount[c] > 0 && referenceTest.ref.years[c] > 0)
                         e.perBin[b] += static_cast<double>(data.classCount[c]) *
                                        referenceTest.ref.mean(c, qBin(kind, b));
@@ -435,15 +444,18 @@ struct ModelCheck {
         const MonthlyParams& months = *model.months;
         for (std::size_t m = 0; m < 12; ++m) r.model[m] = dayModel(months[m], r.scale);
         const float scale = r.scale;
-        const std::array<long, 10> counts = data.classCount;
-        referenceYears = [&months, scale, counts] {
-            return simulateReferenceYears(months, scale, counts);
+        const BinCounts counts = data.classCount;
+        const bool all = r.takesAll;
+        referenceYears = [&months, scale, counts, all] {
+            return simulateReferenceYears(months, scale, counts, all);
         };
-        return annualModel(r.model);
+        AnnualModel annual = annualModel(r.model);
+        if (r.takesAll) annual.pAbove1000 = 0.0;  // no year is rejected for its total
+        return annual;
     }
     AnnualModel operator()(const MarkovModel& m) const {
         r.fromReferenceYears = true;
-        referenceTest.ref = simulateReferenceYears(m, r.scale, data.classCount);
+        referenceTest.ref = simulateReferenceYears(m, r.scale, data.classCount, r.takesAll);
         r.referenceYears = referenceTest.ref.candidates;
         return describeMarkovModel(referenceTest.ref, m, r);
     }
@@ -459,6 +471,7 @@ CheckResult runCheck(const CheckInput& in) {
         r.stationCode = station.code;
         r.scale = station.scale;
         r.hasTable = !station.classes.checksNothing();
+        r.takesAll = station.quota == QuotaRule::stratified && !r.hasTable;
         r.tableName = r.hasTable ? station.name + "'s class table" : "no class table";
         r.table = station.classes.shares;
     }

@@ -46,6 +46,9 @@ struct CheckResult {
     std::string tableName;    // "" without a station, else "<name>'s class table" or "no class table"
     float scale = 1.0f;
     bool hasTable = false;  // a class table with quotas (not "no check")
+    // No class table under the stratified rule: every year is taken, 1000 mm
+    // or more too, and such years are a bin of their own for the reference.
+    bool takesAll = false;
     std::array<float, 10> table{};
     long years = 0;
     std::vector<long> fileYears;

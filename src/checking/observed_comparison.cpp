@@ -58,7 +58,8 @@ ObservedVerdict observedVerdict(double z) {
 }
 
 bool compareWithObserved(const DailyRecord& record, const std::vector<float>& generated,
-                         double threshold, ObservedComparison& out, std::string& problem) {
+                         double threshold, ObservedComparison& out, std::string& problem,
+                         const std::vector<long>& seriesYears) {
     out = ObservedComparison{};
     out.threshold = threshold;
     const std::size_t years = record.yearCount();
@@ -103,11 +104,21 @@ bool compareWithObserved(const DailyRecord& record, const std::vector<float>& ge
     std::vector<std::array<std::array<double, kSpellBins>, 2>> shares(blockCount);
     std::vector<std::vector<double>> totals(blockCount), maxima(blockCount);
     std::vector<double> block(years * kDays);
+    // The generated years that start a series.
+    std::vector<bool> startsSeries(static_cast<std::size_t>(out.generatedYears), false);
+    long start = 0;
+    for (const long n : seriesYears) {
+        if (start >= 0 && start < out.generatedYears) startsSeries[static_cast<std::size_t>(start)] = true;
+        start += n;
+    }
+    std::vector<bool> blockStarts(years);
     for (std::size_t b = 0; b < blockCount; ++b) {
+        for (std::size_t y = 0; y < years; ++y) blockStarts[y] = startsSeries[b * years + y];
         const float* source = generated.data() + b * years * kDays;
         for (std::size_t i = 0; i < block.size(); ++i)
             block[i] = std::isnan(record.values[i]) ? kNaN : static_cast<double>(source[i]);
-        SampleStatistics s = sampleStatistics(block.data(), years, threshold, out.seasonStart);
+        SampleStatistics s =
+            sampleStatistics(block.data(), years, threshold, out.seasonStart, blockStarts);
         values[b] = s.value;
         shares[b] = s.spellShare;
         totals[b] = std::move(s.sortedTotals);

@@ -72,9 +72,13 @@ ObservedVerdict observedVerdict(double z);
 // Every block gets the record's missing days (not-a-number at the same year and
 // day) before its statistics are computed, so gaps act on both sides alike.
 // The season is the record's wettest four months. Wet days are those at or
-// above `threshold` mm. Returns false with `problem` when the record holds no
-// year or no observed day, or when fewer than two blocks can be cut.
+// above `threshold` mm. `seriesYears` gives the years of each series of
+// `generated` in turn (empty: one series), so that the rows relating years to
+// one another stay within a series (sampleStatistics). Returns false with
+// `problem` when the record holds no year or no observed day, or when fewer
+// than two blocks can be cut.
 bool compareWithObserved(const DailyRecord& record, const std::vector<float>& generated,
-                         double threshold, ObservedComparison& out, std::string& problem);
+                         double threshold, ObservedComparison& out, std::string& problem,
+                         const std::vector<long>& seriesYears = {});
 
 }  // namespace rainseries

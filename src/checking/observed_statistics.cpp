@@ -49,6 +49,16 @@ std::vector<ObservedStatisticInfo> makeStatistics() {
     s[kObsWetP95] = {"wet-day amount: 95th percentile", "mm", ObservedGroup::extremes, false};
     s[kObsShareAboveP95] = {"share of rain above the 95th percentile", "",
                             ObservedGroup::extremes, false};
+    s[kObsReturn5] = {"annual maximum: 5-year level", "mm", ObservedGroup::extremes, false};
+    s[kObsDecadeSd] = {"annual total: SD of 10-year means", "mm", ObservedGroup::annual, false};
+    s[kObsBelowMedianRun] = {"longest run of years below the median", "years",
+                             ObservedGroup::annual, false};
+    s[kObsSeasonDryMean] = {"dry spells within the season, cut at its edges: mean length", "days",
+                            ObservedGroup::spells, false};
+    s[kObsSeasonDryLongest] = {"dry spells within the season, cut at its edges: longest per season (mean)",
+                               "days", ObservedGroup::spells, false};
+    s[kObsSeasonWetCorrelation] = {"wet days from month to month within the season: correlation", "",
+                                   ObservedGroup::persistence, false};
     return s;
 }
 
@@ -76,6 +86,121 @@ struct SpellSet {
 };
 
 bool inSeason(int month, int seasonStart) { return ((month - seasonStart + 12) % 12) < 4; }
+
+// The rows that relate years to one another, within each series (see the header).
+void yearRelatingRows(const double* values, std::size_t years, double threshold, int seasonStart,
+                      const std::vector<bool>& seriesStarts, std::array<double, kObsStatistics>& v) {
+    const auto startsSeries = [&](std::size_t y) {
+        return y == 0 || (y < seriesStarts.size() && seriesStarts[y]);
+    };
+    std::vector<double> total(years, 0.0);
+    std::vector<bool> complete(years, true);
+    for (std::size_t y = 0; y < years; ++y)
+        for (std::size_t d = 0; d < kDays; ++d) {
+            const double x = values[y * kDays + d];
+            if (std::isnan(x))
+                complete[y] = false;
+            else
+                total[y] += x;
+        }
+    // Means of ten complete years in a row.
+    std::vector<double> decades;
+    constexpr std::size_t kDecade = 10;
+    for (std::size_t y = 0; y + kDecade <= years; ++y) {
+        bool whole = true;
+        double sum = 0.0;
+        for (std::size_t i = y; i < y + kDecade && whole; ++i) {
+            whole = complete[i] && (i == y || !startsSeries(i));
+            sum += total[i];
+        }
+        if (whole) decades.push_back(sum / kDecade);
+    }
+    v[kObsDecadeSd] = sampleSd(decades);
+    // Runs of complete years below the median.
+    std::vector<double> totals;
+    for (std::size_t y = 0; y < years; ++y)
+        if (complete[y]) totals.push_back(total[y]);
+    std::sort(totals.begin(), totals.end());
+    if (!totals.empty()) {
+        const double median = quantileSorted(totals, 0.5);
+        int run = 0, longest = 0;
+        for (std::size_t y = 0; y < years; ++y) {
+            if (startsSeries(y) || !complete[y]) run = 0;
+            if (complete[y] && total[y] < median) longest = std::max(longest, ++run);
+            else run = 0;
+        }
+        v[kObsBelowMedianRun] = longest;
+    }
+    // The season day by day: cut dry spells, and whole seasons.
+    int seasonDays = 0;
+    for (int i = 0; i < 4; ++i) seasonDays += kMonthLength[(seasonStart + i) % 12];
+    std::vector<double> cut, longestPerSeason;
+    std::vector<std::array<double, 4>> seasonWet;
+    int dryRun = 0, seen = 0, longestHere = 0;
+    bool wholeHere = true;
+    std::array<double, 4> wetHere{};
+    const auto endRun = [&] {
+        if (dryRun > 0) {
+            cut.push_back(dryRun);
+            longestHere = std::max(longestHere, dryRun);
+        }
+        dryRun = 0;
+    };
+    const auto endSeason = [&] {
+        endRun();
+        if (seen == seasonDays && wholeHere) {
+            longestPerSeason.push_back(longestHere);
+            seasonWet.push_back(wetHere);
+        }
+        seen = 0;
+        longestHere = 0;
+        wholeHere = true;
+        wetHere = {};
+    };
+    for (std::size_t y = 0; y < years; ++y)
+        for (std::size_t d = 0; d < kDays; ++d) {
+            if (d == 0 && startsSeries(y)) endSeason();
+            const int m = kMonthOfDay[d];
+            if (!inSeason(m, seasonStart)) {
+                if (seen > 0) endSeason();
+                continue;
+            }
+            ++seen;
+            const double x = values[y * kDays + d];
+            if (std::isnan(x)) {
+                wholeHere = false;
+                endRun();
+                continue;
+            }
+            if (x >= threshold) {
+                endRun();
+                wetHere[static_cast<std::size_t>((m - seasonStart + 12) % 12)] += 1.0;
+            } else {
+                ++dryRun;
+            }
+        }
+    endSeason();
+    v[kObsSeasonDryMean] = mean(cut);
+    v[kObsSeasonDryLongest] = mean(longestPerSeason);
+    if (seasonWet.size() >= 2) {
+        std::array<double, 4> mu{}, sd{};
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::vector<double> column;
+            for (const auto& w : seasonWet) column.push_back(w[k]);
+            mu[k] = mean(column);
+            sd[k] = sampleSd(column);
+        }
+        double products = 0.0;
+        long pairs = 0;
+        for (const auto& w : seasonWet)
+            for (std::size_t k = 0; k + 1 < 4; ++k) {
+                if (!(sd[k] > 0.0 && sd[k + 1] > 0.0)) continue;
+                products += (w[k] - mu[k]) / sd[k] * ((w[k + 1] - mu[k + 1]) / sd[k + 1]);
+                ++pairs;
+            }
+        if (pairs > 0) v[kObsSeasonWetCorrelation] = products / static_cast<double>(pairs);
+    }
+}
 
 }  // namespace
 
@@ -128,7 +253,7 @@ double lengthQuantile(const std::vector<double>& sorted, double p) {
 }
 
 SampleStatistics sampleStatistics(const double* values, std::size_t years, double threshold,
-                                  int seasonStart) {
+                                  int seasonStart, const std::vector<bool>& seriesStarts) {
     SampleStatistics out;
     out.value.fill(kNaN);
     std::array<double, 12> sum{}, wetSum{};
@@ -280,6 +405,7 @@ SampleStatistics sampleStatistics(const double* values, std::size_t years, doubl
         const double location = mean(maxima) - std::numbers::egamma * scale;
         v[kObsReturn20] = location - scale * std::log(-std::log(1.0 - 1.0 / 20.0));
         v[kObsReturn50] = location - scale * std::log(-std::log(1.0 - 1.0 / 50.0));
+        v[kObsReturn5] = location - scale * std::log(-std::log(1.0 - 1.0 / 5.0));
     }
     std::sort(wetAmounts.begin(), wetAmounts.end());
     const double p95 = quantileSorted(wetAmounts, 0.95);
@@ -292,6 +418,7 @@ SampleStatistics sampleStatistics(const double* values, std::size_t years, doubl
         }
         v[kObsShareAboveP95] = ratio(above, all);
     }
+    yearRelatingRows(values, years, threshold, seasonStart, seriesStarts, v);
     std::sort(totals.begin(), totals.end());
     out.sortedTotals = std::move(totals);
     out.sortedMaxima = std::move(maxima);

@@ -51,7 +51,14 @@ constexpr std::size_t kObsReturn20 = 61;
 constexpr std::size_t kObsReturn50 = 62;
 constexpr std::size_t kObsWetP95 = 63;
 constexpr std::size_t kObsShareAboveP95 = 64;
-constexpr std::size_t kObsStatistics = 65;
+// What a drought study reads (year-relating rows within each series).
+constexpr std::size_t kObsReturn5 = 65;
+constexpr std::size_t kObsDecadeSd = 66;
+constexpr std::size_t kObsBelowMedianRun = 67;
+constexpr std::size_t kObsSeasonDryMean = 68;
+constexpr std::size_t kObsSeasonDryLongest = 69;
+constexpr std::size_t kObsSeasonWetCorrelation = 70;
+constexpr std::size_t kObsStatistics = 71;
 
 // The statistics in index order, with names, units and groups. Never fails.
 const std::vector<ObservedStatisticInfo>& observedStatistics();
@@ -90,11 +97,23 @@ struct SampleStatistics {
 //    50-year return levels of a Gumbel distribution fitted by moments
 //    (scale = SD sqrt(6) / pi, location = mean - 0.5772 scale, level =
 //    location - scale ln(-ln(1 - 1/T))); the 95th percentile of the wet-day
-//    amounts and the share of the wet days' rain on days above it.
+//    amounts and the share of the wet days' rain on days above it; the 5-year
+//    return level likewise;
+//  - rows that relate years to one another, each within one series (a year
+//    that starts a series, `seriesStarts[y]`, follows no year): the SD (n - 1)
+//    of the means of every 10 years in a row, all complete; the longest run of
+//    complete years in a row below the median of the complete years' totals;
+//    dry spells within the season, cut at its edges (a run of dry days of the
+//    season, ended by a wet day, a missing day, a day outside the season or
+//    the start of a series): their mean length, and the mean over the whole
+//    seasons (all their days observed, within one series) of the longest; the
+//    correlation of wet days from month to month within the season: the wet
+//    days of each of its months standardised over the whole seasons, the
+//    products of consecutive months averaged over the three pairs of each.
 // A statistic without data (no complete year, fewer than two of them for an
 // SD, no spell, ...) is not a number. Never fails.
 SampleStatistics sampleStatistics(const double* values, std::size_t years, double threshold,
-                                  int seasonStart);
+                                  int seasonStart, const std::vector<bool>& seriesStarts = {});
 
 // First month (0 ... 11) of the four consecutive months (wrapping round the
 // year) with the largest sum of mean monthly totals; the earliest on a tie.

@@ -171,7 +171,8 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
                formatFixed(r.annualCv.expected, 4), "", verdictText(r.annualCv)});
         t.row({"smallest", formatFixed(r.annualMin.generated, 2), ">= 0", "",
                r.annualMin.verdict == Verdict::ok ? "ok" : "OFF (negative daily values)"});
-        t.row({"largest", formatFixed(r.annualMax.generated, 2), "< 1000", "", verdictText(r.annualMax)});
+        t.row({"largest", formatFixed(r.annualMax.generated, 2), r.takesAll ? "-" : "< 1000", "",
+               verdictText(r.annualMax)});
         out += t.text();
     }
     {

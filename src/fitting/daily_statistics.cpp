@@ -55,12 +55,14 @@ double monthToMonthCorrelation(const std::vector<std::array<int, 12>>& counts) {
 }  // namespace
 
 DailyStatistics dailyStatistics(const std::vector<double>& values, std::size_t years,
-                                double threshold) {
+                                double threshold, const std::vector<int>& yearLabels) {
     DailyStatistics s;
     long pairs[2] = {0, 0}, wetAfter[2] = {0, 0};
     long spells[2] = {0, 0}, spellDays[2] = {0, 0};
     std::vector<double> wetDays, totals, longest, maxima, amounts;
     std::vector<std::array<int, 12>> monthWetDays;
+    std::vector<bool> followsPrevious;  // of each complete year: the year before is complete and next to it
+    bool lastComplete = false;
     int previous = -1;  // state of the day before: -1 missing
     for (std::size_t y = 0; y < years; ++y) {
         bool complete = true;
@@ -106,7 +108,12 @@ DailyStatistics dailyStatistics(const std::vector<double>& values, std::size_t y
             }
         }
         endSpell();
+        const bool adjacent =
+            y > 0 && (yearLabels.size() != years || yearLabels[y] == yearLabels[y - 1] + 1);
+        const bool follows = lastComplete && adjacent;
+        lastComplete = complete;
         if (!complete) continue;
+        followsPrevious.push_back(follows);
         wetDays.push_back(wetCount);
         totals.push_back(total);
         longest.push_back(longestRun);
@@ -125,6 +132,18 @@ DailyStatistics dailyStatistics(const std::vector<double>& values, std::size_t y
     const MeanSd t = meanSd(totals);
     s.totalMean = t.mean;
     s.totalCv = t.mean > 0.0 ? t.sd / t.mean : 0.0;
+    double squares = 0.0, lagged = 0.0;
+    long lagPairs = 0;
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+        squares += (totals[i] - t.mean) * (totals[i] - t.mean);
+        if (i > 0 && followsPrevious[i]) {
+            lagged += (totals[i - 1] - t.mean) * (totals[i] - t.mean);
+            ++lagPairs;
+        }
+    }
+    if (lagPairs >= 2 && squares > 0.0)
+        s.totalLag1 = (lagged / static_cast<double>(lagPairs)) /
+                      (squares / static_cast<double>(totals.size()));
     s.monthWetCorrelation = monthToMonthCorrelation(monthWetDays);
     if (!amounts.empty()) {
         std::sort(amounts.begin(), amounts.end());
@@ -146,7 +165,10 @@ DailyStatistics dailyStatistics(const std::vector<double>& values, std::size_t y
         const double pi = 3.14159265358979323846;
         const double beta = mx.sd * std::sqrt(6.0) / pi;
         const double mu = mx.mean - 0.5772156649015329 * beta;
-        s.returnLevel20 = mu - beta * std::log(-std::log(1.0 - 1.0 / 20.0));
+        const auto level = [&](double period) { return mu - beta * std::log(-std::log(1.0 - 1.0 / period)); };
+        s.returnLevel5 = level(5.0);
+        s.returnLevel20 = level(20.0);
+        s.returnLevel50 = level(50.0);
     }
     return s;
 }

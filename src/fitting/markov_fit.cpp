@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <sstream>
 
 #include "core/text.h"
@@ -12,117 +11,45 @@ namespace rainseries {
 
 namespace {
 
-// Digamma and trigamma: the recurrence up to 6, then the asymptotic series.
-double digamma(double x) {
-    double r = 0.0;
-    while (x < 6.0) {
-        r -= 1.0 / x;
-        x += 1.0;
-    }
-    const double f = 1.0 / (x * x);
-    return r + std::log(x) - 0.5 / x -
-           f * (1.0 / 12 - f * (1.0 / 120 - f * (1.0 / 252 - f * (1.0 / 240 - f / 132))));
-}
-
-double trigamma(double x) {
-    double r = 0.0;
-    while (x < 6.0) {
-        r += 1.0 / (x * x);
-        x += 1.0;
-    }
-    const double f = 1.0 / (x * x);
-    return r + 1.0 / x + f / 2.0 +
-           f / x * (1.0 / 6 - f * (1.0 / 30 - f * (1.0 / 42 - f / 30)));
-}
-
-double gammaLogLikelihood(const std::vector<double>& x, double shape, double scale) {
-    double ll = 0.0;
-    const double c = -std::lgamma(shape) - shape * std::log(scale);
-    for (const double v : x) ll += c + (shape - 1.0) * std::log(v) - v / scale;
-    return ll;
-}
-
-double mixtureLogLikelihood(const std::vector<double>& x, double w, double m1, double m2) {
-    double ll = 0.0;
-    for (const double v : x) ll += std::log(w / m1 * std::exp(-v / m1) + (1.0 - w) / m2 * std::exp(-v / m2));
-    return ll;
-}
-
-double mean(const std::vector<double>& x) {
-    double s = 0.0;
-    for (const double v : x) s += v;
-    return x.empty() ? 0.0 : s / static_cast<double>(x.size());
-}
-
 std::string num(double v, int digits = 4) { return formatGeneral(v, digits); }
+
+// "value (SE se)", or the value alone without a standard error.
+std::string withSe(double value, double se) {
+    return se > 0.0 ? num(value) + " (SE " + num(se, 2) + ")" : num(value);
+}
+
+const char* familyName(AmountFamily f) { return f == AmountFamily::gamma ? "gamma" : "mixture"; }
+
+std::string candidateName(const AmountCandidate& c) {
+    return std::string(familyName(c.family)) +
+           (c.tail == AmountTail::generalizedPareto ? " with a generalized Pareto tail" : "");
+}
+
+// The months whose chance `field` is 0 or 1, as "Jan, Jul"; empty if none.
+std::string monthsAtEnds(const MarkovModel& p, float MarkovMonth::*field) {
+    std::string list;
+    for (int m = 0; m < 12; ++m) {
+        const float v = p.months[m].*field;
+        if (v > 0.0f && v < 1.0f) continue;
+        if (!list.empty()) list += ", ";
+        list += std::string(kMonthNames[m]).substr(0, 3);
+    }
+    return list;
+}
 
 }  // namespace
 
-GammaFit fitGamma(const std::vector<double>& x) {
-    GammaFit g;
-    const double m = mean(x);
-    g.scale = m;
-    double logMean = 0.0;
-    for (const double v : x) logMean += std::log(v);
-    logMean /= static_cast<double>(std::max<std::size_t>(x.size(), 1));
-    const double s = std::log(m) - logMean;
-    if (x.size() >= 2 && s > 1e-12) {
-        double k = (3.0 - s + std::sqrt((s - 3.0) * (s - 3.0) + 24.0 * s)) / (12.0 * s);
-        for (int i = 0; i < 100; ++i) {
-            const double f = std::log(k) - digamma(k) - s;
-            const double d = 1.0 / k - trigamma(k);
-            double next = k - f / d;
-            if (!(next > 0.0)) next = k / 2.0;
-            const bool done = std::fabs(next - k) <= 1e-12 * k;
-            k = next;
-            if (done) break;
-        }
-        g.shape = k;
-        g.scale = m / k;
+double recordingResolution(const std::vector<double>& values) {
+    std::vector<double> positive;
+    for (const double v : values)
+        if (v > 0.0) positive.push_back(v);
+    std::sort(positive.begin(), positive.end());
+    double step = 0.0;
+    for (std::size_t i = 1; i < positive.size(); ++i) {
+        const double d = positive[i] - positive[i - 1];
+        if (d >= 1e-6 && (step == 0.0 || d < step)) step = d;
     }
-    g.logLikelihood = x.empty() ? 0.0 : gammaLogLikelihood(x, g.shape, g.scale);
-    return g;
-}
-
-MixtureFit fitMixture(const std::vector<double>& x) {
-    MixtureFit f;
-    const double m = mean(x);
-    f.mean1 = f.mean2 = m;
-    if (x.size() < 2) {
-        f.logLikelihood = x.empty() ? 0.0 : mixtureLogLikelihood(x, 1.0, m, m);
-        return f;
-    }
-    double w = 0.5, m1 = 0.5 * m, m2 = 2.0 * m;
-    double last = mixtureLogLikelihood(x, w, m1, m2);
-    for (int step = 0; step < 2000; ++step) {
-        double sw = 0.0, s1 = 0.0, s2 = 0.0;
-        for (const double v : x) {
-            const double a = w / m1 * std::exp(-v / m1);
-            const double b = (1.0 - w) / m2 * std::exp(-v / m2);
-            const double r = a / (a + b);
-            sw += r;
-            s1 += r * v;
-            s2 += (1.0 - r) * v;
-        }
-        const double n = static_cast<double>(x.size());
-        if (sw <= 0.0 || sw >= n) break;
-        w = sw / n;
-        m1 = s1 / sw;
-        m2 = s2 / (n - sw);
-        const double ll = mixtureLogLikelihood(x, w, m1, m2);
-        const bool done = ll - last <= 1e-10 * std::fabs(last);
-        last = ll;
-        if (done) break;
-    }
-    if (m1 > m2) {
-        std::swap(m1, m2);
-        w = 1.0 - w;
-    }
-    f.weight = w;
-    f.mean1 = m1;
-    f.mean2 = m2;
-    f.logLikelihood = last;
-    return f;
+    return step;
 }
 
 std::vector<double> simulateMarkov(const MarkovModel& params, std::size_t years,
@@ -131,8 +58,9 @@ std::vector<double> simulateMarkov(const MarkovModel& params, std::size_t years,
     st.seed(seed);
     std::vector<double> values(years * kDaysPerYear);
     float row[kDaysPerYear];
+    MarkovCarry carry;
     for (std::size_t y = 0; y < years; ++y) {
-        generateMarkovYear(params, 1.0f, row, st);
+        generateMarkovYear(params, 1.0f, row, st, carry);
         for (int k = 0; k < kDaysPerYear; ++k)
             values[y * kDaysPerYear + static_cast<std::size_t>(k)] = row[k];
     }
@@ -143,186 +71,255 @@ bool fitMarkov(const DailyRecord& record, const MarkovFitOptions& options, Marko
                std::string& problem) {
     fit = MarkovFit{};
     const double t = options.threshold;
-    fit.observed = dailyStatistics(record.values, record.yearCount(), t);
+    fit.observed = dailyStatistics(record.values, record.yearCount(), t, record.yearLabels);
     if (fit.observed.completeYears < 2) {
         problem = "the record has fewer than two complete years";
         return false;
     }
-    // Transition counts and the amounts above the threshold, by month.
-    long wetAfter[12][2] = {}, pairs[12][2] = {};
-    std::vector<double> amounts[12], pooled;
-    const double floor = 1e-3;  // an amount at the threshold counts as this much above it
-    int previous = -1;
-    for (std::size_t y = 0; y < record.yearCount(); ++y) {
+    // The amounts above the threshold by month; one at the threshold counts
+    // as half the recording resolution above it (an amount recorded as the
+    // threshold lies anywhere within half a step of it).
+    fit.resolution = recordingResolution(record.values);
+    const double atThreshold = fit.resolution > 0.0 ? 0.5 * fit.resolution : 0.5 * t;
+    std::array<std::vector<double>, 12> amounts;
+    long wet = 0;
+    for (std::size_t y = 0; y < record.yearCount(); ++y)
         for (int k = 0; k < kDaysPerYear; ++k) {
             const double v = record.at(y, k);
-            if (y > 0 && k == 0 && record.yearLabels[y] != record.yearLabels[y - 1] + 1)
-                previous = -1;
-            if (std::isnan(v)) {
-                previous = -1;
-                continue;
+            if (std::isnan(v) || v < t) continue;
+            const auto m = static_cast<std::size_t>(kMonthOfDay[static_cast<std::size_t>(k)]);
+            double x = v - t;
+            if (x <= 1e-9) {
+                x = atThreshold;
+                ++fit.atThreshold;
             }
-            const int m = kMonthOfDay[static_cast<std::size_t>(k)];
-            const int state = v >= t ? 1 : 0;
-            if (previous >= 0) {
-                ++pairs[m][previous];
-                wetAfter[m][previous] += state;
-            }
-            previous = state;
-            if (state == 1) {
-                const double x = std::max(v - t, floor);
-                amounts[m].push_back(x);
-                pooled.push_back(x);
-            }
+            amounts[m].push_back(x);
+            ++wet;
+            MarkovMonthFit& mf = fit.months[m];
+            mf.meanAmount += v;
+            mf.largest = std::max(mf.largest, v);
         }
-    }
-    if (pooled.size() < 20) {
+    if (wet < 20) {
         problem = "the record has fewer than 20 wet days";
         return false;
     }
-    MarkovModel& p = fit.params;
-    p.threshold = t;
-    const GammaFit pooledGamma = fitGamma(pooled);
-    const MixtureFit pooledMixture = fitMixture(pooled);
-    MarkovMonth gammaMonths[12], mixtureMonths[12];
-    for (int m = 0; m < 12; ++m) {
-        MarkovMonthFit& mf = fit.months[m];
-        const std::vector<double>& x = amounts[m];
-        mf.wetDays = static_cast<long>(x.size());
-        mf.pairsAfterDry = pairs[m][0];
-        mf.pairsAfterWet = pairs[m][1];
-        MarkovMonth month;
-        month.pWetDry = pairs[m][0] > 0 ? static_cast<float>(static_cast<double>(wetAfter[m][0]) /
-                                                             static_cast<double>(pairs[m][0]))
-                                        : 0.0f;
-        month.pWetWet = pairs[m][1] > 0 ? static_cast<float>(static_cast<double>(wetAfter[m][1]) /
-                                                             static_cast<double>(pairs[m][1]))
-                                        : 0.0f;
-        MarkovMonth g = month, h = month;
-        mf.ownAmounts = static_cast<int>(x.size()) >= options.minWet;
-        const double own = x.empty() ? mean(pooled) : mean(x);
-        mf.meanAmount = x.empty() ? 0.0 : own + t;
-        mf.largest = x.empty() ? 0.0 : *std::max_element(x.begin(), x.end()) + t;
-        if (mf.ownAmounts) {
-            const GammaFit gf = fitGamma(x);
-            const MixtureFit xf = fitMixture(x);
-            g.shape = gf.shape;
-            g.scale = gf.scale;
-            h.weight = xf.weight;
-            h.mean1 = xf.mean1;
-            h.mean2 = xf.mean2;
-        } else {
-            // The pooled shape, the month's own mean and largest value.
-            g.shape = pooledGamma.shape;
-            g.scale = own / pooledGamma.shape;
-            const double pooledMean = pooledMixture.weight * pooledMixture.mean1 +
-                                      (1.0 - pooledMixture.weight) * pooledMixture.mean2;
-            const double ratio = own / pooledMean;
-            h.weight = pooledMixture.weight;
-            h.mean1 = pooledMixture.mean1 * ratio;
-            h.mean2 = pooledMixture.mean2 * ratio;
-            if (!x.empty()) g.limit = h.limit = mf.largest;
-        }
-        if (!x.empty()) {
-            fit.gammaLogLikelihood += gammaLogLikelihood(x, g.shape, g.scale);
-            fit.mixtureLogLikelihood += mixtureLogLikelihood(x, h.weight, h.mean1, h.mean2);
-        }
-        gammaMonths[m] = g;
-        mixtureMonths[m] = h;
-    }
-    p.family = fit.mixtureLogLikelihood > fit.gammaLogLikelihood ? AmountFamily::mixture
-                                                                  : AmountFamily::gamma;
-    for (int m = 0; m < 12; ++m)
-        p.months[m] = p.family == AmountFamily::gamma ? gammaMonths[m] : mixtureMonths[m];
+    const TransitionCounts counts = countTransitions(record, t);
+    fit.occurrence = fitOccurrence(counts);
+    fit.amounts = fitMarkovAmounts(amounts, options.minWet);
+    const AmountCandidate& amount = fit.amounts.best();
 
-    // The year factor's CV and the month factor, by simulation on a fixed seed:
-    // the grid values that bring the SD of wet days per year, the CV of annual
-    // totals and the month-to-month correlation of wet days nearest the
-    // record's, one parameter at a time, three rounds.
-    const auto years = static_cast<std::size_t>(std::max(options.simulatedYears, 2));
-    const auto miss = [&](const MarkovModel& q) {
-        const DailyStatistics s = dailyStatistics(simulateMarkov(q, years, options.seed), years, t);
-        const double a = s.wetDaysSd / fit.observed.wetDaysSd - 1.0;
-        const double b = s.totalCv / fit.observed.totalCv - 1.0;
-        const double c = s.monthWetCorrelation - fit.observed.monthWetCorrelation;
-        return a * a + b * b + c * c;
-    };
-    // Grid values i / perUnit, i = 0 ... steps (written as the short decimals they are).
-    const auto searchGrid = [&](double MarkovModel::*field, double perUnit, int steps) {
-        double best = std::numeric_limits<double>::infinity();
-        double bestValue = p.*field;
-        for (int i = 0; i <= steps; ++i) {
-            p.*field = i / perUnit;
-            const double m = miss(p);
-            if (m < best) {
-                best = m;
-                bestValue = p.*field;
-            }
+    // The model before the factors: the chances of the order chosen, the
+    // amounts of the candidate chosen.
+    MarkovModel base;
+    base.threshold = t;
+    base.order = fit.occurrence.order;
+    base.family = amount.family;
+    base.tail = amount.tail;
+    base.tailShape = amount.tail == AmountTail::generalizedPareto ? amount.tailShape : 0.0;
+    std::array<double, 12> wetAfterDry{};
+    for (std::size_t m = 0; m < 12; ++m) {
+        MarkovMonthFit& mf = fit.months[m];
+        mf.wetDays = static_cast<long>(amounts[m].size());
+        mf.pairsAfterDry = counts.pairs[m][0];
+        mf.pairsAfterWet = counts.pairs[m][1];
+        mf.window = fit.amounts.window[m];
+        if (mf.wetDays > 0) mf.meanAmount /= static_cast<double>(mf.wetDays);
+        MarkovMonth x = amount.months[m];
+        const MarkovMonth& o = fit.occurrence.months[m];
+        x.pWetDry = o.pWetDry;
+        x.pWetWet = o.pWetWet;
+        if (base.order == 2) {
+            x.pWetDryDry = o.pWetDryDry;
+            x.pWetDryWet = o.pWetDryWet;
+            x.pWetWetDry = o.pWetWetDry;
+            x.pWetWetWet = o.pWetWetWet;
         }
-        p.*field = bestValue;
+        if (base.tail != AmountTail::generalizedPareto) {
+            x.tailFrom = 0.0;
+            x.tailScale = 1.0;
+        }
+        base.months[m] = x;
+        wetAfterDry[m] = static_cast<double>(o.pWetDry);
+    }
+    fit.targets = factorTargets(record, t, options.seed);
+    fit.factors = fitFactors(base, fit.targets, wetAfterDry, options.factorDraws, options.seed);
+    fit.params = fit.factors.params;
+
+    // Standard errors, in the fields of the parameters.
+    MarkovModel& se = fit.se;
+    se = MarkovModel{};
+    se.threshold = 0.0;
+    se.yearCv = fit.factors.se[kYearCv];
+    se.monthSd = fit.factors.se[kMonthSd];
+    se.monthRho = fit.factors.se[kMonthRho];
+    se.yearRho = fit.factors.se[kYearRho];
+    se.tailShape = amount.tail == AmountTail::generalizedPareto ? amount.tailShapeSe : 0.0;
+    for (std::size_t m = 0; m < 12; ++m) {
+        MarkovMonth e = amount.se[m];
+        const MarkovMonth& o = fit.occurrence.se[m];
+        const double raise = fit.factors.wetAfterDryRaise[m];
+        const double scale = fit.factors.amountScale[m];
+        e.pWetDry = static_cast<float>(raise * o.pWetDry);
+        e.pWetWet = o.pWetWet;
+        if (base.order == 2) {
+            e.pWetDryDry = static_cast<float>(raise * o.pWetDryDry);
+            e.pWetDryWet = static_cast<float>(raise * o.pWetDryWet);
+            e.pWetWetDry = o.pWetWetDry;
+            e.pWetWetWet = o.pWetWetWet;
+        } else {
+            e.pWetDryDry = e.pWetDryWet = e.pWetWetDry = e.pWetWetWet = 0.0f;
+        }
+        e.scale *= scale;
+        e.mean1 *= scale;
+        e.mean2 *= scale;
+        e.tailFrom *= scale;
+        e.tailScale *= scale;
+        if (base.tail != AmountTail::generalizedPareto) e.tailFrom = e.tailScale = 0.0;
+        se.months[m] = e;
+    }
+
+    // What lies on a bound of its range, and why.
+    fit.warnings = fit.factors.warnings;
+    if (amount.tail == AmountTail::generalizedPareto && amount.tailShapeAtBound)
+        fit.warnings.push_back("tail_shape is " + num(amount.tailShape) + ", an end of its range " +
+                               num(kTailShapeLow) + " to " + num(kTailShapeHigh) +
+                               ": the excesses above the splice ask for a shape beyond it");
+    struct Chance {
+        const char* name;
+        float MarkovMonth::*field;
+        bool secondOrder;
     };
-    for (int round = 0; round < 3; ++round) {
-        searchGrid(&MarkovModel::yearCv, 100.0, 100);
-        searchGrid(&MarkovModel::monthSd, 20.0, 20);
-        if (p.monthSd > 0.0) searchGrid(&MarkovModel::monthRho, 10.0, 9);
+    const Chance chances[] = {{"P(wet | dry)", &MarkovMonth::pWetDry, false},
+                              {"P(wet | wet)", &MarkovMonth::pWetWet, false},
+                              {"P(wet | dry, dry)", &MarkovMonth::pWetDryDry, true},
+                              {"P(wet | dry, wet)", &MarkovMonth::pWetDryWet, true},
+                              {"P(wet | wet, dry)", &MarkovMonth::pWetWetDry, true},
+                              {"P(wet | wet, wet)", &MarkovMonth::pWetWetWet, true}};
+    for (const Chance& c : chances) {
+        if (c.secondOrder && fit.params.order != 2) continue;
+        const std::string months = monthsAtEnds(fit.params, c.field);
+        if (!months.empty())
+            fit.warnings.push_back(std::string(c.name) + " is 0 or 1, an end of its range, in " +
+                                   months + ": the record has no day, or too few, to tell");
     }
-    if (p.monthSd == 0.0) p.monthRho = 0.0;
-    // A month factor makes wet-after-dry days rarer on the whole than the
-    // counts' ratio, as dry days gather in the months whose factor is low: the
-    // chances after a dry day are raised by the ratio of the record's P(wet |
-    // dry) to the simulated one.
-    if (p.monthSd > 0.0) {
-        const DailyStatistics s = dailyStatistics(simulateMarkov(p, years, options.seed), years, t);
-        const double ratio = s.pWetDry > 0.0 ? fit.observed.pWetDry / s.pWetDry : 1.0;
-        for (MarkovMonth& month : p.months)
-            month.pWetDry = static_cast<float>(std::fmin(1.0, ratio * month.pWetDry));
-    }
-    fit.simulated = dailyStatistics(simulateMarkov(p, years, options.seed), years, t);
+
+    const auto years = static_cast<std::size_t>(std::max(options.simulatedYears, 2));
+    fit.simulated = dailyStatistics(simulateMarkov(fit.params, years, options.seed), years, t);
     return true;
 }
 
 std::string markovFitReport(const MarkovFit& fit) {
     const MarkovModel& p = fit.params;
+    const MarkovModel& se = fit.se;
     std::ostringstream out;
-    out << "markov model: wet after dry and after wet by month, year and month factors, amounts above "
+    out << "markov model: wet days a Markov chain per month, year and month factors, amounts above "
         << num(p.threshold) << " mm\n";
-    out << "amount family: " << (p.family == AmountFamily::gamma ? "gamma" : "mixture")
-        << " (log-likelihood gamma " << formatFixed(fit.gammaLogLikelihood, 1) << ", mixture "
-        << formatFixed(fit.mixtureLogLikelihood, 1) << ")\n";
-    out << "month  wet days  P(w|d)  P(w|w)  mean mm  largest mm  amounts\n";
+    out << "record: " << fit.observed.completeYears << " complete years; resolution "
+        << num(fit.resolution) << " mm; " << fit.atThreshold
+        << " wet days at the threshold counted half a resolution above it\n";
+    const OccurrenceFit& o = fit.occurrence;
+    out << "order of the chain: " << p.order << " (BIC first order " << formatFixed(o.bic[kFirstOrder], 1)
+        << ", second order with the day before that shifting the log-odds alike in every month "
+        << formatFixed(o.bic[kSharedSecond], 1) << ", second order in full "
+        << formatFixed(o.bic[kFullSecond], 1) << " over " << o.days
+        << " days; the smallest chosen)\n";
+    if (o.chosen == kSharedSecond)
+        out << "  shift of the log-odds when the day before that was wet: after a dry day "
+            << withSe(o.shift[0], o.shiftSe[0]) << ", after a wet day "
+            << withSe(o.shift[1], o.shiftSe[1]) << "\n";
+    if (o.chosen == kFullSecond && o.borrowed > 0)
+        out << "  " << o.borrowed
+            << " second-order chances without a day to count take the first order's\n";
+    out << "amounts: " << candidateName(fit.amounts.best()) << " (AIC";
+    for (std::size_t i = 0; i < fit.amounts.candidates.size(); ++i) {
+        const AmountCandidate& c = fit.amounts.candidates[i];
+        out << (i == 0 ? " " : ", ") << candidateName(c) << " " << formatFixed(c.aic, 1);
+    }
+    out << "; the smallest chosen)\n";
+    const AmountCandidate& best = fit.amounts.best();
+    if (p.tail == AmountTail::generalizedPareto)
+        out << "tail: above each month's " << num(100.0 * (1.0 - kTailShare))
+            << "th percentile of the " << familyName(p.family) << ", shape "
+            << withSe(p.tailShape, se.tailShape) << ", scale " << num(best.tailRelativeScale)
+            << " times the " << familyName(p.family) << "'s mean excess there (" << best.tailValues
+            << " wet days above)\n";
+    out << "month  wet days  P(w|d)  P(w|w)";
+    if (p.order == 2) out << "  P(w|dd)  P(w|dw)  P(w|wd)  P(w|ww)";
+    out << "  mean mm  largest mm  amounts\n";
     for (int m = 0; m < 12; ++m) {
         const MarkovMonthFit& f = fit.months[m];
         const MarkovMonth& x = p.months[m];
-        out << std::string(kMonthNames[m]).substr(0, 3) << "  " << f.wetDays << "  " << num(x.pWetDry) << "  "
-            << num(x.pWetWet) << "  " << num(f.meanAmount) << "  " << num(f.largest) << "  ";
+        out << std::string(kMonthNames[m]).substr(0, 3) << "  " << f.wetDays << "  "
+            << num(x.pWetDry) << "  " << num(x.pWetWet);
+        if (p.order == 2)
+            out << "  " << num(x.pWetDryDry) << "  " << num(x.pWetDryWet) << "  "
+                << num(x.pWetWetDry) << "  " << num(x.pWetWetWet);
+        out << "  " << num(f.meanAmount) << "  " << num(f.largest) << "  ";
         if (p.family == AmountFamily::gamma)
             out << "shape " << num(x.shape) << " scale " << num(x.scale);
         else
             out << "weight " << num(x.weight) << " means " << num(x.mean1) << " " << num(x.mean2);
-        out << (f.ownAmounts ? "" : " (pooled shape)");
+        if (p.tail == AmountTail::generalizedPareto)
+            out << " tail from " << num(x.tailFrom) << " scale " << num(x.tailScale);
+        if (f.window > 0) {
+            const int from = (m + 12 - f.window) % 12, to = (m + f.window) % 12;
+            out << " (from " << (f.window >= 6 ? std::string("every month")
+                                               : std::string(kMonthNames[from]).substr(0, 3) +
+                                                     "-" + std::string(kMonthNames[to]).substr(0, 3))
+                << ")";
+        }
         if (x.limit > 0.0) out << " limit " << num(x.limit);
         out << "\n";
     }
-    out << "year factor CV: " << num(p.yearCv) << "\n";
-    out << "month factor: SD of its log " << num(p.monthSd) << ", correlation from month to month "
-        << num(p.monthRho) << "\n";
-    const DailyStatistics& o = fit.observed;
+    const FactorFit& factors = fit.factors;
+    out << "year factor: CV " << withSe(p.yearCv, se.yearCv);
+    if (factors.fitted[kYearRho])
+        out << ", lag-1 correlation of its log from year to year " << withSe(p.yearRho, se.yearRho)
+            << " (the record's lag-1 correlation of annual totals "
+            << num(fit.targets.value[kTargetTotalLag1], 3) << ", freed of its bias "
+            << num(factors.lag1Target, 3) << ", passes sqrt(ln n / n) = "
+            << num(factors.lag1Threshold, 3) << "): a series keeps its years in order\n";
+    else
+        out << "; independent years (the record's lag-1 correlation of annual totals "
+            << num(fit.targets.value[kTargetTotalLag1], 3) << ", freed of its bias "
+            << num(factors.lag1Target, 3) << ", does not pass sqrt(ln n / n) = "
+            << num(factors.lag1Threshold, 3) << ")\n";
+    out << "month factor: SD of its log " << withSe(p.monthSd, se.monthSd)
+        << ", correlation from month to month " << withSe(p.monthRho, se.monthRho) << "\n";
+    static constexpr const char* kTargetNames[kTargets] = {
+        "SD of wet days per year", "CV of annual totals", "month-to-month correlation of wet days",
+        "lag-1 correlation of annual totals (freed of its bias)",
+        "variance over mean of wet days per month"};
+    out << "factors fitted to (record, model):";
+    for (const std::size_t i : {kTargetWetDaysSd, kTargetTotalCv, kTargetMonthCorrelation,
+                                kTargetMonthDispersion, kTargetTotalLag1}) {
+        if (i == kTargetTotalLag1 && !factors.fitted[kYearRho]) continue;
+        out << "\n  " << kTargetNames[i] << " "
+            << num(i == kTargetTotalLag1 ? factors.lag1Target : fit.targets.value[i], 3) << ", "
+            << num(factors.model.value[i], 3);
+    }
+    out << "\n";
+    for (const std::string& w : fit.warnings) out << "warning: " << w << "\n";
+    const DailyStatistics& r = fit.observed;
     const DailyStatistics& s = fit.simulated;
     out << "statistic  record  simulated\n";
     auto row = [&](const char* name, double a, double b) {
         out << name << "  " << num(a) << "  " << num(b) << "\n";
     };
-    row("P(wet after wet)", o.pWetWet, s.pWetWet);
-    row("P(wet after dry)", o.pWetDry, s.pWetDry);
-    row("mean dry spell", o.meanDrySpell, s.meanDrySpell);
-    row("mean wet spell", o.meanWetSpell, s.meanWetSpell);
-    row("longest dry spell per year", o.longestDrySpell, s.longestDrySpell);
-    row("SD of wet days per year", o.wetDaysSd, s.wetDaysSd);
-    row("mean annual total", o.totalMean, s.totalMean);
-    row("CV of annual totals", o.totalCv, s.totalCv);
-    row("month-to-month correlation of wet days", o.monthWetCorrelation, s.monthWetCorrelation);
-    row("share above wet-day P95", o.shareAboveP95, s.shareAboveP95);
-    row("20-year daily maximum", o.returnLevel20, s.returnLevel20);
+    row("P(wet after wet)", r.pWetWet, s.pWetWet);
+    row("P(wet after dry)", r.pWetDry, s.pWetDry);
+    row("mean dry spell", r.meanDrySpell, s.meanDrySpell);
+    row("mean wet spell", r.meanWetSpell, s.meanWetSpell);
+    row("longest dry spell per year", r.longestDrySpell, s.longestDrySpell);
+    row("SD of wet days per year", r.wetDaysSd, s.wetDaysSd);
+    row("mean annual total", r.totalMean, s.totalMean);
+    row("CV of annual totals", r.totalCv, s.totalCv);
+    row("lag-1 correlation of annual totals", r.totalLag1, s.totalLag1);
+    row("month-to-month correlation of wet days", r.monthWetCorrelation, s.monthWetCorrelation);
+    row("share above wet-day P95", r.shareAboveP95, s.shareAboveP95);
+    row("5-year daily maximum", r.returnLevel5, s.returnLevel5);
+    row("20-year daily maximum", r.returnLevel20, s.returnLevel20);
+    row("50-year daily maximum", r.returnLevel50, s.returnLevel50);
     return out.str();
 }
 

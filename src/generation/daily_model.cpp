@@ -56,11 +56,18 @@ bool keepsYearOrder(const DailyModel& model) {
 }
 
 std::string whyNotRunnable(const Station& station) {
-    if (!keepsYearOrder(station.model) || station.classes.checksNothing()) return {};
-    return "year_rho above 0 makes dry and wet years follow one another, so a series keeps "
-           "its years in the order they were generated; a class table takes years by "
-           "rejecting candidates, which would break that order: give the station no class "
-           "table, or year_rho = 0";
+    if (!keepsYearOrder(station.model)) return {};
+    if (!station.classes.checksNothing())
+        return "year_rho above 0 makes dry and wet years follow one another, so a series keeps "
+               "its years in the order they were generated; a class table takes years by "
+               "rejecting candidates, which would break that order: give the station no class "
+               "table, or year_rho = 0";
+    if (station.quota != QuotaRule::stratified)
+        return "year_rho above 0 makes dry and wet years follow one another, so a series keeps "
+               "its years in the order they were generated; the capped quota rule rejects "
+               "years of 1000 mm or more even without a class table, which would break that "
+               "order: write quota = \"stratified\" (every year taken), or year_rho = 0";
+    return {};
 }
 
 void warnAboutParameters(const Station& station, const std::filesystem::path& fileName,

@@ -29,8 +29,9 @@ std::filesystem::path parameterFileToRead(const DailyModel& model);
 bool keepsYearOrder(const DailyModel& model);
 
 // Why `station` cannot be run as it is, or empty: a markov model whose years
-// keep their order (yearRho > 0) with a class table, whose accept loop would
-// reject years and so break that order. Never fails.
+// keep their order (yearRho > 0) with a class table, or under the capped rule
+// (which rejects years of 1000 mm or more), whose accept loop would reject
+// years and so break that order. Never fails.
 std::string whyNotRunnable(const Station& station);
 
 // Warns on `warnings` of a classic model's parameters that cannot be meant

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "generation/class_table.h"
@@ -57,11 +58,14 @@ class QuotaCounter {
   public:
     // A counter for a series of `years` years (at least 1) under `table`, all
     // counts 0, taking years by `rule` (the stratified counts are drawn by
-    // reset(u); until then every count is the series' years). A table that
-    // checks nothing takes years by the capped rule whatever `rule` says.
+    // reset(u); until then every count is the series' years). Under the
+    // stratified rule a table that checks nothing takes every year, 1000 mm or
+    // more included (no year is rejected); under the capped rule it takes the
+    // years below 1000 mm, as the catalogue does.
     QuotaCounter(const ClassTable& table, int years, QuotaRule rule = QuotaRule::capped)
         : table_(table), years_(years),
-          stratified_(rule == QuotaRule::stratified && !table.checksNothing()) {
+          stratified_(rule == QuotaRule::stratified && !table.checksNothing()),
+          takesAll_(rule == QuotaRule::stratified && table.checksNothing()) {
         limits_.fill(years);
     }
 
@@ -69,6 +73,10 @@ class QuotaCounter {
     // it and returns true; otherwise returns false and changes nothing.
     bool offer(float total) {
         const int c = annualClass(total);
+        if (takesAll_) {
+            if (c >= 0) ++counts_[static_cast<std::size_t>(c)];
+            return true;
+        }
         if (c < 0 || !hasRoom(c)) return false;
         ++counts_[static_cast<std::size_t>(c)];
         return true;
@@ -86,7 +94,10 @@ class QuotaCounter {
 
     // Totals at or above this can no longer be accepted (classCutoff of the
     // highest open class).
-    float cutoff() const { return classCutoff(highestOpenClass()); }
+    float cutoff() const {
+        return takesAll_ ? std::numeric_limits<float>::infinity()
+                         : classCutoff(highestOpenClass());
+    }
 
     // The classes that still take years, as "0-100 mm, 200-300 mm", or "none".
     std::string openClassesText() const;
@@ -99,8 +110,10 @@ class QuotaCounter {
         counts_ = {};
         if (stratified_) limits_ = stratifiedCounts(table_, years_, u);
     }
-    // Whether the counts are the stratified rule's.
+    // Whether the counts are the stratified rule's (drawn by reset(u)).
     bool stratified() const { return stratified_; }
+    // Whether every year is taken (the stratified rule without a class table).
+    bool takesAll() const { return takesAll_; }
 
     const std::array<int, 10>& counts() const { return counts_; }
     const ClassTable& table() const { return table_; }
@@ -110,6 +123,7 @@ class QuotaCounter {
     ClassTable table_;
     int years_;
     bool stratified_;
+    bool takesAll_;
     std::array<int, 10> counts_{};
     std::array<int, 10> limits_{};  // the stratified rule's counts
 };

@@ -202,10 +202,13 @@ bool putGlobalAttributes(int ncid, const Station& station, const NetcdfRunInfo& 
         return false;
     }
     // The catalogue's rule goes without saying; the stratified one is told.
-    if (station.quota == QuotaRule::stratified && !station.classes.checksNothing() &&
+    if (station.quota == QuotaRule::stratified &&
         !putText(ncid, g, "station_quota",
-                 "stratified: each class's count of years drawn before the series so that its "
-                 "expectation is the class's share times the years",
+                 station.classes.checksNothing()
+                     ? "stratified without a class table: every year taken, 1000 mm or more "
+                       "included"
+                     : "stratified: each class's count of years drawn before the series so that "
+                       "its expectation is the class's share times the years",
                  reason))
         return false;
     if (!putModelAttributes(ncid, info.model, reason)) return false;
