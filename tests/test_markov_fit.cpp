@@ -12,27 +12,105 @@
 #include "fitting/daily_statistics.h"
 #include "fitting/markov_fit.h"
 #include "fitting/record.h"
+#include "generation/calendar.h"
 #include "generation/random.h"
 
 namespace rainseries {
 namespace {
 
-const MarkovFit& grandJunctionFit() {
-    static const MarkovFit fit = [] {
+const DailyRecord& grandJunctionRecord() {
+    static const DailyRecord record = [] {
         std::string text, reason;
         EXPECT_TRUE(readWholeFile(std::string(RAINSERIES_SOURCE_DIR) +
                                       "/tests/data/grand-junction.csv",
                                   text, reason))
             << reason;
-        DailyRecord record;
+        DailyRecord r;
         RecordProblem problem;
-        EXPECT_TRUE(parseCsvRecord(text, record, problem)) << problem.reason;
+        EXPECT_TRUE(parseCsvRecord(text, r, problem)) << problem.reason;
+        return r;
+    }();
+    return record;
+}
+
+const MarkovFit& grandJunctionFit() {
+    static const MarkovFit fit = [] {
         MarkovFit result;
         std::string why;
-        EXPECT_TRUE(fitMarkov(record, MarkovFitOptions{}, result, why)) << why;
+        EXPECT_TRUE(fitMarkov(grandJunctionRecord(), MarkovFitOptions{}, result, why)) << why;
         return result;
     }();
     return fit;
+}
+
+// One fitted number: its name, its value and its standard error.
+struct Fitted {
+    std::string name;
+    double value;
+    double se;
+};
+
+// Every fitted number of a fit, with its standard error (0: not fitted).
+std::vector<Fitted> fittedNumbers(const MarkovFit& fit) {
+    const MarkovModel& p = fit.params;
+    const MarkovModel& e = fit.se;
+    std::vector<Fitted> out = {{"year_cv", p.yearCv, e.yearCv},
+                               {"year_rho", p.yearRho, e.yearRho},
+                               {"month_sd", p.monthSd, e.monthSd},
+                               {"month_rho", p.monthRho, e.monthRho},
+                               {"tail_shape", p.tailShape, e.tailShape}};
+    for (int m = 0; m < 12; ++m) {
+        const MarkovMonth& x = p.months[m];
+        const MarkovMonth& s = e.months[m];
+        const std::string month = std::string(kMonthNames[m]) + " ";
+        const auto add = [&](const char* name, double value, double se) {
+            out.push_back({month + name, value, se});
+        };
+        add("p_wet_dry", x.pWetDry, s.pWetDry);
+        add("p_wet_wet", x.pWetWet, s.pWetWet);
+        add("p_wet_dry_dry", x.pWetDryDry, s.pWetDryDry);
+        add("p_wet_dry_wet", x.pWetDryWet, s.pWetDryWet);
+        add("p_wet_wet_dry", x.pWetWetDry, s.pWetWetDry);
+        add("p_wet_wet_wet", x.pWetWetWet, s.pWetWetWet);
+        if (p.family == AmountFamily::gamma) {
+            add("shape", x.shape, s.shape);
+            add("scale", x.scale, s.scale);
+        } else {
+            add("weight", x.weight, s.weight);
+            add("mean1", x.mean1, s.mean1);
+            add("mean2", x.mean2, s.mean2);
+        }
+        add("tail_from", x.tailFrom, s.tailFrom);
+        add("tail_scale", x.tailScale, s.tailScale);
+    }
+    return out;
+}
+
+// Every parameter on an end of its range is named by a warning.
+void expectBoundsWarned(const MarkovFit& fit) {
+    const auto warned = [&](const std::string& what) {
+        for (const std::string& w : fit.warnings)
+            if (w.find(what) != std::string::npos) return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < kFactorParameters; ++i) {
+        if (!fit.factors.fitted[i]) continue;
+        const double v = fit.factors.value[i];
+        if (v <= factorParameterLow(i) || v >= factorParameterHigh(i)) {
+            EXPECT_TRUE(warned(std::string(factorParameterName(i)) + " is ")) << factorParameterName(i);
+        }
+    }
+    const MarkovModel& p = fit.params;
+    if (p.tail == AmountTail::generalizedPareto &&
+        (p.tailShape <= kTailShapeLow + 1e-6 || p.tailShape >= kTailShapeHigh - 1e-6)) {
+        EXPECT_TRUE(warned("tail_shape is "));
+    }
+    for (const MarkovMonth& m : p.months)
+        for (const float chance : {m.pWetDry, m.pWetWet}) {
+            if (chance <= 0.0f || chance >= 1.0f) {
+                EXPECT_TRUE(warned(" is 0 or 1, an end of its range"));
+            }
+        }
 }
 
 struct Generated {
@@ -145,6 +223,50 @@ TEST(MarkovFit, TheReportNamesTheChoicesAndTheirCriteria) {
     EXPECT_GT(fit.params.yearCv, 0.0);
     // Every warning is in the report.
     for (const std::string& w : fit.warnings) EXPECT_NE(report.find("warning: " + w), std::string::npos);
+}
+
+// Dropping the record's first day, or its first year, moves every fitted
+// number by less than its standard error, and changes no choice: the fit is a
+// smooth function of the record. Nothing lies on an end of its range unsaid.
+// (Two fits of the record: about 6 seconds.)
+TEST(MarkovFit, RefittingWithoutTheFirstDayOrYearMovesEveryNumberLessThanItsError) {
+    const MarkovFit& full = grandJunctionFit();
+    expectBoundsWarned(full);
+    DailyRecord withoutDay = grandJunctionRecord();
+    for (double& v : withoutDay.values)
+        if (!std::isnan(v)) {
+            v = std::nan("");
+            break;
+        }
+    DailyRecord withoutYear = grandJunctionRecord();
+    withoutYear.yearLabels.erase(withoutYear.yearLabels.begin());
+    withoutYear.values.erase(withoutYear.values.begin(), withoutYear.values.begin() + kDaysPerYear);
+    const std::vector<Fitted> before = fittedNumbers(full);
+    for (const DailyRecord* record : {&withoutDay, &withoutYear}) {
+        SCOPED_TRACE(record == &withoutDay ? "without the first day" : "without the first year");
+        MarkovFit fit;
+        std::string why;
+        ASSERT_TRUE(fitMarkov(*record, MarkovFitOptions{}, fit, why)) << why;
+        expectBoundsWarned(fit);
+        EXPECT_EQ(fit.params.order, full.params.order);
+        EXPECT_EQ(fit.params.family, full.params.family);
+        EXPECT_EQ(fit.params.tail, full.params.tail);
+        const std::vector<Fitted> after = fittedNumbers(fit);
+        ASSERT_EQ(after.size(), before.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const double change = std::fabs(after[i].value - before[i].value);
+            if (before[i].se == 0.0) {
+                EXPECT_EQ(change, 0.0) << before[i].name << " is not fitted, yet moves";
+                continue;
+            }
+            EXPECT_LT(change, before[i].se) << before[i].name << ": " << before[i].value << " -> "
+                                            << after[i].value << ", SE " << before[i].se;
+            worst = std::max(worst, change / before[i].se);
+        }
+        RecordProperty(record == &withoutDay ? "worst_change_over_se_day" : "worst_change_over_se_year",
+                       std::to_string(worst));
+    }
 }
 
 TEST(MarkovFit, MonthsWithFewWetDaysBorrowTheirAmountsFromTheirNeighbours) {

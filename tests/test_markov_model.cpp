@@ -312,5 +312,171 @@ TEST(MarkovModel, ClassQuotasHoldAsWithTheProgramsModel) {
     EXPECT_EQ(stalled.accepted, 0);
 }
 
+TEST(MarkovModel, ASecondOrderChainReadsTheTwoDaysBeforeWithOneIntegerADay) {
+    // Every integer 16000 (chances 0 and 1 decide, 1/2 is wet): 1 January wet
+    // (stationary share 1/2 of January's first order), 2 January by the first
+    // order after a wet day (0: dry), then after (dry, wet) 0, (dry, dry) 1,
+    // (wet, dry) 1, (wet, wet) 0: dry, wet, wet, dry, dry, wet, wet, ...
+    MarkovModel p = uniformParams(AmountFamily::mixture, 1.0f, 0.0f);
+    p.order = 2;
+    for (MarkovMonth& m : p.months) {
+        m.pWetDryDry = 1.0f;
+        m.pWetDryWet = 0.0f;
+        m.pWetWetDry = 1.0f;
+        m.pWetWetWet = 0.0f;
+    }
+    ScriptedStream st{std::vector<std::uint32_t>(5000, 16000)};
+    float row[kDaysPerYear];
+    generateMarkovYear(p, 1.0f, row, st);
+    EXPECT_FALSE(st.overrun);
+    EXPECT_GT(row[0], 0.0f);
+    EXPECT_EQ(row[1], 0.0f);
+    const bool pattern[4] = {false, true, true, false};
+    int wet = 1;
+    for (int k = 2; k < kDaysPerYear; ++k) {
+        ASSERT_EQ(row[k] > 0.0f, pattern[(k - 2) % 4]) << "day " << k;
+        wet += row[k] > 0.0f ? 1 : 0;
+    }
+    // One integer a day, four for each wet day's mixture variate.
+    EXPECT_EQ(st.drawn(), static_cast<std::size_t>(kDaysPerYear + 4 * wet));
+}
+
+TEST(MarkovModel, AFirstOrderChainLeavesTheSecondOrderChancesUnread) {
+    MarkovModel a = uniformParams(AmountFamily::gamma, 0.2f, 0.5f);
+    a.yearCv = 0.2;
+    MarkovModel b = a;
+    for (MarkovMonth& m : b.months) m.pWetDryDry = m.pWetDryWet = m.pWetWetDry = m.pWetWetWet = 0.9f;
+    RandomStream sa(9), sb(9);
+    float ra[kDaysPerYear], rb[kDaysPerYear];
+    for (int y = 0; y < 20; ++y) {
+        ASSERT_EQ(generateMarkovYear(a, 1.0f, ra, sa), generateMarkovYear(b, 1.0f, rb, sb));
+        for (int k = 0; k < kDaysPerYear; ++k) ASSERT_EQ(ra[k], rb[k]);
+    }
+}
+
+TEST(MarkovModel, ASecondOrderChainFollowsItsFourChances) {
+    MarkovModel p = uniformParams(AmountFamily::gamma, 0.2f, 0.5f);
+    p.order = 2;
+    const float chance[4] = {0.15f, 0.55f, 0.3f, 0.35f};  // by day before + 2 x the one before
+    for (MarkovMonth& m : p.months) {
+        m.pWetDryDry = chance[0];
+        m.pWetWetDry = chance[1];
+        m.pWetDryWet = chance[2];
+        m.pWetWetWet = chance[3];
+    }
+    RandomStream st(21);
+    float row[kDaysPerYear];
+    long days[4] = {}, wet[4] = {};
+    for (int y = 0; y < 2000; ++y) {
+        generateMarkovYear(p, 1.0f, row, st);
+        for (int k = 2; k < kDaysPerYear; ++k) {
+            const int s = (row[k - 1] > 0.0f ? 1 : 0) + 2 * (row[k - 2] > 0.0f ? 1 : 0);
+            ++days[s];
+            wet[s] += row[k] > 0.0f ? 1 : 0;
+        }
+    }
+    for (int s = 0; s < 4; ++s)
+        EXPECT_NEAR(static_cast<double>(wet[s]) / static_cast<double>(days[s]), chance[s], 0.01)
+            << "state " << s;
+}
+
+TEST(MarkovModel, AParetoTailReplacesTheVariatesAboveItsStart) {
+    // Gamma variates above 6 mm become 6 mm plus a generalized Pareto excess
+    // of scale 3 mm and shape 0.2 (mean excess 3 / 0.8 = 3.75 mm), one more
+    // uniform each; those below stay.
+    MarkovModel p = uniformParams(AmountFamily::gamma, 1.0f, 1.0f);  // every day wet
+    p.tail = AmountTail::generalizedPareto;
+    p.tailShape = 0.2;
+    for (MarkovMonth& m : p.months) {
+        m.shape = 0.8;
+        m.scale = 3.0;
+        m.tailFrom = 6.0;
+        m.tailScale = 3.0;
+    }
+    RandomStream st(5);
+    float row[kDaysPerYear];
+    long above = 0, all = 0;
+    double excess = 0.0, excessSq = 0.0;
+    for (int y = 0; y < 400; ++y) {
+        generateMarkovYear(p, 1.0f, row, st);
+        for (const float v : row) {
+            const double x = static_cast<double>(v) - 0.1;
+            ++all;
+            if (x > 6.0 + 1e-5) {
+                ++above;
+                excess += x - 6.0;
+                excessSq += (x - 6.0) * (x - 6.0);
+            }
+        }
+    }
+    // The body's chance above 6: gamma Q(0.8, 2) = 0.0943.
+    EXPECT_NEAR(static_cast<double>(above) / static_cast<double>(all), 0.0943, 0.003);
+    const double mean = excess / static_cast<double>(above);
+    EXPECT_NEAR(mean, 3.75, 0.1);
+    // Variance of the excess: scale^2 / ((1 - xi)^2 (1 - 2 xi)) = 23.4.
+    EXPECT_NEAR(excessSq / static_cast<double>(above) - mean * mean, 23.4, 3.0);
+
+    // The stream: a variate above the start draws one uniform more.
+    const MarkovMonth& month = p.months[0];
+    RandomStream a(8), b(8);
+    for (int i = 0; i < 200; ++i) {
+        const double v = markovVariate(month, p, a);
+        double w = month.scale * gammaDraw(b, month.shape);
+        if (w > month.tailFrom) w = month.tailFrom + paretoExcess(month.tailScale, p.tailShape, uniform30(b));
+        ASSERT_EQ(v, w);
+    }
+    EXPECT_EQ(a.next64(), b.next64());
+}
+
+TEST(MarkovModel, CorrelatedYearFactorsCarryFromYearToYear) {
+    // Every day wet after a wet one: the year's total is the threshold times
+    // the days plus the factor times the sum of the variates, so the log of
+    // the totals follows the factor's AR(1).
+    MarkovModel p = uniformParams(AmountFamily::gamma, 1.0f, 1.0f);
+    p.yearCv = 0.3;
+    p.yearRho = 0.7;
+    for (MarkovMonth& m : p.months) m.shape = 4.0;
+    RandomStream st(12);
+    MarkovCarry carry;
+    float row[kDaysPerYear];
+    const int years = 4000;
+    std::vector<double> logs;
+    double sum = 0.0;
+    for (int y = 0; y < years; ++y) {
+        const double total = generateMarkovYear(p, 1.0f, row, st, carry);
+        logs.push_back(std::log(total - 0.1 * kDaysPerYear));
+        sum += total;
+    }
+    double m = 0.0;
+    for (const double v : logs) m += v / years;
+    double lagged = 0.0, squares = 0.0;
+    for (int y = 0; y < years; ++y) {
+        squares += (logs[y] - m) * (logs[y] - m);
+        if (y > 0) lagged += (logs[y] - m) * (logs[y - 1] - m);
+    }
+    EXPECT_NEAR(lagged / squares, 0.7, 0.04);
+    // The factor has mean 1: the mean total is the variates' mean, 16 mm a day.
+    EXPECT_NEAR(sum / years / kDaysPerYear, 0.1 + 16.0, 0.5);
+    // Its log has SD sqrt(ln(1 + 0.3^2)) = 0.294 (the variates' sums add a little).
+    EXPECT_NEAR(std::sqrt(squares / years), 0.294, 0.02);
+
+    // The stream: one normal30 for the factor, the first year's score the
+    // normal itself, the next years' the AR(1) of it.
+    MarkovModel dry = uniformParams(AmountFamily::gamma, 0.0f, 0.0f);
+    dry.yearCv = 0.3;
+    dry.yearRho = 0.7;
+    RandomStream a(4), b(4);
+    MarkovCarry c;
+    double score = 0.0;
+    for (int y = 0; y < 5; ++y) {
+        generateMarkovYear(dry, 1.0f, row, a, c);
+        const double z = normal30(b);
+        score = y == 0 ? z : 0.7 * score + std::sqrt(1.0 - 0.49) * z;
+        for (int k = 0; k < kDaysPerYear; ++k) static_cast<void>(b.next15());
+        ASSERT_EQ(c.yearScore, score);
+    }
+    EXPECT_EQ(a.next64(), b.next64());
+}
+
 }  // namespace
 }  // namespace rainseries

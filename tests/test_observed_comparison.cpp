@@ -171,3 +171,24 @@ TEST(ObservedComparison, FalseAlarmsOnARecordOfTheModelItself) {
     EXPECT_LT(offRate, 0.01);
     EXPECT_LT(weakRate, 0.15);
 }
+
+TEST(ObservedComparison, YearRelatingRowsStopAtTheStartOfASeries) {
+    // Blocks of 20 years, each years 5-14 of 100 mm and the rest of 300 mm:
+    // 10 years in a row below the median within one series, 5 when a series
+    // starts with year 10 of each block.
+    std::vector<double> observed(std::size_t{20} * 365, 0.0);
+    std::vector<float> generated(std::size_t{40} * 365, 0.0f);
+    for (std::size_t y = 0; y < 40; ++y) {
+        const std::size_t inBlock = y % 20;
+        generated[y * 365] = inBlock >= 5 && inBlock < 15 ? 100.0f : 300.0f;
+        if (y < 20) observed[y * 365] = static_cast<double>(generated[y * 365]);
+    }
+    ObservedComparison c;
+    std::string problem;
+    ASSERT_TRUE(compareWithObserved(recordOf(observed), generated, 0.1, c, problem)) << problem;
+    EXPECT_EQ(c.rows[kObsBelowMedianRun].mean, 10.0);
+    ASSERT_TRUE(compareWithObserved(recordOf(observed), generated, 0.1, c, problem, {10, 20, 10}))
+        << problem;
+    EXPECT_EQ(c.rows[kObsBelowMedianRun].mean, 5.0);
+    EXPECT_EQ(c.rows[kObsBelowMedianRun].observed, 10.0);  // the record is one series
+}

@@ -1,5 +1,6 @@
 // The statistics of the observed comparison on tiny hand-made records.
 #include "checking/observed_statistics.h"
+#include "generation/calendar.h"
 
 #include <gtest/gtest.h>
 
@@ -138,4 +139,63 @@ TEST(ObservedStatistics, LengthQuantileSpreadsEachLengthOverItsDay) {
     };
     for (const Case& c : cases) EXPECT_NEAR(lengthQuantile(c.lengths, c.p), c.expected, 1e-12);
     EXPECT_TRUE(std::isnan(lengthQuantile({}, 0.9)));
+}
+
+TEST(ObservedStatistics, YearRelatingRowsStayWithinASeries) {
+    // Years 0-11 of 100 mm, years 12-23 of 300 mm: the median is 200, the
+    // longest run below it 12 years; the means of ten years in a row are 100
+    // (three times), 120, 140, ..., 280 and 300 (three times).
+    std::vector<double> totals(24, 100.0);
+    for (std::size_t y = 12; y < 24; ++y) totals[y] = 300.0;
+    const std::vector<double> v = oneRainDayYears(totals);
+    const auto sd = [](const std::vector<double>& x) {
+        double m = 0.0, ss = 0.0;
+        for (const double a : x) m += a / static_cast<double>(x.size());
+        for (const double a : x) ss += (a - m) * (a - m);
+        return std::sqrt(ss / static_cast<double>(x.size() - 1));
+    };
+    const SampleStatistics one = sampleStatistics(v.data(), 24, 0.1, 0);
+    EXPECT_EQ(one.value[kObsBelowMedianRun], 12.0);
+    EXPECT_NEAR(one.value[kObsDecadeSd],
+                sd({100, 100, 100, 120, 140, 160, 180, 200, 220, 240, 260, 280, 300, 300, 300}), 1e-9);
+    // Within Jan-Apr every year is one dry spell of 119 days after 1 January's rain.
+    EXPECT_NEAR(one.value[kObsSeasonDryMean], 119.0, 1e-12);
+    EXPECT_NEAR(one.value[kObsSeasonDryLongest], 119.0, 1e-12);
+    // A second series from year 6: runs and decades stop at its start.
+    std::vector<bool> starts(24, false);
+    starts[6] = true;
+    const SampleStatistics two = sampleStatistics(v.data(), 24, 0.1, 0, starts);
+    EXPECT_EQ(two.value[kObsBelowMedianRun], 6.0);
+    EXPECT_NEAR(two.value[kObsDecadeSd], sd({180, 200, 220, 240, 260, 280, 300, 300, 300}), 1e-9);
+}
+
+TEST(ObservedStatistics, SeasonRowsCutAtItsEdgesAndAcrossTheNewYear) {
+    // Season Nov-Feb over three years: the whole seasons are Nov of year 0 to
+    // Feb of year 1 (wet days per month 0, 2, 0, 2) and Nov of year 1 to Feb
+    // of year 2 (2, 0, 2, 0).
+    std::vector<double> v(3 * 365, 0.0);
+    const auto wet = [&](int year, int day) { v[static_cast<std::size_t>(year * 365 + day)] = 5.0; };
+    wet(0, monthStart(11));
+    wet(0, monthStart(11) + 1);
+    wet(1, monthStart(1));
+    wet(1, monthStart(1) + 1);
+    wet(1, monthStart(10));
+    wet(1, monthStart(10) + 1);
+    wet(2, 0);
+    wet(2, 1);
+    const SampleStatistics s = sampleStatistics(v.data(), 3, 0.1, 10);
+    // Standardised per month over the two seasons, consecutive months always
+    // opposite: the correlation is -1/2 (products of +-1/sqrt(2)).
+    EXPECT_NEAR(s.value[kObsSeasonWetCorrelation], -0.5, 1e-12);
+    // Dry spells cut at the season's edges: 59 (Jan-Feb of year 0), 30, 60
+    // (3 Dec to 31 Jan), 26, 59, 57 and 61 (Nov-Dec of year 2); the longest of
+    // the whole seasons 60 and 59.
+    EXPECT_NEAR(s.value[kObsSeasonDryMean], (59.0 + 30 + 60 + 26 + 59 + 57 + 61) / 7.0, 1e-12);
+    EXPECT_NEAR(s.value[kObsSeasonDryLongest], 59.5, 1e-12);
+    // A series starting with year 1 cuts the first season: one whole season
+    // is left, and no correlation.
+    const SampleStatistics cut = sampleStatistics(v.data(), 3, 0.1, 10, {false, true, false});
+    EXPECT_NEAR(cut.value[kObsSeasonDryLongest], 59.0, 1e-12);
+    EXPECT_TRUE(std::isnan(cut.value[kObsSeasonWetCorrelation]));
+    EXPECT_NEAR(cut.value[kObsSeasonDryMean], (59.0 + 30 + 29 + 31 + 26 + 59 + 57 + 61) / 8.0, 1e-12);
 }

@@ -27,6 +27,7 @@
 #include "generation/series_file.h"
 #include "generation/series_lines.h"
 #include "generation/stations.h"
+#include "rainseries/rainseries.h"
 #include "support/scripted_stream.h"
 #include "support/test_support.h"
 
@@ -501,6 +502,59 @@ TEST(MarkovRun, WritesTheModelsYearsWithoutAParameterFile) {
     std::ostringstream classic;
     EXPECT_EQ(runPrinted(request, dir.path(), classic, diagnostics), 1);
     EXPECT_NE(classic.str().find("File '681100.txt' not found. No file opened!"), std::string::npos);
+}
+
+TEST(MarkovRun, YearsThatFollowOneAnotherKeepTheirOrder) {
+    using namespace rainseries;
+    MarkovModel p;
+    p.family = AmountFamily::gamma;
+    p.yearCv = 0.3;
+    p.yearRho = 0.6;
+    for (MarkovMonth& m : p.months) {
+        m.pWetDry = 0.15f;
+        m.pWetWet = 0.4f;
+        m.shape = 0.7;
+        m.scale = 4.0;
+    }
+    Station station;
+    station.code = "ordered";
+    station.name = "ordered";
+    station.model = p;
+    station.quota = QuotaRule::stratified;  // every year taken
+    GenerateOptions options;
+    options.years = 40;
+    options.series = 2;
+    options.seed = 5;
+    options.threads = 1;
+    const Ensemble e = generate(station, options);
+    // The first series is the model's first 40 years in the order drawn: not shuffled.
+    const std::vector<float> drawn = sampleYears(station, 40, 5);
+    const std::span<const float> first = e.seriesValues(0);
+    ASSERT_EQ(first.size(), drawn.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), drawn.begin()));
+
+    // A class table would reject years and break the order; so would the
+    // capped rule, which rejects years of 1000 mm or more.
+    Station withTable = station;
+    withTable.classes = ClassTable{{0, 0.2f, 0.3f, 0.3f, 0.2f, 0, 0, 0, 0, 0}};
+    Station capped = station;
+    capped.quota = QuotaRule::capped;
+    for (const Station& s : {withTable, capped}) {
+        try {
+            generate(s, options);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::invalid);
+            EXPECT_NE(std::string(error.what()).find("year_rho"), std::string::npos) << error.what();
+        }
+    }
+    // Without the correlation the years are shuffled as before.
+    Station independent = station;
+    std::get<MarkovModel>(independent.model).yearRho = 0.0;
+    const Ensemble shuffled = generate(independent, options);
+    const std::vector<float> independentDrawn = sampleYears(independent, 40, 5);
+    const std::span<const float> again = shuffled.seriesValues(0);
+    EXPECT_FALSE(std::equal(again.begin(), again.end(), independentDrawn.begin()));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "common/series_printer.h"
 #include "generation/run.h"
+#include "generation/station_file.h"
 #include "generation/stations.h"
 #include "support/test_support.h"
 
@@ -79,5 +80,41 @@ INSTANTIATE_TEST_SUITE_P(FixedSeeds, SeededGolden,
                                  if (c == '-') c = '_';
                              return n;
                          });
+
+// A station file of the first-order markov model (as rainseries-fit wrote it
+// for the Grand Junction record before the second order, the tail, correlated
+// years and the stratified rule came): its series keep every byte. The stored
+// series files were written by that earlier version.
+TEST(SeededGolden, FirstOrderMarkovStationFileWritesTheStoredBytes) {
+    TempDir dir;
+    CollectingDiagnostics diagnostics;
+    const Station station = readStationFile(kGolden / "markov-first-order.toml", diagnostics).station;
+    RunOptions options;
+    options.years = 25;
+    options.series = 2;
+    options.seed = 77;
+    options.dir = dir.path();
+    std::ostringstream printed;
+    tools::SeriesPrinter printer(station, printed, diagnostics);
+    EXPECT_EQ(runSeries(station, options, printer), 0);
+    EXPECT_TRUE(diagnostics.messages.empty());
+    const std::filesystem::path expected = kGolden / "expected" / "markov-first-order";
+    if (std::getenv("RAINSERIES_UPDATE_GOLDEN") != nullptr) {
+        std::filesystem::remove_all(expected);
+        std::filesystem::create_directories(expected);
+        writeFile(expected / "stdout", printed.str());
+        for (int i = 0; i < options.series; ++i) {
+            const std::string name = station.code + "_" + std::to_string(i) + "_rain.txt";
+            std::filesystem::copy_file(dir.path() / name, expected / name);
+        }
+        GTEST_SKIP() << "expected files rewritten in " << expected;
+    }
+    EXPECT_EQ(printed.str(), readFile(expected / "stdout"));
+    for (int i = 0; i < options.series; ++i) {
+        const std::string name = station.code + "_" + std::to_string(i) + "_rain.txt";
+        ASSERT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
+        EXPECT_TRUE(readFile(dir.path() / name) == readFile(expected / name)) << name;
+    }
+}
 
 }  // namespace

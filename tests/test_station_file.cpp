@@ -203,6 +203,92 @@ TEST(StationFile, BadMarkovTablesNameLineKeyAndReason) {
     EXPECT_EQ(std::get<MarkovModel>(parseStationText(head + good, "dir/site.toml", warnings).station.model).months[3].pWetDry, 0.1f);
 }
 
+TEST(StationFile, SecondOrderTailAndCorrelatedYearsReadBackTheSame) {
+    rainseries::MarkovModel p = someMarkov(rainseries::AmountFamily::mixture);
+    // A file of the first round writes none of the keys that follow.
+    rainseries::Station station;
+    station.code = "GJ";
+    station.name = "Grand Junction";
+    station.classes = rainseries::ClassTable::noCheck();
+    const std::string firstRound = rainseries::stationFileText(station, p);
+    for (const char* key : {"order", "tail", "year_rho", "quota", "p_wet_dry_dry"})
+        EXPECT_EQ(firstRound.find(key), std::string::npos) << key;
+
+    p.order = 2;
+    p.tail = rainseries::AmountTail::generalizedPareto;
+    p.tailShape = 0.125;
+    p.yearRho = 0.45;
+    for (int m = 0; m < 12; ++m) {
+        rainseries::MarkovMonth& x = p.months[m];
+        x.pWetDryDry = 0.1f + 0.005f * static_cast<float>(m);
+        x.pWetDryWet = 0.2f;
+        x.pWetWetDry = 0.45f;
+        x.pWetWetWet = 0.35f + 0.01f * static_cast<float>(m);
+        x.tailFrom = 9.5 + m;
+        x.tailScale = 3.25;
+    }
+    station.quota = rainseries::QuotaRule::stratified;
+    const std::string text = rainseries::stationFileText(station, p);
+    EXPECT_NE(text.find("a series keeps its years in the order generated"), std::string::npos) << text;
+    CollectingDiagnostics warnings;
+    const StationFile f = parseStationText(text, "m.toml", warnings);
+    EXPECT_EQ(f.station.quota, rainseries::QuotaRule::stratified);
+    const MarkovModel& q = std::get<MarkovModel>(f.station.model);
+    EXPECT_EQ(q.order, 2);
+    EXPECT_EQ(q.tail, rainseries::AmountTail::generalizedPareto);
+    EXPECT_EQ(q.tailShape, p.tailShape);
+    EXPECT_EQ(q.yearRho, p.yearRho);
+    for (int m = 0; m < 12; ++m) {
+        SCOPED_TRACE(m);
+        const rainseries::MarkovMonth& a = p.months[m];
+        const rainseries::MarkovMonth& b = q.months[m];
+        EXPECT_EQ(a.pWetDryDry, b.pWetDryDry);
+        EXPECT_EQ(a.pWetDryWet, b.pWetDryWet);
+        EXPECT_EQ(a.pWetWetDry, b.pWetWetDry);
+        EXPECT_EQ(a.pWetWetWet, b.pWetWetWet);
+        EXPECT_EQ(a.tailFrom, b.tailFrom);
+        EXPECT_EQ(a.tailScale, b.tailScale);
+    }
+}
+
+TEST(StationFile, BadSecondRoundKeysNameLineKeyAndReason) {
+    const std::string head = "code = \"S1\"\nname = \"Site\"\nmodel = \"markov\"\n";
+    const std::string twelve = "[0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1]";
+    const std::string good = "[markov]\nfamily = \"gamma\"\nyear_cv = 0.1\np_wet_dry = " + twelve +
+                             "\np_wet_wet = " + twelve + "\nshape = " + twelve +
+                             "\nscale = " + twelve + "\n";
+    const std::string classes = "classes = [0, 0.5, 0.5, 0, 0, 0, 0, 0, 0, 0]\n";
+    const BadCase cases[] = {
+        {"second order without order", head + good + "p_wet_dry_dry = " + twelve + "\n", 11, "markov.p_wet_dry_dry", "add order = 2"},
+        {"order 3", head + good + "order = 3\n", 11, "markov.order", "whole number from 1 to 2, not 3"},
+        {"order 2 without its chances", head + good + "order = 2\n", 0, "markov.p_wet_dry_dry", "is missing"},
+        {"tail unknown", head + good + "tail = \"weibull\"\n", 11, "markov.tail", "must be \"gpd\""},
+        {"tail keys without a tail", head + good + "tail_shape = 0.1\n", 11, "markov.tail_shape", "add tail = \"gpd\""},
+        {"tail without its shape", head + good + "tail = \"gpd\"\n", 0, "markov.tail_shape", "is missing"},
+        {"tail shape 1", head + good + "tail = \"gpd\"\ntail_shape = 1\n", 12, "markov.tail_shape", "from -1 to 0.99, not 1"},
+        {"correlated years with a class table", classes + "quota = \"stratified\"\n" + head + good + "year_rho = 0.3\n", 13, "markov.year_rho", "give the station no class table"},
+        {"correlated years under the capped rule", head + good + "year_rho = 0.3\n", 11, "markov.year_rho", "write quota = \"stratified\""},
+        {"quota unknown", "quota = \"exact\"\n" + head + good, 1, "quota", "must be \"capped\""},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CollectingDiagnostics warnings;
+        try {
+            parseStationText(c.text, "dir/site.toml", warnings);
+            ADD_FAILURE() << "accepted";
+        } catch (const StationFileError& e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_EQ(e.key(), c.key);
+            EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
+        }
+    }
+    // Correlated years without a table under the stratified rule are fine.
+    CollectingDiagnostics warnings;
+    const StationFile ok =
+        parseStationText("quota = \"stratified\"\n" + head + good + "year_rho = 0.3\n", "s.toml", warnings);
+    EXPECT_EQ(std::get<MarkovModel>(ok.station.model).yearRho, 0.3);
+}
+
 TEST(StationFile, SharesSummingFarFromOneWarn) {
     const std::string base = "code = \"S1\"\nname = \"Site\"\nparams = \"S1.txt\"\n";
     // shares, whether a warning is due

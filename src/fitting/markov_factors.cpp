@@ -303,9 +303,16 @@ FactorStatistics FactorDraws::statistics(const MarkovModel& p) const {
                 u = t == 0 ? yearNormal_[t] : p.yearRho * u + keep * yearNormal_[t];
                 factor[t] = std::exp(s * u - 0.5 * s * s);
             }
-        } else {
+        } else if (v > 1e-4) {
             for (std::size_t t = 0; t < years_; ++t)
                 factor[t] = v * boost::math::gamma_p_inv(1.0 / v, yearUniform_[t]);
+        } else {
+            // A shape above 10,000, where the inversion slows down: the
+            // Wilson-Hilferty cube of a normal, exact to about v / 100.
+            for (std::size_t t = 0; t < years_; ++t) {
+                const double c = 1.0 - v / 9.0 + yearNormal_[t] * std::sqrt(v) / 3.0;
+                factor[t] = c * c * c;
+            }
         }
     }
     std::array<VariateMoments, 12> variate;
@@ -458,8 +465,10 @@ MarkovModel adjusted(const MarkovModel& base, const std::vector<std::size_t>& wh
         x.scale = b.scale * scale[m];
         x.mean1 = b.mean1 * scale[m];
         x.mean2 = b.mean2 * scale[m];
-        x.tailFrom = b.tailFrom * scale[m];
-        x.tailScale = b.tailScale * scale[m];
+        if (base.tail == AmountTail::generalizedPareto) {
+            x.tailFrom = b.tailFrom * scale[m];
+            x.tailScale = b.tailScale * scale[m];
+        }
     }
     return p;
 }
