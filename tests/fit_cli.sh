@@ -179,8 +179,10 @@ status=$?
 # The markov model: a .toml output fits it and writes a station file.
 "$fit" observed "$root/tests/data/grand-junction.csv" -o GJ.toml >report.txt 2>err.txt ||
     fail "markov fit exited non-zero: $(cat err.txt)"
-grep -Eq "^amount family: (gamma|mixture) \(log-likelihood gamma -?[0-9.]+, mixture -?[0-9.]+\)" \
-    report.txt || fail "the markov report names no family: $(head -3 report.txt)"
+grep -Eq "^amounts: (gamma|mixture)( with a generalized Pareto tail)? \(AIC gamma -?[0-9.]+, " \
+    report.txt || fail "the markov report names no family: $(head -4 report.txt)"
+grep -Eq "^order of the chain: [12] \(BIC first order -?[0-9.]+, " report.txt ||
+    fail "the markov report names no order: $(head -4 report.txt)"
 grep -q '^model = "markov"' GJ.toml && grep -q '^\[markov\]' GJ.toml &&
     grep -q '^code = "GJ"' GJ.toml || fail "GJ.toml is no markov station file"
 expect 2 '^rainseries-fit: error: --model markov writes a station file: give -o NAME.toml' \

@@ -188,3 +188,58 @@ TEST(RunCheck, MarkovSeriesPassTheirOwnModelOthersAreFlagged) {
         EXPECT_FALSE(listed(r, c.notFlagged)) << c.what;
     }
 }
+
+// A station that takes every year (the stratified rule without a class table)
+// with the new features of the markov model: years of 1000 mm or more are a
+// bin of the reference of their own, so every test is made, and the largest
+// total has no bound.
+TEST(RunCheck, MarkovSeriesThatTakeEveryYearAreTestedBeyond1000Millimetres) {
+    MarkovModel p;
+    p.family = AmountFamily::mixture;
+    p.order = 2;
+    p.tail = AmountTail::generalizedPareto;
+    p.tailShape = 0.1;
+    p.yearCv = 0.2;
+    p.yearRho = 0.5;
+    for (int m = 0; m < 12; ++m) {
+        MarkovMonth& x = p.months[m];
+        x.pWetDry = 0.3f;
+        x.pWetWet = 0.6f;
+        x.pWetDryDry = 0.28f;
+        x.pWetDryWet = 0.35f;
+        x.pWetWetDry = 0.65f;
+        x.pWetWetWet = 0.55f;
+        x.weight = 0.3;
+        x.mean1 = 1.0;
+        x.mean2 = 7.0;
+        x.tailFrom = 20.0;
+        x.tailScale = 7.0;
+    }
+    CheckInput in;
+    in.station.model = p;
+    in.station.code = "wet";
+    in.station.name = "wet";
+    in.station.quota = QuotaRule::stratified;
+    in.stationOrigin = StationOrigin::stationFile;
+    in.fileNames = {"generated"};
+    RandomStream st(41);
+    MarkovCarry carry;
+    std::vector<float> values(std::size_t{600} * kDaysPerYear);
+    long above = 0;
+    for (std::size_t y = 0; y < 600; ++y)
+        above += generateMarkovYear(p, 1.0f, values.data() + y * kDaysPerYear, st, carry) >= 1000.0f;
+    in.files = {values};
+    ASSERT_GT(above, 30);
+    const CheckResult r = runCheck(in);
+    EXPECT_TRUE(r.takesAll);
+    EXPECT_GE(r.tests, 40);
+    EXPECT_TRUE(r.offList.empty()) << checkReportText(in, r);
+    EXPECT_EQ(r.annualMax.verdict, Verdict::untested);
+    // Under the capped rule the same years could not have been made: the
+    // years of 1000 mm or more leave the daily statistics untested.
+    in.station.quota = QuotaRule::capped;
+    const CheckResult capped = runCheck(in);
+    EXPECT_FALSE(capped.takesAll);
+    EXPECT_TRUE(listed(capped, "largest annual total"));
+    EXPECT_LT(capped.tests, r.tests);
+}

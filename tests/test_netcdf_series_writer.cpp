@@ -129,6 +129,52 @@ TEST(NetcdfSeriesWriter, WritesEveryRealizationWithItsTimesAndAttributes) {
     nc_close(ncid);
 }
 
+TEST(NetcdfSeriesWriter, AMarkovModelsAttributesNameItsOrderTailAndCorrelatedYears) {
+    TempDir dir;
+    NetcdfRunInfo info = tinyInfo();
+    MarkovModel p;
+    p.family = AmountFamily::gamma;
+    p.order = 2;
+    p.tail = AmountTail::generalizedPareto;
+    p.tailShape = 0.125;
+    p.yearCv = 0.2;
+    p.yearRho = 0.4;
+    for (int m = 0; m < 12; ++m) {
+        p.months[m].pWetWetWet = 0.35f;
+        p.months[m].tailFrom = 10.0 + m;
+    }
+    info.model = p;
+    Station station;
+    station.code = "wet";
+    station.name = "wet";
+    station.model = p;
+    station.quota = QuotaRule::stratified;
+    NetcdfSeriesWriter writer(dir.path(), info);
+    std::string reason;
+    ASSERT_TRUE(writer.write(station, 5, rowsOf(5).data(), {0, 1}, reason)) << reason;
+    ASSERT_TRUE(writer.write(station, 6, rowsOf(6).data(), {0, 1}, reason)) << reason;
+    int ncid = -1;
+    ASSERT_EQ(nc_open((dir.path() / "wet_rain.nc").c_str(), NC_NOWRITE, &ncid), NC_NOERR);
+    EXPECT_EQ(textAttribute(ncid, NC_GLOBAL, "model_tail"), "gpd");
+    EXPECT_NE(textAttribute(ncid, NC_GLOBAL, "model").find("second-order"), std::string::npos);
+    EXPECT_NE(textAttribute(ncid, NC_GLOBAL, "comment").find("follow one another"), std::string::npos);
+    EXPECT_NE(textAttribute(ncid, NC_GLOBAL, "station_quota").find("every year taken"),
+              std::string::npos);
+    double order = 0, rho = 0, shape = 0, from[12] = {};
+    EXPECT_EQ(nc_get_att_double(ncid, NC_GLOBAL, "model_order", &order), NC_NOERR);
+    EXPECT_EQ(nc_get_att_double(ncid, NC_GLOBAL, "model_year_rho", &rho), NC_NOERR);
+    EXPECT_EQ(nc_get_att_double(ncid, NC_GLOBAL, "model_tail_shape", &shape), NC_NOERR);
+    EXPECT_EQ(nc_get_att_double(ncid, NC_GLOBAL, "model_tail_from", from), NC_NOERR);
+    float wetWet[12] = {};
+    EXPECT_EQ(nc_get_att_float(ncid, NC_GLOBAL, "model_p_wet_wet_wet", wetWet), NC_NOERR);
+    EXPECT_EQ(order, 2.0);
+    EXPECT_EQ(rho, 0.4);
+    EXPECT_EQ(shape, 0.125);
+    EXPECT_EQ(from[11], 21.0);
+    EXPECT_EQ(wetWet[3], 0.35f);
+    nc_close(ncid);
+}
+
 TEST(NetcdfSeriesWriter, AnUnfinishedOrFailedRunLeavesNoFile) {
     TempDir dir;
     const Station& station = catalogueStation(4);

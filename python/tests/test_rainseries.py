@@ -237,6 +237,13 @@ def test_a_markov_fit_generates_what_batch_generates_of_its_station_file(tmp_pat
     markov = station.markov
     assert markov["family"] in ("gamma", "mixture") and len(markov["months"]) == 12
     assert 0 < markov["months"][6]["p_wet_dry"] < 1
+    # The second round's parameters: the order and its chances, the tail, the
+    # year-to-year correlation, and the quota rule of a fitted station.
+    assert markov["order"] in (1, 2) and markov["tail"] in ("none", "gpd")
+    assert markov["year_rho"] >= 0 and station.quota == "stratified"
+    second = ("p_wet_dry_dry", "p_wet_dry_wet", "p_wet_wet_dry", "p_wet_wet_wet")
+    assert all((k in markov["months"][0]) == (markov["order"] == 2) for k in second)
+    assert ("tail_shape" in markov) == (markov["tail"] == "gpd")
     r = run_tool([BATCH, "--station-file", str(tmp_path / "tool" / "GJ.toml"), "--years", "25",
                   "--series", "3", "--seed", "17", "--dir", str(tmp_path)])
     assert r.returncode == 0, r.stderr
@@ -452,7 +459,7 @@ def test_check_against_the_observed_record_is_the_tools_report(tmp_path):
     assert (observed["record_years"], observed["blocks"], observed["unused_years"]) == (125, 2, 10)
     assert observed["season"] in tool.stdout
     rows = [r for r in result["rows"] if r["part"] == "observed"]
-    assert len(rows) == 65 and any(r["held_by_fit"] for r in rows)
+    assert len(rows) == 71 and any(r["held_by_fit"] for r in rows)
     for row in rows:
         label = row["name"] + (" (%s)" % row["unit"] if row["unit"] else "") + (" *" if row["held_by_fit"] else "")
         line = next(l for l in tool.stdout.splitlines() if l.startswith(label + "  "))
