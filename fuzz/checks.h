@@ -454,9 +454,9 @@ inline std::string checkStationFile(std::string_view text) {
     }
     if (const auto* markov = std::get_if<rainseries::MarkovModel>(&s.model)) {
         for (const rainseries::MarkovMonth& m : markov->months) {
-            if (!(m.pWetDry >= 0.0f && m.pWetDry <= 1.0f && m.pWetWet >= 0.0f &&
-                  m.pWetWet <= 1.0f))
-                return "accepted a probability outside 0 to 1";
+            for (const float p : {m.pWetDry, m.pWetWet, m.pWetDryDry, m.pWetDryWet, m.pWetWetDry,
+                                  m.pWetWetWet})
+                if (!(p >= 0.0f && p <= 1.0f)) return "accepted a probability outside 0 to 1";
             if (m.limit != 0.0 && !(m.limit > markov->threshold))
                 return "accepted a limit not above the threshold";
         }
@@ -472,16 +472,20 @@ inline std::string checkStationFile(std::string_view text) {
         const auto* readBack = std::get_if<rainseries::MarkovModel>(&again.station.model);
         if (readBack == nullptr) return "the written markov station file reads back to another model";
         const rainseries::MarkovModel& b = *readBack;
-        bool same = a.family == b.family &&
-                    a.threshold == b.threshold && a.yearCv == b.yearCv && a.monthSd == b.monthSd &&
-                    a.monthRho == b.monthRho &&
-                    again.station.code == s.code;
+        bool same = a.family == b.family && a.tail == b.tail && a.tailShape == b.tailShape &&
+                    a.order == b.order && a.threshold == b.threshold && a.yearCv == b.yearCv &&
+                    a.yearRho == b.yearRho && a.monthSd == b.monthSd &&
+                    a.monthRho == b.monthRho && again.station.code == s.code &&
+                    again.station.quota == s.quota;
         for (int m = 0; m < 12; ++m) {
             const rainseries::MarkovMonth& x = a.months[m];
             const rainseries::MarkovMonth& y = b.months[m];
             same = same && sameBits(x.pWetDry, y.pWetDry) && sameBits(x.pWetWet, y.pWetWet) &&
                    x.shape == y.shape && x.scale == y.scale && x.weight == y.weight &&
-                   x.mean1 == y.mean1 && x.mean2 == y.mean2 && x.limit == y.limit;
+                   x.mean1 == y.mean1 && x.mean2 == y.mean2 && x.limit == y.limit &&
+                   sameBits(x.pWetDryDry, y.pWetDryDry) && sameBits(x.pWetDryWet, y.pWetDryWet) &&
+                   sameBits(x.pWetWetDry, y.pWetWetDry) && sameBits(x.pWetWetWet, y.pWetWetWet) &&
+                   x.tailFrom == y.tailFrom && x.tailScale == y.tailScale;
         }
         if (!same) return "the written markov station file reads back to other parameters";
         return {};

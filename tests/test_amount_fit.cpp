@@ -18,8 +18,8 @@ TEST(AmountFit, ParetoFitFindsScaleAndShapeAndTheirErrors) {
     RandomStream st(31);
     for (const double shape : {-0.2, 0.0, 0.25}) {
         SCOPED_TRACE(shape);
-        std::vector<double> y;
-        for (int i = 0; i < 5000; ++i) y.push_back(paretoExcess(2.0, shape, uniform30(st)));
+        std::vector<double> y(5000);
+        for (double& v : y) v = paretoExcess(2.0, shape, uniform30(st));
         const ParetoFit f = fitPareto(y, -0.5, 0.45);
         EXPECT_NEAR(f.shape, shape, 3.0 * f.shapeSe);
         EXPECT_NEAR(f.scale, 2.0, 3.0 * f.scaleSe);
@@ -28,8 +28,8 @@ TEST(AmountFit, ParetoFitFindsScaleAndShapeAndTheirErrors) {
         EXPECT_FALSE(f.shapeAtBound);
     }
     // A shape beyond the range ends on its bound, and says so.
-    std::vector<double> heavy;
-    for (int i = 0; i < 3000; ++i) heavy.push_back(paretoExcess(1.0, 0.8, uniform30(st)));
+    std::vector<double> heavy(3000);
+    for (double& v : heavy) v = paretoExcess(1.0, 0.8, uniform30(st));
     const ParetoFit f = fitPareto(heavy, -0.5, 0.45);
     EXPECT_TRUE(f.shapeAtBound);
     EXPECT_NEAR(f.shape, 0.45, 1e-3);
@@ -52,7 +52,8 @@ TEST(AmountFit, BodyTailQuantileAndPartialMomentsAgree) {
         // Partial moments and the mean excess by the midpoint rule on the density.
         double m1 = 0.0, m2 = 0.0, above = 0.0, excess = 0.0;
         const double h = 1e-3;
-        for (double x = h / 2; x < 200.0; x += h) {
+        for (int i = 0; i < 200000; ++i) {
+            const double x = (i + 0.5) * h;
             const double d = std::exp(body.logDensity(x)) * h;
             if (x <= u) {
                 m1 += x * d;

@@ -22,7 +22,7 @@ MarkovModel everyKind() {
     p.yearRho = 0.5;
     p.monthSd = 0.3;
     p.monthRho = 0.4;
-    for (int m = 0; m < 12; ++m) {
+    for (std::size_t m = 0; m < 12; ++m) {
         MarkovMonth& x = p.months[m];
         const float season = 0.05f * static_cast<float>(m % 6);
         x.pWetDry = 0.12f + season;
@@ -33,9 +33,9 @@ MarkovModel everyKind() {
         x.pWetWetWet = 0.4f;
         x.weight = 0.4;
         x.mean1 = 1.0;
-        x.mean2 = 5.0 + m;
-        x.tailFrom = 3.0 * (5.0 + m);
-        x.tailScale = 5.0 + m;
+        x.mean2 = 5.0 + static_cast<double>(m);
+        x.tailFrom = 3.0 * x.mean2;
+        x.tailScale = x.mean2;
     }
     return p;
 }

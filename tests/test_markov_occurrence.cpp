@@ -43,11 +43,11 @@ MarkovModel chain(float dryDry, float dryWet, float wetDry, float wetWet) {
 TEST(MarkovOccurrence, CountsPairsAndTriplesByTheMonthOfTheDay) {
     DailyRecord r;
     r.yearLabels = {2000, 2001, 2003};  // 2003 follows no year
-    r.values.assign(3 * 365, 0.0);
+    r.values.assign(std::size_t{3} * 365, 0.0);
     r.values[364] = 1.0;        // 31 December 2000 wet
     r.values[365] = 1.0;        // 1 January 2001 wet after it
     r.values[366] = 0.0;        // 2 January dry after (wet, wet)
-    r.values[2 * 365] = 1.0;    // 1 January 2003: no day before
+    r.values[std::size_t{2} * 365] = 1.0;  // 1 January 2003: no day before
     r.values[400] = std::nan("");  // a missing day breaks pairs
     const TransitionCounts c = countTransitions(r, 0.1);
     EXPECT_EQ(c.pairs[0][1], 3);     // 1 and 2 January 2001, 2 January 2003
@@ -81,7 +81,7 @@ TEST(MarkovOccurrence, TheCriterionFindsTheOrderOfTheChain) {
     EXPECT_NEAR(b.months[2].pWetWetWet, 0.35, 3.0 * b.se[2].pWetWetWet);
 
     MarkovModel p = chain(0.12f, 0.2f, 0.5f, 0.35f);
-    for (int m = 0; m < 12; m += 2) {  // every other month the other way round
+    for (std::size_t m = 0; m < 12; m += 2) {  // every other month the other way round
         p.months[m].pWetDryWet = 0.06f;
         p.months[m].pWetWetWet = 0.65f;
     }

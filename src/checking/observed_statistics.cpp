@@ -185,8 +185,8 @@ void yearRelatingRows(const double* values, std::size_t years, double threshold,
     if (seasonWet.size() >= 2) {
         std::array<double, 4> mu{}, sd{};
         for (std::size_t k = 0; k < 4; ++k) {
-            std::vector<double> column;
-            for (const auto& w : seasonWet) column.push_back(w[k]);
+            std::vector<double> column(seasonWet.size());
+            for (std::size_t i = 0; i < seasonWet.size(); ++i) column[i] = seasonWet[i][k];
             mu[k] = mean(column);
             sd[k] = sampleSd(column);
         }

@@ -288,7 +288,8 @@ FactorDraws::FactorDraws(std::size_t years, std::uint64_t seed)
     }
 }
 
-FactorStatistics FactorDraws::statistics(const MarkovModel& p) const {
+FactorStatistics FactorDraws::statistics(const MarkovModel& model) const {
+    const MarkovModel& p = model;
     FactorStatistics out;
     // The year factor of each draw, as the generator draws it: gamma by its
     // quantile without correlation, else lognormal with an AR(1) log.
@@ -423,7 +424,7 @@ const char* factorParameterName(std::size_t i) {
     return kNames[i];
 }
 
-double factorParameterLow(std::size_t) { return 0.0; }
+double factorParameterLow(std::size_t /*i*/) { return 0.0; }
 
 double factorParameterHigh(std::size_t i) {
     static constexpr double kHigh[kFactorParameters] = {1.0, 1.5, 0.95, 0.95};
@@ -536,10 +537,10 @@ std::vector<double> minimise(const Objective& objective, const std::vector<std::
 }  // namespace
 
 FactorFit fitFactors(const MarkovModel& base, const FactorTargets& targets,
-                     const std::array<double, 12>& wetAfterDry, std::size_t drawCount,
+                     const std::array<double, 12>& wetAfterDry, std::size_t draws,
                      std::uint64_t seed) {
     FactorFit fit;
-    const FactorDraws draws(drawCount, seed);
+    const FactorDraws common(draws, seed);
     std::array<double, kTargets> goal = targets.value;
     const double years = targets.years;
     const bool lagKnown = targets.lagPairs >= 2 && years > 5.0;
@@ -568,26 +569,26 @@ FactorFit fitFactors(const MarkovModel& base, const FactorTargets& targets,
     // Rounds of the factors, then the chances after a dry day and the amounts.
     const auto rounds = [&](const MarkovModel& model) {
         for (int round = 0; round < 3; ++round) {
-            const Objective objective{draws, model, which, used, goal, weight, raise, scale};
+            const Objective objective{common, model, which, used, goal, weight, raise, scale};
             theta = minimise(objective, starts);
             starts = {theta};
             // Each month's raise by the ratio of the record's P(wet | dry) to
             // the model's, a few times over (the chance grows about in
             // proportion with the raise, bent only where it reaches 1).
             for (int step = 0; step < 8; ++step) {
-                const FactorStatistics s = draws.statistics(adjusted(model, which, theta, raise, scale));
+                const FactorStatistics s = common.statistics(adjusted(model, which, theta, raise, scale));
                 for (std::size_t m = 0; m < 12; ++m)
                     if (s.wetAfterDry[m] > 0.0 && wetAfterDry[m] > 0.0)
                         raise[m] = std::clamp(raise[m] * wetAfterDry[m] / s.wetAfterDry[m], 0.25, 4.0);
             }
-            const FactorStatistics s = draws.statistics(adjusted(model, which, theta, raise, scale));
+            const FactorStatistics s = common.statistics(adjusted(model, which, theta, raise, scale));
             for (std::size_t m = 0; m < 12; ++m)
                 scale[m] = s.wetYearFactor[m] > 0.0 ? 1.0 / s.wetYearFactor[m] : 1.0;
         }
     };
     rounds(start);
     MarkovModel model = start;
-    FactorStatistics s = draws.statistics(adjusted(model, which, theta, raise, scale));
+    FactorStatistics s = common.statistics(adjusted(model, which, theta, raise, scale));
     // Years in a row: only when the record's correlation is above the model's
     // without it, and there is a year factor to correlate.
     fit.fitted = {true, true, true, false};
@@ -599,7 +600,7 @@ FactorFit fitFactors(const MarkovModel& base, const FactorTargets& targets,
         starts = {{theta[0], theta[1], theta[2], 0.3}, {theta[0], theta[1], theta[2], 0.7}};
         model.yearRho = 0.3;  // lognormal from here on; the value itself is the fit's
         rounds(model);
-        s = draws.statistics(adjusted(model, which, theta, raise, scale));
+        s = common.statistics(adjusted(model, which, theta, raise, scale));
         fit.fitted[kYearRho] = true;
     }
     fit.params = adjusted(model, which, theta, raise, scale);
@@ -623,8 +624,8 @@ FactorFit fitFactors(const MarkovModel& base, const FactorTargets& targets,
         std::vector<double> up = theta, down = theta;
         up[k] = std::min(theta[k] + h, factorParameterHigh(which[k]));
         down[k] = std::max(theta[k] - h, factorParameterLow(which[k]));
-        const FactorStatistics a = draws.statistics(adjusted(model, which, up, raise, scale));
-        const FactorStatistics b = draws.statistics(adjusted(model, which, down, raise, scale));
+        const FactorStatistics a = common.statistics(adjusted(model, which, up, raise, scale));
+        const FactorStatistics b = common.statistics(adjusted(model, which, down, raise, scale));
         for (Eigen::Index i = 0; i < rows; ++i)
             jacobian(i, static_cast<Eigen::Index>(k)) =
                 (a.value[used[static_cast<std::size_t>(i)]] - b.value[used[static_cast<std::size_t>(i)]]) /

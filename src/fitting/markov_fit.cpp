@@ -28,7 +28,7 @@ std::string candidateName(const AmountCandidate& c) {
 // The months whose chance `field` is 0 or 1, as "Jan, Jul"; empty if none.
 std::string monthsAtEnds(const MarkovModel& p, float MarkovMonth::*field) {
     std::string list;
-    for (int m = 0; m < 12; ++m) {
+    for (std::size_t m = 0; m < 12; ++m) {
         const float v = p.months[m].*field;
         if (v > 0.0f && v < 1.0f) continue;
         if (!list.empty()) list += ", ";

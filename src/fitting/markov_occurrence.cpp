@@ -93,7 +93,8 @@ TransitionCounts countTransitions(const DailyRecord& record, double threshold) {
                 ++c.pairs[m][static_cast<std::size_t>(before)];
                 c.wetAfter[m][static_cast<std::size_t>(before)] += state;
                 if (twoBefore >= 0) {
-                    const auto s = static_cast<std::size_t>(before + 2 * twoBefore);
+                    const std::size_t s = static_cast<std::size_t>(before) +
+                                          2 * static_cast<std::size_t>(twoBefore);
                     ++c.triples[m][s];
                     c.wetAfterTwo[m][s] += state;
                 }

@@ -212,7 +212,7 @@ float generateMarkovYear(const MarkovModel& p, float scale, float* row, Stream& 
         // the index is the day before's state plus twice the state before it.
         std::uint32_t after[12][4];
         for (int m = 0; m < 12; ++m) {
-            const MarkovMonth& x = p.months[m];
+            const MarkovMonth& x = p.months[static_cast<std::size_t>(m)];
             const double raise = factor * monthFactor[m];
             after[m][0] = wetThreshold(static_cast<float>(
                 std::fmin(1.0, raise * static_cast<double>(x.pWetDryDry))));
@@ -231,7 +231,7 @@ float generateMarkovYear(const MarkovModel& p, float scale, float* row, Stream& 
         }
         int k = 2;
         for (int m = 0; m < 12; ++m) {
-            const MarkovMonth& month = p.months[m];
+            const MarkovMonth& month = p.months[static_cast<std::size_t>(m)];
             for (const int end = monthStart(m) + kMonthLength[m]; k < end; ++k) {
                 // state: bit 0 the day before, bit 1 the day before that.
                 if (st.next15() >= after[m][state]) {
