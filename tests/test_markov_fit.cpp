@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "checking/observed_comparison.h"
 #include "core/files.h"
 #include "fitting/daily_statistics.h"
 #include "fitting/markov_fit.h"
@@ -154,6 +155,72 @@ TEST(MarkovAcceptance, GeneratedYearsMatchTheRecord) {
         ASSERT_GT(observed, 0.0) << row.name;
         EXPECT_NEAR(generated / observed, 1.0, row.tolerance)
             << row.name << ": observed " << observed << ", generated " << generated;
+    }
+}
+
+DailyRecord recordFile(const char* name) {
+    std::string text, reason;
+    EXPECT_TRUE(readWholeFile(std::string(RAINSERIES_SOURCE_DIR) + "/tests/data/" + name, text,
+                              reason))
+        << reason;
+    DailyRecord r;
+    RecordProblem problem;
+    EXPECT_TRUE(parseCsvRecord(text, r, problem)) << problem.reason;
+    return r;
+}
+
+// The 20- and 50-year levels of the annual daily maximum of each record lie
+// within the 5th to 95th percentile of those of record-length blocks of 12,000
+// years of its fit, missing days masked alike. Merced's do not: its complete
+// years, from which the maxima come, have a lighter daily tail than the
+// record as a whole, which the fit takes; there the daily amounts' upper
+// quantiles are held instead. (Two fits of records: about 4 seconds.)
+TEST(MarkovAcceptance, ReturnLevelsLieInTheRecordsSamplingBand) {
+    struct Case {
+        const char* file;
+        bool bandHolds;
+    };
+    for (const Case& c : {Case{"grand-junction.csv", true}, Case{"de-bilt.csv", true},
+                          Case{"merced.csv", false}}) {
+        SCOPED_TRACE(c.file);
+        // Grand Junction's fit is the one the other tests share.
+        const bool shared = std::string(c.file) == "grand-junction.csv";
+        const DailyRecord own = shared ? DailyRecord{} : recordFile(c.file);
+        const DailyRecord& record = shared ? grandJunctionRecord() : own;
+        MarkovFit fitted;
+        std::string why;
+        if (!shared) {
+            ASSERT_TRUE(fitMarkov(record, MarkovFitOptions{}, fitted, why)) << why;
+        }
+        const MarkovFit* fit = shared ? &grandJunctionFit() : &fitted;
+        const std::vector<double> years = simulateMarkov(fit->params, 12000, 5);
+        const std::vector<float> generated(years.begin(), years.end());
+        ObservedComparison comparison;
+        ASSERT_TRUE(compareWithObserved(record, generated, 0.1, comparison, why)) << why;
+        for (const std::size_t row : {kObsReturn20, kObsReturn50}) {
+            const ObservedRow& r = comparison.rows[row];
+            const bool inside = r.observed >= r.low && r.observed <= r.high;
+            if (c.bandHolds) {
+                EXPECT_TRUE(inside) << observedStatistics()[row].name << ": " << r.observed
+                                    << " against " << r.low << " ... " << r.high;
+            }
+            RecordProperty(std::string(c.file) + (row == kObsReturn20 ? " 20" : " 50"),
+                           std::to_string(r.observed) + " in " + std::to_string(r.low) + " ... " +
+                               std::to_string(r.high));
+        }
+        if (!c.bandHolds) {
+            // The wet-day amounts' 99th and 99.9th percentiles of the record
+            // and of the generated years, within 5%.
+            const auto upper = [&](const std::vector<double>& v, double p) {
+                std::vector<double> wet;
+                for (const double x : v)
+                    if (!std::isnan(x) && x >= 0.1) wet.push_back(x);
+                std::sort(wet.begin(), wet.end());
+                return wet[static_cast<std::size_t>(p * static_cast<double>(wet.size() - 1))];
+            };
+            for (const double p : {0.99, 0.999})
+                EXPECT_NEAR(upper(years, p) / upper(record.values, p), 1.0, 0.05) << p;
+        }
     }
 }
 

@@ -49,9 +49,17 @@ enum class AmountFamily { gamma, mixture };
 enum class AmountTail { none, generalizedPareto };
 
 // One month of the markov model. Amounts in millimetres above the threshold.
+// (Fields added since the first-order model come last, so that aggregate
+// initialisation written for it still means what it meant.)
 struct MarkovMonth {
     float pWetDry = 0.0f;  // P(wet | dry day before)
     float pWetWet = 0.0f;  // P(wet | wet day before)
+    double shape = 1.0;    // gamma: shape of the variate
+    double scale = 1.0;    // gamma: its scale, mm
+    double weight = 1.0;   // mixture: chance of the first exponential
+    double mean1 = 1.0;    // mixture: mean of the first exponential, mm
+    double mean2 = 1.0;    // mixture: mean of the second exponential, mm
+    double limit = 0.0;    // largest amount (threshold included), mm; 0: none
     // Second order (MarkovModel::order 2): P(wet | the day before, the day
     // before that), read from the day backwards: pWetDryWet is the chance after
     // a dry day that followed a wet one. Not used by a first-order chain.
@@ -59,12 +67,6 @@ struct MarkovMonth {
     float pWetDryWet = 0.0f;
     float pWetWetDry = 0.0f;
     float pWetWetWet = 0.0f;
-    double shape = 1.0;    // gamma: shape of the variate
-    double scale = 1.0;    // gamma: its scale, mm
-    double weight = 1.0;   // mixture: chance of the first exponential
-    double mean1 = 1.0;    // mixture: mean of the first exponential, mm
-    double mean2 = 1.0;    // mixture: mean of the second exponential, mm
-    double limit = 0.0;    // largest amount (threshold included), mm; 0: none
     // Generalized Pareto tail (MarkovModel::tail): a variate of the family
     // above tailFrom (mm above the threshold) is replaced by tailFrom plus a
     // generalized Pareto excess of scale tailScale (mm) and shape
@@ -75,21 +77,22 @@ struct MarkovMonth {
 
 // The markov model: wet days a first- or second-order Markov chain per month,
 // a year factor and a month factor on the chance of rain, gamma or mixture
-// amounts with an optional heavy tail.
+// amounts with an optional heavy tail. (Fields added since the first-order
+// model come last.)
 struct MarkovModel {
     AmountFamily family = AmountFamily::gamma;
-    AmountTail tail = AmountTail::none;
-    double tailShape = 0.0;  // shape of the generalized Pareto tail (AmountTail::generalizedPareto)
-    int order = 1;           // order of the chain: 1 (the day before) or 2 (the two days before)
     double threshold = 0.1;  // wet-day threshold, mm: the least amount of a wet day
     double yearCv = 0.0;     // coefficient of variation of the year factor (mean 1)
+    double monthSd = 0.0;    // SD of the log of the month factor (0: none)
+    double monthRho = 0.0;   // correlation of the month factor's log from month to month
+    std::array<MarkovMonth, kMonths> months{};
+    int order = 1;           // order of the chain: 1 (the day before) or 2 (the two days before)
+    AmountTail tail = AmountTail::none;
+    double tailShape = 0.0;  // shape of the generalized Pareto tail (AmountTail::generalizedPareto)
     // Lag-1 correlation of the log of the year factor from year to year (0:
     // independent years, the factor gamma; above 0 the factor is lognormal, its
     // log an AR(1), and a series keeps its years in the order generated).
     double yearRho = 0.0;
-    double monthSd = 0.0;    // SD of the log of the month factor (0: none)
-    double monthRho = 0.0;   // correlation of the month factor's log from month to month
-    std::array<MarkovMonth, kMonths> months{};
 };
 
 // A station's daily model: exactly one of the models, owning its parameters.
