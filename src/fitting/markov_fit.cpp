@@ -184,6 +184,14 @@ bool fitMarkov(const DailyRecord& record, const MarkovFitOptions& options, Marko
         fit.warnings.push_back("tail_shape is " + num(amount.tailShape) + ", an end of its range " +
                                num(kTailShapeLow) + " to " + num(kTailShapeHigh) +
                                ": the excesses above the splice ask for a shape beyond it");
+    if (fit.occurrence.chosen == kSharedSecond)
+        for (std::size_t k = 0; k < 2; ++k)
+            if (std::fabs(fit.occurrence.shift[k]) >= 4.0 - 1e-3)
+                fit.warnings.push_back(std::string("the shift of the log-odds after a ") +
+                                       (k == 0 ? "dry" : "wet") + " day is " +
+                                       num(fit.occurrence.shift[k]) +
+                                       ", an end of its range -4 to 4: the day before that "
+                                       "decides nearly alone");
     struct Chance {
         const char* name;
         float MarkovMonth::*field;

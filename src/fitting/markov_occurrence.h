@@ -61,7 +61,7 @@ struct OccurrenceFit {
 // first-order chance after the day before where a combination has no day);
 // the shared chain's are those of the logistic model logit P = a(month, day
 // before) + shift(day before) x (the day before that wet), fitted by maximum
-// likelihood (the shifts within -4 ... 4 by NLopt's BOBYQA, each a(...) for
+// likelihood (each shift within -4 ... 4 by Brent's method, each a(...) for
 // given shifts by bisection). Never fails.
 OccurrenceFit fitOccurrence(const TransitionCounts& counts);
 
