@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "generation/daily_model.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "common/dialogue.h"
 #include "generation/parameter_file.h"
 #include "generation/series_file.h"

@@ -9,7 +9,7 @@
 #include "fitting/record_fit.h"
 #include "fitting/simulated_years.h"
 #include "core/files.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "fitting/record.h"
 
 using namespace rainseries;

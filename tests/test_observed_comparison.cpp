@@ -15,7 +15,7 @@
 
 #include "generation/parameter_file.h"
 #include "generation/random.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 
 using namespace rainseries;
 

@@ -6,7 +6,7 @@
 
 #include "fitting/record_fit.h"
 #include "core/files.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/parameter_file.h"
 #include "generation/random.h"
 #include "fitting/record.h"

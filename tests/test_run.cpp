@@ -21,7 +21,7 @@
 #include "common/series_printer.h"
 #include "common/stream_diagnostics.h"
 #include "core/diagnostics.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/parameter_file.h"
 #include "generation/run.h"
 #include "generation/series_file.h"

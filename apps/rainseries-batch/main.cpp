@@ -25,7 +25,7 @@ std::string classRange(const ClassTable& table) {
     if (table.checksNothing()) return "no check";
     int low = -1;
     int high = -1;
-    for (int c = 0; c < 10; ++c) {
+    for (int c = 0; c < kClassCount; ++c) {
         if (table.shares[static_cast<std::size_t>(c)] > 0.0f) {
             if (low < 0) low = c;
             high = c;

@@ -9,11 +9,11 @@ namespace rainseries {
 
 // Where and why an input cannot be used.
 struct Problem {
-    std::string file;    // as the user named it; empty where the reader saw text only
+    std::string file{};    // as the user named it; empty where the reader saw text only
     long line = 0;       // 1-based; 0 when the input as a whole is at fault
     int value = 0;       // 1-based position of the value on the line; 0 for the line
-    std::string key;     // the key of a keyed file (a station file); empty otherwise
-    std::string reason;  // what is wrong, for people
+    std::string key{};     // the key of a keyed file (a station file); empty otherwise
+    std::string reason{};  // what is wrong, for people
 
     // The place and the reason without the file: "line N, value V, key 'K':
     // reason" with the parts that are set, or the reason alone. Never fails.
@@ -65,8 +65,8 @@ class Error : public std::runtime_error {
     }
 
   private:
-    ErrorKind kind_;
-    Problem problem_;
+    ErrorKind kind_{};
+    Problem problem_{};
 };
 
 }  // namespace rainseries

@@ -99,7 +99,7 @@ void addModelRows(const CheckResult& r, std::vector<CheckRow>& rows) {
     rows.push_back(modelRow("annual", "coefficient of variation", r.annualCv));
     rows.push_back(modelRow("annual", "smallest annual total", r.annualMin));
     rows.push_back(modelRow("annual", "largest annual total", r.annualMax));
-    for (std::size_t c = 0; c < 10; ++c)
+    for (std::size_t c = 0; c < kClassCount; ++c)
         rows.push_back(modelRow("annual class", "annual class " + classLabel(static_cast<int>(c)),
                                 r.classCheck[c]));
     for (std::size_t kind = 0; kind < 2; ++kind)

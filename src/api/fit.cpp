@@ -19,7 +19,7 @@
 #include "fitting/target_fit_report.h"
 #include "generation/markov_model.h"
 #include "generation/station_file.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "rainseries/rainseries.h"
 
 namespace rainseries {

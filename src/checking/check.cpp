@@ -47,7 +47,7 @@ struct SeriesSums {
     std::vector<float> annualFloat;
     // Per year, the spell sums of each kind and season: [kind][season][year].
     std::array<std::array<std::vector<double>, 4>, 2> spellLength, spellCount;
-    std::array<long, 10> classCount{};
+    std::array<long, kClassCount> classCount{};
     long outsideClasses = 0;
     std::array<std::array<int, 4>, 2> longest{};
     bool negativeValue = false;
@@ -63,7 +63,7 @@ SeriesSums summariseSeries(const CheckInput& in, CheckResult& r) {
         const std::vector<float>& values = in.files[f];
         const long nYears = static_cast<long>(values.size() / kDaysPerYear);
         r.fileYears.push_back(nYears);
-        std::array<long, 10> certain{}, ambiguous{};
+        std::array<long, kClassCount> certain{}, ambiguous{};
         for (long y = 0; y < nYears; ++y) {
             summariseYear(values.data() + static_cast<std::size_t>(y) * kDaysPerYear, v);
             for (std::size_t q = 0; q < kQ; ++q) d.sum[q] += v.x[q];
@@ -95,13 +95,13 @@ SeriesSums summariseSeries(const CheckInput& in, CheckResult& r) {
         }
         r.years += nYears;
         if (r.hasTable) {
-            std::array<long, 10> quota{};
+            std::array<long, kClassCount> quota{};
             long quotaSum = 0;
-            for (std::size_t c = 0; c < 10; ++c) {
+            for (std::size_t c = 0; c < kClassCount; ++c) {
                 quota[c] = classQuota(r.table[c], nYears);
                 quotaSum += quota[c];
             }
-            for (std::size_t c = 0; c < 10; ++c) {
+            for (std::size_t c = 0; c < kClassCount; ++c) {
                 const long low = std::max(0L, nYears - (quotaSum - quota[c]));
                 const bool ok = certain[c] <= quota[c] && certain[c] + ambiguous[c] >= low;
                 if (f == 0 || r.classCheck[c].verdict == Verdict::ok) setBound(r.classCheck[c], ok);
@@ -317,7 +317,7 @@ void checkSpells(CheckResult& r, const SeriesSums& data, const std::vector<doubl
             // Expected spells per bin of years with the series' class counts.
             for (std::size_t b = 0; b < kSpellBins; ++b) {
                 e.perBin[b] = 0;
-                for (std::size_t c = 0; c < 10; ++c)
+                for (std::size_t c = 0; c < kClassCount; ++c)
                     if (data.classCount[c] > 0 && referenceTest.ref.years[c] > 0)
                         e.perBin[b] += static_cast<double>(data.classCount[c]) *
                                        referenceTest.ref.mean(c, qBin(kind, b));
@@ -401,7 +401,7 @@ void setVerdicts(CheckResult& r) {
     add(r.annualCv, "coefficient of variation");
     add(r.annualMin, "smallest annual total");
     add(r.annualMax, "largest annual total");
-    for (std::size_t c = 0; c < 10; ++c)
+    for (std::size_t c = 0; c < kClassCount; ++c)
         add(r.classCheck[c], "annual class " + classLabel(static_cast<int>(c)));
     for (std::size_t kind = 0; kind < 2; ++kind)
         for (std::size_t s = 0; s < 4; ++s) {
@@ -435,7 +435,7 @@ struct ModelCheck {
         const MonthlyParams& months = *model.months;
         for (std::size_t m = 0; m < 12; ++m) r.model[m] = dayModel(months[m], r.scale);
         const float scale = r.scale;
-        const std::array<long, 10> counts = data.classCount;
+        const std::array<long, kClassCount> counts = data.classCount;
         referenceYears = [&months, scale, counts] {
             return simulateReferenceYears(months, scale, counts);
         };
@@ -476,7 +476,7 @@ CheckResult runCheck(const CheckInput& in) {
     }
 
     const double n = static_cast<double>(r.years);
-    for (std::size_t c = 0; c < 10; ++c) {
+    for (std::size_t c = 0; c < kClassCount; ++c) {
         r.classShare[c] = static_cast<double>(data.classCount[c]) / n;
         r.classCheck[c].generated = r.classShare[c];
         r.classCheck[c].expected = r.hasTable ? static_cast<double>(r.table[c]) : kNaN;

@@ -46,7 +46,7 @@ struct CheckResult {
     std::string tableName;    // "" without a station, else "<name>'s class table" or "no class table"
     float scale = 1.0f;
     bool hasTable = false;  // a class table with quotas (not "no check")
-    std::array<float, 10> table{};
+    std::array<float, kClassCount> table{};
     long years = 0;
     std::vector<long> fileYears;
 
@@ -67,7 +67,7 @@ struct CheckResult {
     long referenceYears = 0;
     // Annual classes: share of years per class, all files together, and the
     // check of each class's count against its quota in every file.
-    std::array<double, 10> classShare{};
+    std::array<double, kClassCount> classShare{};
     std::array<Statistic, 10> classCheck;
     // Spells: [kind][season], kind 0 wet, 1 dry; seasons Dec-Feb, Mar-May,
     // Jun-Aug, Sep-Nov.

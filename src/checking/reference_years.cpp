@@ -7,7 +7,7 @@
 #include "generation/markov_model.h"
 #include "generation/quotas.h"
 #include "generation/random.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 
 namespace rainseries {
 
@@ -33,7 +33,7 @@ double ReferenceYears::cov(std::size_t c, std::size_t i, std::size_t j) const {
 
 double ReferenceYears::pooledMean(std::size_t i) const {
     double total = 0, n = 0;
-    for (std::size_t c = 0; c < 10; ++c) {
+    for (std::size_t c = 0; c < kClassCount; ++c) {
         total += sum[c][i];
         n += static_cast<double>(years[c]);
     }
@@ -43,7 +43,7 @@ double ReferenceYears::pooledMean(std::size_t i) const {
 double ReferenceYears::pooledVariance(std::size_t i) const {
     const std::size_t p = pairIndex(*this, i, i);
     double squares = 0, n = 0;
-    for (std::size_t c = 0; c < 10; ++c) {
+    for (std::size_t c = 0; c < kClassCount; ++c) {
         squares += cross[c][p];
         n += static_cast<double>(years[c]);
     }
@@ -56,7 +56,7 @@ namespace {
 // The reference years of a year model: `year(row, stream)` simulates one
 // candidate year into row and returns its total.
 template <class YearModel>
-ReferenceYears simulate(YearModel&& year, const std::array<long, 10>& used) {
+ReferenceYears simulate(YearModel&& year, const std::array<long, kClassCount>& used) {
     ReferenceYears ref;
     for (std::size_t m = 0; m < 12; ++m) {
         ref.pairs.emplace_back(qWet(m), qWet(m));
@@ -91,7 +91,7 @@ ReferenceYears simulate(YearModel&& year, const std::array<long, 10>& used) {
         }
         if (ref.candidates >= kReferenceMax) break;
         bool enough = ref.candidates >= kReferenceMin;
-        for (std::size_t c = 0; c < 10; ++c)
+        for (std::size_t c = 0; c < kClassCount; ++c)
             if (ref.years[c] < 10 * used[c]) enough = false;
         if (enough) break;
     }
@@ -101,23 +101,23 @@ ReferenceYears simulate(YearModel&& year, const std::array<long, 10>& used) {
 }  // namespace
 
 ReferenceYears simulateReferenceYears(const MonthlyParams& months, float scale,
-                                      const std::array<long, 10>& used) {
+                                      const std::array<long, kClassCount>& used) {
     return simulate(
         [&](float* row, RandomStream& st) { return generateYear(months, scale, row, st); }, used);
 }
 
 ReferenceYears simulateReferenceYears(const MarkovModel& params, float scale,
-                                      const std::array<long, 10>& used) {
+                                      const std::array<long, kClassCount>& used) {
     return simulate(
         [&](float* row, RandomStream& st) { return generateMarkovYear(params, scale, row, st); },
         used);
 }
 
-WeightedReference weightedReference(const ReferenceYears& ref, const std::array<long, 10>& counts,
+WeightedReference weightedReference(const ReferenceYears& ref, const std::array<long, kClassCount>& counts,
                                     std::size_t i, std::size_t j) {
     WeightedReference w;
     double num = 0, den = 0;
-    for (std::size_t c = 0; c < 10; ++c) {
+    for (std::size_t c = 0; c < kClassCount; ++c) {
         if (counts[c] == 0) continue;
         if (ref.years[c] < 2) {
             w.why = "the model reaches class " + classLabel(static_cast<int>(c)) + " in " +
@@ -130,7 +130,7 @@ WeightedReference weightedReference(const ReferenceYears& ref, const std::array<
     }
     const double ratio = j < kQ ? num / den : 0.0;
     w.expected = j < kQ ? ratio : num;
-    for (std::size_t c = 0; c < 10; ++c) {
+    for (std::size_t c = 0; c < kClassCount; ++c) {
         if (counts[c] == 0) continue;
         double v = ref.cov(c, i, i);
         if (j < kQ) v += -2 * ratio * ref.cov(c, i, j) + ratio * ratio * ref.cov(c, j, j);

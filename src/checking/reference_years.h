@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "checking/year_statistics.h"
+#include "rainseries/station.h"
 #include "generation/markov_model.h"
 #include "generation/parameter_file.h"
 
@@ -23,7 +24,7 @@ constexpr long kReferenceMax = 400000;
 
 struct ReferenceYears {
     long candidates = 0;           // years generated, in a class or not
-    std::array<long, 10> years{};  // years per annual class
+    std::array<long, kClassCount> years{};  // years per annual class
     std::array<std::array<double, kQ>, 10> sum{};  // per class, sum of each quantity
     // Pairs of quantities whose cross products are summed, and those sums per class.
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
@@ -46,11 +47,11 @@ struct ReferenceYears {
 // at least kReferenceMin and at most kReferenceMax candidate years. The same
 // arguments give the same years. Never fails.
 ReferenceYears simulateReferenceYears(const MonthlyParams& months, float scale,
-                                      const std::array<long, 10>& used);
+                                      const std::array<long, kClassCount>& used);
 
 // The same for the years of the markov model with `params` (generateMarkovYear).
 ReferenceYears simulateReferenceYears(const MarkovModel& params, float scale,
-                                      const std::array<long, 10>& used);
+                                      const std::array<long, kClassCount>& used);
 
 // Expectation and variance of a sum over the series' years of quantity i, or of
 // (i - R j) with R the expected ratio of the sums of i and j, for years with the
@@ -64,7 +65,7 @@ struct WeightedReference {
 // The expectation of quantity i (of the ratio of i to j when j < kQ) for years
 // with class counts `counts`. Returns `why` set, naming the class and its
 // reference years, when a class the series uses has fewer than two of them.
-WeightedReference weightedReference(const ReferenceYears& ref, const std::array<long, 10>& counts,
+WeightedReference weightedReference(const ReferenceYears& ref, const std::array<long, kClassCount>& counts,
                                     std::size_t i, std::size_t j = kQ);
 
 }  // namespace rainseries

@@ -12,7 +12,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "generation/calendar.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/quotas.h"
 #include "generation/series_file.h"
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <utility>
 
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/quotas.h"
 #include "numerics/nelder_mead.h"
 #include "numerics/root_finding.h"

@@ -33,7 +33,7 @@ double targetObjective(const DeriveTarget& target, const ClassShares& shares, do
         return std::isfinite(r) ? r * r : kInf;
     }
     double divergence = 0.0, worst = 0.0;
-    for (int c = 0; c < 10; ++c) {
+    for (int c = 0; c < kClassCount; ++c) {
         const double t = target.table.shares[static_cast<std::size_t>(c)];
         if (!(t > 0.0)) continue;
         const double p = std::max(shares[static_cast<std::size_t>(c)], 1e-300);

@@ -36,7 +36,7 @@
 
 #include "generation/calendar.h"
 #include "generation/random.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "rainseries/models.h"
 
 namespace rainseries {

@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "generation/random.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 
 namespace rainseries {
 

@@ -36,7 +36,7 @@ int QuotaCounter::highestOpenClass() const {
 
 std::string QuotaCounter::openClassesText() const {
     std::string list;
-    for (int c = 0; c < 10; ++c) {
+    for (int c = 0; c < kClassCount; ++c) {
         if (hasRoom(c)) {
             if (!list.empty()) list += ", ";
             list += classLabel(c);

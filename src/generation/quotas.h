@@ -69,14 +69,14 @@ class QuotaCounter {
     // Sets every count back to 0.
     void reset() { counts_ = {}; }
 
-    const std::array<int, 10>& counts() const { return counts_; }
+    const std::array<int, kClassCount>& counts() const { return counts_; }
     const ClassTable& table() const { return table_; }
     int years() const { return years_; }
 
   private:
     ClassTable table_;
     int years_;
-    std::array<int, 10> counts_{};
+    std::array<int, kClassCount> counts_{};
 };
 
 }  // namespace rainseries

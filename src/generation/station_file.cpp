@@ -248,7 +248,7 @@ class Reader {
                  "must be a list of ten shares, one per 100-mm class, not " +
                      std::to_string(list->size()));
         ClassTable classes;
-        for (std::size_t c = 0; c < 10; ++c) {
+        for (std::size_t c = 0; c < kClassCount; ++c) {
             const toml::node& item = (*list)[c];
             const std::string what = "share " + std::to_string(c + 1) + " (" +
                                      classLabel(static_cast<int>(c)) +

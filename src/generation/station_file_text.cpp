@@ -55,7 +55,7 @@ std::string stationHead(const Station& station) {
                 "shares, one per 100-mm class)\n";
     } else {
         text += "classes = [";
-        for (std::size_t c = 0; c < 10; ++c) {
+        for (std::size_t c = 0; c < kClassCount; ++c) {
             if (c > 0) text += ", ";
             text += shortest(station.classes.shares[c]);
         }

@@ -1,4 +1,5 @@
-// Year generator and annual class quotas.
+// The program's own daily model: a year of days, each wet with its month's pWet,
+// a wet day's amount an exponential draw over a normal rate.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/stations.h"
 #include "support/scripted_stream.h"
 #include "support/test_support.h"
