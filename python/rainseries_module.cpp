@@ -389,7 +389,7 @@ py::dict markovDict(const MarkovModel& p) {
 // None for the classic one (whose months live in its parameter file).
 py::object markovOf(const DailyModel& model) {
     struct Parameters {
-        py::object operator()(const ClassicModel&) const { return py::none(); }
+        py::object operator()(const ClassicModel& /*model*/) const { return py::none(); }
         py::object operator()(const MarkovModel& m) const { return markovDict(m); }
     };
     return std::visit(Parameters{}, model);

@@ -46,6 +46,10 @@ Station chooseStation(const std::string& stationFile, const CLI::Option& station
 }
 
 int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
+    // An interrupted run leaves no temporary file behind; the handlers are in
+    // place before any file exists.
+    InterruptCleanup cleanup("rainseries-check");
+    installInterruptCleanup(cleanup);
     CLI::App app{
         "Compares series files with the model of the parameter file that made them: "
         "monthly, annual and spell statistics with a verdict for each; with --observed, "
@@ -84,9 +88,6 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
         ->check(CLI::IsMember({"auto", "csv", "series"}));
     app.add_option("series", files, "series files (<code>_<index>_rain.txt)")->required();
     if (!parseCommandLine(app, argc, argv)) return 0;
-    // An interrupted check ends with 130 or 143 and leaves no report file behind.
-    InterruptCleanup cleanup;
-    installInterruptCleanup(cleanup);
 
     if (!report.empty() && !report.ends_with(".html") && !report.ends_with(".svg"))
         throw usageError("--report: '" + report + "' must end in .svg or .html");

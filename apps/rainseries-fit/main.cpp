@@ -113,7 +113,8 @@ int runObserved(const std::string& input, const ObservedOutput& o, FitOptions op
     options.name = o.name;
     options.classes = o.classes;
     const FitResult fitted = fit(record, options);
-    for (const std::string& w : fitted.warnings) diagnostics.warning(input + ": " + w);
+    for (const std::string& w : fitted.warnings)
+        diagnostics.warning(std::string(input).append(": ").append(w));
     std::cout << fitted.report;
     if (o.station.empty()) {
         saveParameterFile(fitted.station, o.params, &cleanup);
@@ -173,6 +174,10 @@ int runTarget(const TargetOptions& o, InterruptCleanup& cleanup) {
 }
 
 int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
+    // An interrupted run leaves no temporary file behind; the handlers are in
+    // place before any file exists.
+    InterruptCleanup cleanup("rainseries-fit");
+    installInterruptCleanup(cleanup);
     CLI::App app{
         "rainseries-fit: monthly parameter files for rainseries, from observed daily "
         "rainfall or from monthly normals and a target class table"};
@@ -271,9 +276,6 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
             throw usageError(std::string("--title: ") + e.what());
         }
     }
-    // An interrupted fit leaves no temporary file behind.
-    InterruptCleanup cleanup;
-    installInterruptCleanup(cleanup);
     if (observed->parsed()) {
         const ObservedOutput out = observedOutput(output, *nameOption, stationName, noClasses);
         const bool toml = !out.station.empty();

@@ -102,9 +102,12 @@ struct RunOptions {
 // series is announced, filled, written and summarised; a parameter file that
 // cannot be opened skips its series (parametersNotFound); errors (a malformed
 // parameter file, a file not written, a series given up, the daily matrix not
-// to be had) go to observer.error. Returns the exit status: 0 when every
-// series file was written (or none was asked for), 1 otherwise. Throws Error
-// (invalid) for years below 1 or a format this build cannot write.
+// to be had) go to observer.error. No two runs write the same files at once:
+// the run registers its files in a lock file of its own in the folder while it
+// runs. Returns the exit status: 0 when every series file was written (or
+// none was asked for), 1 otherwise. Throws Error (invalid) for years below 1,
+// a format this build cannot write, or when a live run writes any of the same
+// files (naming it).
 int runSeries(const Station& station, const RunOptions& options, RunObserver& observer);
 
 }  // namespace rainseries

@@ -148,7 +148,7 @@ std::string defaultModelName(const Station& station, const CheckOptions& options
         std::string operator()(const ClassicModel& m) const {
             return m.paramsFile.empty() ? options.stationFile : m.paramsFile.string();
         }
-        std::string operator()(const MarkovModel&) const {
+        std::string operator()(const MarkovModel& /*model*/) const {
             return "the markov model of station file " + quoted(options.stationFile, 200);
         }
     };

@@ -64,7 +64,7 @@ struct Fit {
     const DailyRecord& record;
     const FitOptions& options;
 
-    FitResult operator()(const ClassicModel&) const {
+    FitResult operator()(const ClassicModel& /*model*/) const {
         FitResult result;
         ClassicFitOptions classic;
         classic.threshold = options.threshold;
@@ -90,7 +90,7 @@ struct Fit {
         return result;
     }
 
-    FitResult operator()(const MarkovModel&) const {
+    FitResult operator()(const MarkovModel& /*model*/) const {
         FitResult result;
         MarkovFitOptions markov;
         markov.threshold = options.threshold;

@@ -84,7 +84,7 @@ bool deriveParams(const DeriveTarget& target, DeriveResult& result, std::string&
     result.level = wanted / normalsSum;
     for (int m = 0; m < 12; ++m) {
         const MonthNormal& n = target.normals[m];
-        result.monthlyTotals[m] = result.level * n.total;
+        result.monthlyTotals[static_cast<std::size_t>(m)] = result.level * n.total;
         if (n.wetDays > 0.0 && !(result.level * n.total / n.wetDays > target.threshold)) {
             problem = std::string(kMonthNames[m]) + ": mean amount per wet day (" +
                       std::to_string(result.level * n.total / n.wetDays) +

@@ -8,8 +8,8 @@ namespace rainseries {
 
 const char* modelName(const DailyModel& model) {
     struct Name {
-        const char* operator()(const ClassicModel&) const { return "classic"; }
-        const char* operator()(const MarkovModel&) const { return "markov"; }
+        const char* operator()(const ClassicModel& /*model*/) const { return "classic"; }
+        const char* operator()(const MarkovModel& /*model*/) const { return "markov"; }
     };
     return std::visit(Name{}, model);
 }
@@ -24,7 +24,7 @@ ParamStatus loadParameters(DailyModel& model, std::string& problem) {
             if (status == ParamStatus::ok) m.months = months;
             return status;
         }
-        ParamStatus operator()(MarkovModel&) const { return ParamStatus::ok; }
+        ParamStatus operator()(MarkovModel& /*model*/) const { return ParamStatus::ok; }
     };
     return std::visit(Load{problem}, model);
 }
@@ -37,7 +37,7 @@ std::filesystem::path parameterFileToRead(const DailyModel& model) {
 bool holdsParameters(const DailyModel& model) {
     struct Holds {
         bool operator()(const ClassicModel& m) const { return m.months.has_value(); }
-        bool operator()(const MarkovModel&) const { return true; }
+        bool operator()(const MarkovModel& /*model*/) const { return true; }
     };
     return std::visit(Holds{}, model);
 }
@@ -64,7 +64,7 @@ void warnAboutParameters(const Station& station, const std::filesystem::path& fi
             warnImplausibleParams(months, fileName, warnings);
             warnYearsBeyondClasses(months, station.scale, station.code, fileName, warnings);
         }
-        void operator()(const MarkovModel&) const {}
+        void operator()(const MarkovModel& /*model*/) const {}
     };
     std::visit(Warn{station, fileName, warnings}, station.model);
 }

@@ -96,7 +96,7 @@ std::string stationFileText(const Station& station, const MarkovModel& params) {
         text += " = [";
         for (int m = 0; m < 12; ++m) {
             if (m > 0) text += ", ";
-            text += field(params.months[m]);
+            text += field(params.months[static_cast<std::size_t>(m)]);
         }
         text += "]\n";
     };
