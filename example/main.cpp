@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <numeric>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
