@@ -213,8 +213,8 @@ inline std::string checkParamFile(std::string_view text) {
         for (int m = 0; m < 12; ++m) {
             const float want[4] = {numbers[6 * m + 2], numbers[6 * m + 3], numbers[6 * m + 4],
                                    numbers[6 * m + 5]};
-            const float got[4] = {months[m].pWet, months[m].rateMean, months[m].rateSd,
-                                  months[m].rainMax};
+            const rainseries::MonthParams& month = months[static_cast<std::size_t>(m)];
+            const float got[4] = {month.pWet, month.rateMean, month.rateSd, month.rainMax};
             for (int f = 0; f < 4; ++f) {
                 if (!sameBits(want[f], got[f]))
                     return std::string("parseMonthParams: ") + kMonthNames[m] + " " +
@@ -477,8 +477,8 @@ inline std::string checkStationFile(std::string_view text) {
                     a.monthRho == b.monthRho &&
                     again.station.code == s.code;
         for (int m = 0; m < 12; ++m) {
-            const rainseries::MarkovMonth& x = a.months[m];
-            const rainseries::MarkovMonth& y = b.months[m];
+            const rainseries::MarkovMonth& x = a.months[static_cast<std::size_t>(m)];
+            const rainseries::MarkovMonth& y = b.months[static_cast<std::size_t>(m)];
             same = same && sameBits(x.pWetDry, y.pWetDry) && sameBits(x.pWetWet, y.pWetWet) &&
                    x.shape == y.shape && x.scale == y.scale && x.weight == y.weight &&
                    x.mean1 == y.mean1 && x.mean2 == y.mean2 && x.limit == y.limit;

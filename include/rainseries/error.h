@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace rainseries {
 
@@ -48,8 +49,8 @@ class Error : public std::runtime_error {
     Error(ErrorKind kind, const std::string& message, Problem problem = {})
         : std::runtime_error(message), kind_(kind), problem_(std::move(problem)) {}
     // An error whose message is problem.textWithFile().
-    Error(ErrorKind kind, Problem problem)
-        : Error(kind, problem.textWithFile(), std::move(problem)) {}
+    Error(ErrorKind kind, const Problem& problem)
+        : Error(kind, problem.textWithFile(), problem) {}
 
     ErrorKind kind() const { return kind_; }
     // The file, line, value, key and reason, where the error concerns an input;

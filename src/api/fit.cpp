@@ -156,21 +156,21 @@ DailyRecord readRecord(const std::filesystem::path& path, RecordFormat format) {
     return record;
 }
 
-FitResult fit(const DailyRecord& record, const FitOptions& given) {
-    FitOptions options = given;
-    if (options.code.empty()) {
-        const std::string stem = options.recordFile.stem().string();
-        options.code = isStationCode(stem) ? stem : "station";
+FitResult fit(const DailyRecord& record, const FitOptions& options) {
+    FitOptions chosen = options;
+    if (chosen.code.empty()) {
+        const std::string stem = chosen.recordFile.stem().string();
+        chosen.code = isStationCode(stem) ? stem : "station";
     }
-    if (!isStationCode(options.code))
+    if (!isStationCode(chosen.code))
         throw Error(ErrorKind::invalid,
                     "a station's code must be 1 to 32 letters, digits, '-' or '_', not " +
-                        rainseries::quoted(options.code));
-    if (!(options.threshold > 0.0) || !std::isfinite(options.threshold))
+                        rainseries::quoted(chosen.code));
+    if (!(chosen.threshold > 0.0) || !std::isfinite(chosen.threshold))
         throw Error(ErrorKind::invalid,
                     "the wet-day threshold must be a positive number of mm, not " +
-                        formatGeneral(options.threshold, 6));
-    return std::visit(Fit{record, options}, options.model);
+                        formatGeneral(chosen.threshold, 6));
+    return std::visit(Fit{record, chosen}, chosen.model);
 }
 
 std::vector<float> sampleYears(const Station& station, long years, std::uint64_t seed) {

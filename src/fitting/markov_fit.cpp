@@ -233,7 +233,8 @@ bool fitMarkov(const DailyRecord& record, const MarkovFitOptions& options, Marko
     p.family = fit.mixtureLogLikelihood > fit.gammaLogLikelihood ? AmountFamily::mixture
                                                                   : AmountFamily::gamma;
     for (int m = 0; m < 12; ++m)
-        p.months[m] = p.family == AmountFamily::gamma ? gammaMonths[m] : mixtureMonths[m];
+        p.months[static_cast<std::size_t>(m)] =
+            p.family == AmountFamily::gamma ? gammaMonths[m] : mixtureMonths[m];
 
     // The year factor's CV and the month factor, by simulation on a fixed seed:
     // the grid values that bring the SD of wet days per year, the CV of annual
@@ -292,7 +293,7 @@ std::string markovFitReport(const MarkovFit& fit) {
     out << "month  wet days  P(w|d)  P(w|w)  mean mm  largest mm  amounts\n";
     for (int m = 0; m < 12; ++m) {
         const MarkovMonthFit& f = fit.months[m];
-        const MarkovMonth& x = p.months[m];
+        const MarkovMonth& x = p.months[static_cast<std::size_t>(m)];
         out << std::string(kMonthNames[m]).substr(0, 3) << "  " << f.wetDays << "  " << num(x.pWetDry) << "  "
             << num(x.pWetWet) << "  " << num(f.meanAmount) << "  " << num(f.largest) << "  ";
         if (p.family == AmountFamily::gamma)

@@ -205,7 +205,7 @@ class Reader {
         }
         if (table.contains("limit")) monthly(table, "limit", 0.0, inf, limit);
         for (int m = 0; m < 12; ++m) {
-            MarkovMonth& x = p.months[m];
+            MarkovMonth& x = p.months[static_cast<std::size_t>(m)];
             x.pWetDry = static_cast<float>(pd[m]);
             x.pWetWet = static_cast<float>(pw[m]);
             if (p.family == AmountFamily::gamma) {
@@ -274,8 +274,9 @@ class Reader {
 
 }  // namespace
 
-StationFileError::StationFileError(const std::filesystem::path& file, int line, std::string key,
-                                   std::string reason, ErrorKind kind)
+StationFileError::StationFileError(const std::filesystem::path& file, int line,
+                                   const std::string& key, const std::string& reason,
+                                   ErrorKind kind)
     : Error(kind, errorMessage(file, line, key, reason),
             Problem{file.string(), line, 0, key, reason}),
       file_(file) {}
