@@ -17,6 +17,7 @@
 #include "fitting/simulated_years.h"
 #include "fitting/target_fit.h"
 #include "fitting/target_fit_report.h"
+#include "generation/daily_model.h"
 #include "generation/markov_model.h"
 #include "generation/station_file.h"
 #include "generation/classic_model.h"
@@ -113,29 +114,6 @@ struct Fit {
     }
 };
 
-// One sample per model.
-struct Sample {
-    float scale;
-    long years;
-    std::uint64_t seed;
-
-    template <class YearModel>
-    std::vector<float> sample(YearModel&& year) const {
-        RandomStream st;
-        st.seed(seed);
-        std::vector<float> generated(static_cast<std::size_t>(years) * kDaysPerYear);
-        for (long y = 0; y < years; ++y)
-            year(generated.data() + static_cast<std::size_t>(y) * kDaysPerYear, st);
-        return generated;
-    }
-    std::vector<float> operator()(const ClassicModel& m) const {
-        return sample([&](float* row, RandomStream& st) { generateYear(*m.months, scale, row, st); });
-    }
-    std::vector<float> operator()(const MarkovModel& m) const {
-        return sample([&](float* row, RandomStream& st) { generateMarkovYear(m, scale, row, st); });
-    }
-};
-
 }  // namespace
 
 DailyRecord readRecord(const std::filesystem::path& path, RecordFormat format) {
@@ -175,7 +153,7 @@ FitResult fit(const DailyRecord& record, const FitOptions& options) {
 
 std::vector<float> sampleYears(const Station& station, long years, std::uint64_t seed) {
     const Station ready = withParametersLoaded(station);
-    return std::visit(Sample{ready.scale, years < 0 ? 0 : years, seed}, ready.model);
+    return candidateYears(ready.model, ready.scale, years, seed);
 }
 
 TargetFitResult fitTarget(const TargetFitOptions& o) {

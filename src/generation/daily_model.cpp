@@ -2,9 +2,41 @@
 
 #include <variant>
 
+#include "generation/calendar.h"
+#include "generation/classic_model.h"
+#include "generation/markov_model.h"
 #include "generation/parameter_checks.h"
 
 namespace rainseries {
+
+namespace {
+
+// Candidate years of each model, one after another from one stream.
+struct Sample {
+    float scale;
+    std::size_t years;
+    std::uint64_t seed;
+
+    template <class YearModel>
+    std::vector<float> sample(YearModel&& year) const {
+        RandomStream st(seed);
+        std::vector<float> generated(years * kDaysPerYear);
+        for (std::size_t y = 0; y < years; ++y) year(generated.data() + y * kDaysPerYear, st);
+        return generated;
+    }
+    std::vector<float> operator()(const ClassicModel& m) const {
+        return sample([&](float* row, RandomStream& st) {
+            generateYear(*m.months, scale, row, st);
+        });
+    }
+    std::vector<float> operator()(const MarkovModel& m) const {
+        return sample([&](float* row, RandomStream& st) {
+            generateMarkovYear(m, scale, row, st);
+        });
+    }
+};
+
+}  // namespace
 
 const char* modelName(const DailyModel& model) {
     struct Name {
@@ -45,6 +77,11 @@ bool holdsParameters(const DailyModel& model) {
 std::filesystem::path parameterFile(const DailyModel& model) {
     const auto* classic = std::get_if<ClassicModel>(&model);
     return classic != nullptr ? classic->paramsFile : std::filesystem::path();
+}
+
+std::vector<float> candidateYears(const DailyModel& model, float scale, long years,
+                                  std::uint64_t seed) {
+    return std::visit(Sample{scale, static_cast<std::size_t>(years < 0 ? 0 : years), seed}, model);
 }
 
 void warnAboutParameters(const Station& station, const std::filesystem::path& fileName,

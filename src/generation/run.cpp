@@ -12,6 +12,7 @@
 #include "core/machine.h"
 #include "core/text.h"
 #include "generation/ahead_formatter.h"
+#include "generation/certain_stalls.h"
 #include "generation/daily_model.h"
 #include "generation/parameter_file.h"
 #include "generation/series_file.h"
@@ -132,6 +133,23 @@ class Run {
         if (!pending_ && !prelude_.valid()) {
             announce(index, path);
             announced = true;
+        }
+        // A series that can never be filled is given up before its first
+        // candidate year, with the reason.
+        if (!checkedReach_) {
+            checkedReach_ = true;
+            const std::string never = certainStall(station, model, request_.years);
+            if (!never.empty()) {
+                finishPending();
+                if (!announced) announce(index, path);
+                const std::string reason = "station " + station.code + ": series " +
+                                           std::to_string(index) +
+                                           " given up before its first candidate year: " + never;
+                Problem why;
+                why.reason = reason;
+                observer_.error(Error(ErrorKind::stalled, reason + "; no series file written", why));
+                return false;
+            }
         }
         quotas_.reset();
         // The lines of the accepted years are formatted on a second thread
@@ -272,6 +290,7 @@ class Run {
     std::optional<PendingSeries> pending_;
     std::future<std::vector<CollectingDiagnostics::Message>> prelude_;  // valid: running
     int status_ = 0;
+    bool checkedReach_ = false;  // whether the series can ever be filled was looked at
 };
 
 // Whether a second daily matrix may be had: within the stated share of
