@@ -95,8 +95,8 @@ class Run {
     int run() {
         startPrelude();
         for (int i = 0; i < request_.series; ++i) {
-            if (observer_.stopRequested() ||
-                !runOne(request_.firstIndex + i, i + 1 == request_.series)) {
+            if (stop_ || observer_.stopRequested() ||
+                !runOne(request_.firstIndex + i, i + 1 == request_.series) || stop_) {
                 finishPending();
                 return 1;
             }
@@ -172,7 +172,7 @@ class Run {
             ahead->finishWithin(static_cast<std::size_t>(request_.years) / kAheadCatchUpShare);
         observer_.seriesDone(index, fill.accepted, fill.candidates);
         finishPending();
-        if (fill.stopped) return false;
+        if (fill.stopped || stop_) return false;
         if (!announced) announce(index, path);
         if (fill.stalled) {
             const std::string reason = stallReason(station, index, fill.candidates,
@@ -274,6 +274,7 @@ class Run {
                                       r.reason,
                                   why));
             status_ = 1;
+            stop_ = writer_.stopsAfterFailure();
         }
         series.summary.written = r.written;
         observer_.seriesSummarised(series.summary);
@@ -290,6 +291,7 @@ class Run {
     std::optional<PendingSeries> pending_;
     std::future<std::vector<CollectingDiagnostics::Message>> prelude_;  // valid: running
     int status_ = 0;
+    bool stop_ = false;          // a failed write leaves nothing for the series after it
     bool checkedReach_ = false;  // whether the series can ever be filled was looked at
 };
 
