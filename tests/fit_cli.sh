@@ -35,7 +35,7 @@ expect 2 '^rainseries-fit: error: .*threshold' "$fit" observed in.csv -o out.txt
 
 # A CSV with a bad line: file, line and reason; no output file.
 printf 'date,value\n2001-01-01,1.5\n2001-01-02,lots\n' >bad.csv
-expect 2 '^rainseries-fit: error: bad.csv:3: .lots. is not a rainfall value' \
+expect 2 "^rainseries-fit: error: bad.csv:3: field 2 \('value'\): 'lots' is not a rainfall value" \
     "$fit" observed bad.csv -o bad-params.txt
 [ ! -e bad-params.txt ] || fail "an output file was left after a failed fit"
 

@@ -71,17 +71,16 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
     app.add_option("--report", report,
                    "also write the report as pictures to FILE.svg or "
                    "FILE.html (inline SVG)");
-    std::string observedPath, observedFormat = "auto";
+    std::string observedPath;
+    RecordCommandLine observedReading;
     double threshold = 0.1;
     app.add_option("--observed", observedPath,
-                   "also compare the series with this observed record (CSV of date,value "
-                   "lines or a series file, as rainseries-fit observed reads)");
+                   "also compare the series with this observed record (a date and a value "
+                   "per line, or a series file, as rainseries-fit observed reads it)");
     app.add_option("--threshold", threshold, "wet-day threshold of --observed, mm")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
-    app.add_option("--observed-format", observedFormat, "format of the --observed record")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"auto", "csv", "series"}));
+    observedReading.add(app, "--observed-format", " of the --observed record");
     app.add_option("series", files, "series files (<code>_<index>_rain.txt)")->required();
     if (!parseCommandLine(app, argc, argv)) return 0;
     // An interrupted check ends with 130 or 143 and leaves no report file behind.
@@ -99,7 +98,7 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
     options.warnings = &diagnostics;
     if (!observedPath.empty()) {
         options.observedFile = observedPath;
-        options.observedFormat = recordFormat(observedFormat);
+        options.observedReading = observedReading.options();
         options.threshold = threshold;
     }
     const CheckReport result = [&] {

@@ -40,12 +40,12 @@ struct CheckOptions {
     // as given, or "the markov model of station file '<stationFile>'".
     std::string modelName;
     // An observed record to compare with: held (not owned; may be null), or
-    // read from `observedFile` in `observedFormat` once the series are read;
-    // the name the report gives it (empty: the file as given) and its wet-day
-    // threshold (mm).
+    // read from `observedFile` as `observedReading` says once the series are
+    // read (its warnings to `warnings`); the name the report gives it (empty:
+    // the file as given) and its wet-day threshold (mm).
     const DailyRecord* observed = nullptr;
     std::filesystem::path observedFile;
-    RecordFormat observedFormat = RecordFormat::automatic;
+    RecordOptions observedReading;
     std::string observedName;
     double threshold = 0.1;
     // Warnings on the parameters (implausible values, years beyond the

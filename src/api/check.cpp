@@ -209,7 +209,7 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
         options.observedName.empty() ? options.observedFile.string() : options.observedName;
     if (hasRecord) {
         std::optional<DailyRecord> read;
-        if (options.observed == nullptr) read = readRecord(options.observedFile, options.observedFormat);
+        if (options.observed == nullptr) read = readRecord(options.observedFile, options.observedReading, options.warnings);
         const DailyRecord& record = options.observed != nullptr ? *options.observed : *read;
         std::vector<float> generated;
         for (const auto& f : input.files) generated.insert(generated.end(), f.begin(), f.end());
