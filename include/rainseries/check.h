@@ -17,8 +17,11 @@
 
 namespace rainseries {
 
-// The series of a check: files (read after the model's parameters) and series
-// in memory (named "series 0", "series 1", ... in the report).
+// The series of a check: files (read after the model's parameters, in the
+// order of their paths as text, whatever the order given, so that the report
+// does not depend on it) and series in memory (named "series 0", "series 1",
+// ... in the report, after the files). Statistics that relate days or years
+// are computed within each series, never across two.
 struct CheckSeries {
     std::vector<std::filesystem::path> files;
     std::vector<std::vector<float>> arrays;  // 365 values per year, whole years
