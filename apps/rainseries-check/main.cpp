@@ -90,6 +90,13 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
     if (!report.empty() && !report.ends_with(".html") && !report.ends_with(".svg"))
         throw usageError("--report: '" + report + "' must end in .svg or .html");
 
+    const RecordOptions reading = observedReading.options();
+    if (observedPath.empty() && (reading.format != RecordFormat::automatic ||
+                                 !reading.dateColumn.empty() || !reading.valueColumn.empty() ||
+                                 !reading.missing.empty() || reading.units))
+        throw usageError("--observed-format, --date-column, --value-column, --missing and --units "
+                         "describe the --observed record: give --observed RECORD");
+
     CheckOptions options;
     CheckSeries series;
     series.files.assign(files.begin(), files.end());
@@ -98,7 +105,7 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
     options.warnings = &diagnostics;
     if (!observedPath.empty()) {
         options.observedFile = observedPath;
-        options.observedReading = observedReading.options();
+        options.observedReading = reading;
         options.threshold = threshold;
     }
     const CheckReport result = [&] {

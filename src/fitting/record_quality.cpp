@@ -433,33 +433,44 @@ void findAccumulations(const DailyRecord& r, const QualityOptions& o,
     const auto tests = static_cast<long>(ends.size());
     const double level = o.level / static_cast<double>(tests);
     const std::size_t years = r.yearCount();
+    // The observed values of the season of each day of the year, ascending
+    // (made when a gap ends on that day).
+    std::vector<std::vector<double>> seasons(kDays);
     for (const GapEnd& e : ends) {
         const double x = v[e.day];
         const auto day = static_cast<int>(e.day % kDays);
-        std::vector<double> wetValues;
-        long seasonDays = 0, atLeast = 0;
-        double largest = 0.0;
-        for (std::size_t y = 0; y < years; ++y)
-            for (int d = -kSeasonHalfWidth; d <= kSeasonHalfWidth; ++d) {
-                const std::size_t i =
-                    y * kDays + static_cast<std::size_t>((day + d + kDaysPerYear) % kDaysPerYear);
-                if (i == e.day || std::isnan(v[i])) continue;
-                ++seasonDays;
-                if (v[i] >= x) ++atLeast;
-                largest = std::max(largest, v[i]);
-                if (v[i] >= o.threshold) wetValues.push_back(v[i]);
-            }
-        if (seasonDays == 0) continue;
+        std::vector<double>& season = seasons[static_cast<std::size_t>(day)];
+        if (season.empty()) {
+            for (std::size_t y = 0; y < years; ++y)
+                for (int d = -kSeasonHalfWidth; d <= kSeasonHalfWidth; ++d) {
+                    const double value =
+                        v[y * kDays + static_cast<std::size_t>((day + d + kDaysPerYear) % kDaysPerYear)];
+                    if (!std::isnan(value)) season.push_back(value);
+                }
+            std::sort(season.begin(), season.end());
+        }
+        // The season without the day itself (one value x).
+        const auto seasonDays = static_cast<long>(season.size()) - 1;
+        if (seasonDays <= 0) continue;
+        const long atLeast =
+            static_cast<long>(season.end() - std::lower_bound(season.begin(), season.end(), x)) - 1;
+        const double largest = atLeast == 0 ? std::max(0.0, season[season.size() - 2]) : season.back();
         const double share = 1.0 / (static_cast<double>(seasonDays) + 1.0);
         double chance = static_cast<double>(atLeast + 1) * share;
-        if (atLeast == 0 && wetValues.size() >= 10) {
-            std::sort(wetValues.begin(), wetValues.end());
-            const std::size_t top = wetValues.size() - wetValues.size() / 10;
-            const double from = wetValues[top - 1];
-            double excess = 0.0;
-            for (std::size_t k = top; k < wetValues.size(); ++k) excess += wetValues[k] - from;
-            const double scale = excess / static_cast<double>(wetValues.size() - top);
-            if (scale > 0.0) chance = share * std::exp(-(x - largest) / scale);
+        if (atLeast == 0) {
+            // x is the season's largest value: the others' wet values are all but the last.
+            const auto wetFrom = std::lower_bound(season.begin(), season.end(), o.threshold);
+            const auto wetEnd = season.end() - 1;
+            const auto wet = static_cast<std::size_t>(wetEnd - wetFrom);
+            if (wet >= 10) {
+                const std::size_t top = wet - wet / 10;
+                const double from = *(wetFrom + static_cast<std::ptrdiff_t>(top) - 1);
+                double excess = 0.0;
+                for (auto it = wetFrom + static_cast<std::ptrdiff_t>(top); it != wetEnd; ++it)
+                    excess += *it - from;
+                const double scale = excess / static_cast<double>(wet - top);
+                if (scale > 0.0) chance = share * std::exp(-(x - largest) / scale);
+            }
         }
         if (!(chance < level)) continue;
         flags.push_back(makeFlag(
