@@ -67,7 +67,7 @@ TEST(ObservedComparison, NothingRunsAcrossTheEndOfASeries) {
             generated[y * 365 + d] = 3.0f;
             generated[y * 365 + 360 + d] = 3.0f;
         }
-    const std::vector<double> observed(generated.begin(), generated.begin() + 2 * 365);
+    const std::vector<double> observed(generated.begin(), generated.begin() + std::ptrdiff_t{2} * 365);
     const std::size_t longest = obsSpell(1, 0, 3);  // wet spells, year: longest in record
     ObservedComparison one, three;
     std::string problem;

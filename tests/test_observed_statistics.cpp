@@ -121,7 +121,7 @@ TEST(ObservedStatistics, NothingRunsOnIntoAYearThatBeginsASeries) {
     EXPECT_NEAR(joined.value[kObsWetAfterDry], 3.0 / 1455.0, 1e-15);
     EXPECT_NEAR(s.value[kObsWetAfterDry], 2.0 / 1454.0, 1e-15);
     // A wet spell across the start of the series: two of them.
-    std::vector<double> w(2 * 365, 0.0);
+    std::vector<double> w(std::size_t{2} * 365, 0.0);
     for (int d = 360; d < 370; ++d) w[static_cast<std::size_t>(d)] = 2.0;
     const std::vector<bool> second = {false, true};
     EXPECT_EQ(sampleStatistics(w.data(), 2, 0.1, 0).value[obsSpell(1, 0, 3)], 10.0);

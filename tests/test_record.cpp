@@ -80,6 +80,8 @@ TEST(Record, FormsOfOneRecordReadToTheSameDays) {
          {RecordFormat::automatic, "", "", {"M"}, {}}, "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 'p', mm"},
         {"centimetres", "date,p\n2001-01-30,0.05\n2001-01-31,\n2001-02-01,1.225\n2001-02-02,0\n",
          {RecordFormat::automatic, "", "", {}, RecordUnits::cm}, "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 'p', cm converted to mm"},
+        {"inches", "date,prcp_in\n2001-01-30,0.01968503937007874\n2001-01-31,\n2001-02-01,0.48228346456692913\n2001-02-02,0\n",
+         {RecordFormat::automatic, "", "", {}, RecordUnits::in}, "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 'prcp_in', in converted to mm"},
         {"blank lines, spaces, carriage returns", "\r\n date , prcp \r\n2001-01-30 , 0.5\r\n\r\n2001-01-31,  \r\n2001-02-01,12.25\r\n,\r\n2001-02-02,0",
          {}, "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 'prcp', mm"},
     };
@@ -202,7 +204,7 @@ TEST(Record, RefusalsNameTheLineFieldAndWhatWasExpected) {
         {"\"date\",\"v\n2001-01-01,1\n", {}, 1, "field 2: a double quote opens it but none closes it"},
         {"date,v\n\"2001-01-01\"x,1\n", {}, 2, "field 1: text after its closing double quote"},
         {"2001-01-01,1\n2001-01-02,2\n2001-01-01,3\n", {}, 3,
-         "date 2001-01-01 given again with another value (first on line 1)"},
+         "field 1: date 2001-01-01 given again with another value (3; first on line 1 with 1)"},
         {"header\nanother header\n", {}, 1, "no comma, semicolon or tab"},
         {"", {}, 0, "no dated lines"},
         {"date,value\n", {}, 0, "no dated lines"},

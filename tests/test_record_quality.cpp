@@ -57,7 +57,8 @@ TEST(RecordQuality, DryDaysCodedMissingAreCaught) {
     DailyRecord r = grandJunction();
     const auto codeDryDaysMissing = [&](int year, int month) {
         const std::size_t first = dayOf(year, month, 1);
-        for (std::size_t i = first; i < first + static_cast<std::size_t>(kMonthLength[month - 1]); ++i)
+        for (std::size_t i = first; i < first + static_cast<std::size_t>(kMonthLength[month - 1]);
+             ++i)
             if (r.values[i] < 0.1) r.values[i] = std::nan("");
     };
     for (const int month : {7, 8, 9}) codeDryDaysMissing(1965, month);
@@ -163,9 +164,10 @@ TEST(RecordQuality, RecordsOfTheFittedModelAreLeftAlone) {
 TEST(RecordQuality, NotesOfReadingBecomeFlags) {
     DailyRecord r;
     RecordProblem p;
-    ASSERT_TRUE(parseCsvRecord("date,p\n2001-01-01,1\n2001-01-03,-1\n2001-01-02,0\n"
-                               "2001-01-02,0\n2001-02-04,-2\n",
-                               r, p))
+    ASSERT_TRUE(
+        parseCsvRecord("date,p\n2001-01-01,1\n2001-01-03,-1\n2001-01-02,0\n"
+                       "2001-01-02,0\n2001-02-04,-2\n",
+                       r, p))
         << p.reason;
     const QualityReport report = checkRecord(r);
     const std::vector<QualityFlag> negative = flagsOf(report, QualityIssue::negativeValue);
@@ -208,9 +210,10 @@ TEST(RecordQuality, FlaggedMonthsAreDroppedOnRequest) {
     const FitResult fitted = fit(r, options);
     EXPECT_EQ(fitted.droppedDays, 31);
     EXPECT_EQ(fitted.quality.months.size(), 1u);
-    EXPECT_NE(fitted.report.find("quality control (wet day: at least 0.1 mm; level 0.01 per issue): "
-                                 "2 flags, 1 month flagged\n"),
-              std::string::npos)
+    EXPECT_NE(
+        fitted.report.find("quality control (wet day: at least 0.1 mm; level 0.01 per issue): "
+                           "2 flags, 1 month flagged\n"),
+        std::string::npos)
         << fitted.report;
     EXPECT_NE(fitted.report.find("dropped before the fit: 1 flagged month, 31 observed days\n"),
               std::string::npos)

@@ -13,8 +13,9 @@ namespace rainseries::tools {
 
 // The record format named `name` ("auto", "csv" or "series").
 inline RecordFormat recordFormat(const std::string& name) {
-    return name == "csv" ? RecordFormat::csv : name == "series" ? RecordFormat::series
-                                                                : RecordFormat::automatic;
+    return name == "csv"      ? RecordFormat::csv
+           : name == "series" ? RecordFormat::series
+                              : RecordFormat::automatic;
 }
 
 // The record options as given on the command line.

@@ -39,9 +39,9 @@ struct RecordMonth {
 
 struct QualityFlag {
     QualityIssue issue = QualityIssue::dryDaysMissing;
-    std::string first, last;          // the first and last day concerned (recordDayText)
+    std::string first, last;                // the first and last day concerned (recordDayText)
     std::size_t firstDay = 0, lastDay = 0;  // their places in DailyRecord::values
-    std::vector<RecordMonth> months;  // the months it flags (none for the lines' order)
+    std::vector<RecordMonth> months;        // the months it flags (none for the lines' order)
     // The chance of so extreme a finding under the record's own distribution
     // (not a number for the issues that need none: negative values, dates).
     double chance = 0;

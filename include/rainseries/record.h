@@ -43,18 +43,18 @@ struct RecordOptions {
 // What the reader of a record file found: the form, separator, columns and
 // units it read. Empty for a record made in memory.
 struct RecordLayout {
-    bool read = false;          // the record was read from a file
-    bool seriesFile = false;    // the series format (else delimited text)
-    char separator = ',';       // delimited text: ',', ';' or '\t'
-    bool byteOrderMark = false;  // a UTF-8 byte-order mark was skipped
-    bool header = false;        // the first line names the columns
-    std::vector<std::string> columns;  // the header's names, in order
-    int fields = 0;                    // fields per line
-    int dateColumn = 0;                // 1-based
-    int valueColumn = 0;               // 1-based
-    std::string dateForm;              // "YYYY-MM-DD", "YYYY/MM/DD" or "DD.MM.YYYY"
-    bool quotedFields = false;         // some field was in double quotes
-    bool decimalComma = false;         // some value was written with a decimal comma
+    bool read = false;                    // the record was read from a file
+    bool seriesFile = false;              // the series format (else delimited text)
+    char separator = ',';                 // delimited text: ',', ';' or '\t'
+    bool byteOrderMark = false;           // a UTF-8 byte-order mark was skipped
+    bool header = false;                  // the first line names the columns
+    std::vector<std::string> columns;     // the header's names, in order
+    int fields = 0;                       // fields per line
+    int dateColumn = 0;                   // 1-based
+    int valueColumn = 0;                  // 1-based
+    std::string dateForm;                 // "YYYY-MM-DD", "YYYY/MM/DD" or "DD.MM.YYYY"
+    bool quotedFields = false;            // some field was in double quotes
+    bool decimalComma = false;            // some value was written with a decimal comma
     RecordUnits units = RecordUnits::mm;  // the file's units, converted to mm
     bool unitsGiven = false;              // the units were given, not assumed
 };

@@ -212,7 +212,8 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
         options.observedName.empty() ? options.observedFile.string() : options.observedName;
     if (hasRecord) {
         std::optional<DailyRecord> read;
-        if (options.observed == nullptr) read = readRecord(options.observedFile, options.observedReading, options.warnings);
+        if (options.observed == nullptr)
+            read = readRecord(options.observedFile, options.observedReading, options.warnings);
         const DailyRecord& record = options.observed != nullptr ? *options.observed : *read;
         std::vector<float> generated;
         std::vector<long> seriesYears;

@@ -76,7 +76,8 @@ bool splitFields(std::string_view line, char separator, std::vector<std::string>
                 }
             }
             if (!closed) {
-                problem = "field " + number + ": a double quote opens it but none closes it on this line";
+                problem =
+                    "field " + number + ": a double quote opens it but none closes it on this line";
                 return false;
             }
             skipSpace();

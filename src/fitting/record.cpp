@@ -113,7 +113,8 @@ ValueRead readValue(std::string_view field, char separator, const MissingCodes& 
 // "field 2 ('prcp_mm')", or "field 2" without a header line.
 std::string fieldName(const ColumnMap& header, std::size_t index) {
     std::string out = "field " + std::to_string(index + 1);
-    if (index < header.names().size()) out += " (" + rainseries::quoted(header.names()[index]) + ")";
+    if (index < header.names().size())
+        out += " (" + rainseries::quoted(header.names()[index]) + ")";
     return out;
 }
 
@@ -128,8 +129,9 @@ bool columnOfOption(const std::string& option, const char* what, const ColumnMap
         std::size_t n = 0;
         const auto [p, ec] = std::from_chars(given.data(), given.data() + given.size(), n);
         if (ec != std::errc() || n < 1 || n > fields) {
-            problem = lineProblem(line, std::string("--") + what + "-column " + rainseries::quoted(given) +
-                                            ": the line has " + std::to_string(fields) +
+            problem = lineProblem(line, std::string("--") + what + "-column " +
+                                            rainseries::quoted(given) + ": the line has " +
+                                            std::to_string(fields) +
                                             (fields == 1 ? " field" : " fields"));
             return false;
         }
@@ -137,16 +139,17 @@ bool columnOfOption(const std::string& option, const char* what, const ColumnMap
         return true;
     }
     if (header.empty()) {
-        problem = lineProblem(line, std::string("--") + what + "-column " + rainseries::quoted(given) +
-                                        " is a name, but the file has no header line to name "
-                                        "the columns: give its number");
+        problem =
+            lineProblem(line, std::string("--") + what + "-column " + rainseries::quoted(given) +
+                                  " is a name, but the file has no header line to name "
+                                  "the columns: give its number");
         return false;
     }
     const std::optional<std::size_t> found = header.named(given);
     if (!found) {
-        problem = lineProblem(line, std::string("--") + what + "-column " + rainseries::quoted(given) +
-                                        ": no column of that name in the header line (" +
-                                        header.list() + ")");
+        problem = lineProblem(
+            line, std::string("--") + what + "-column " + rainseries::quoted(given) +
+                      ": no column of that name in the header line (" + header.list() + ")");
         return false;
     }
     index = *found;
@@ -165,8 +168,9 @@ struct Columns {
 bool chooseColumns(const RecordOptions& options, const std::vector<std::string>* firstData,
                    long line, Columns& c, Problem& problem) {
     if (c.fields < 2) {
-        problem = lineProblem(line, "one field only: expected a date and a value separated by a "
-                                    "comma, semicolon or tab");
+        problem = lineProblem(line,
+                              "one field only: expected a date and a value separated by a "
+                              "comma, semicolon or tab");
         return false;
     }
     if (!options.dateColumn.empty()) {
@@ -197,20 +201,19 @@ bool chooseColumns(const RecordOptions& options, const std::vector<std::string>*
         std::erase(rain, c.date);
         if (rain.size() != 1) {
             problem = lineProblem(
-                line, std::to_string(c.fields) + " columns" +
-                          (c.header.empty() ? std::string()
-                                            : " (" + c.header.list() + ")") +
-                          (rain.empty() ? std::string(", none named as rainfall")
-                                        : ", " + std::to_string(rain.size()) +
-                                              " named as rainfall") +
-                          ": give --value-column NAME or NUMBER");
+                line,
+                std::to_string(c.fields) + " columns" +
+                    (c.header.empty() ? std::string() : " (" + c.header.list() + ")") +
+                    (rain.empty() ? std::string(", none named as rainfall")
+                                  : ", " + std::to_string(rain.size()) + " named as rainfall") +
+                    ": give --value-column NAME or NUMBER");
             return false;
         }
         c.value = rain.front();
     }
     if (c.value == c.date) {
-        problem = lineProblem(line, "the date and value columns are both column " +
-                                        std::to_string(c.date + 1));
+        problem = lineProblem(
+            line, "the date and value columns are both column " + std::to_string(c.date + 1));
         return false;
     }
     return true;
@@ -224,9 +227,8 @@ struct Entry {
     long line;
 };
 
-std::string fieldCountReason(std::size_t got, std::size_t expected, long firstLine,
-                             char separator, const std::vector<std::string>& fields,
-                             std::size_t valueColumn) {
+std::string fieldCountReason(std::size_t got, std::size_t expected, long firstLine, char separator,
+                             const std::vector<std::string>& fields, std::size_t valueColumn) {
     std::string reason = std::to_string(got) + (got == 1 ? " field" : " fields") + ", expected " +
                          std::to_string(expected) + " as on line " + std::to_string(firstLine);
     // 2001-01-01,0,5: a decimal comma splits the value in two.
@@ -239,15 +241,16 @@ std::string fieldCountReason(std::size_t got, std::size_t expected, long firstLi
         if ((digits(a) || (a.size() > 1 && a[0] == '-' && digits(a.substr(1)))) && digits(b))
             reason += ": " + rainseries::quoted(a + "," + b) +
                       " looks like a number with a decimal comma, which a comma-separated file "
-                      "cannot hold: write " + a + "." + b +
-                      " or separate the fields by semicolons";
+                      "cannot hold: write " +
+                      a + "." + b + " or separate the fields by semicolons";
     }
     return reason;
 }
 
 // Lays the entries out on the 365-day calendar, from the first to the last
 // year; notes repeats and refuses a date given again with another value.
-bool layOut(std::vector<Entry>& entries, DailyRecord& record, Problem& problem) {
+bool layOut(std::vector<Entry>& entries, const std::string& dateField, DailyRecord& record,
+            Problem& problem) {
     // Lines whose date comes before the line above's.
     for (std::size_t i = 1; i < entries.size(); ++i)
         if (entries[i].key < entries[i - 1].key)
@@ -278,9 +281,14 @@ bool layOut(std::vector<Entry>& entries, DailyRecord& record, Problem& problem) 
         kept.push_back(entries[i]);
     }
     if (conflict != nullptr) {
-        problem = lineProblem(conflict->line,
-                              "date " + isoText(conflict->date) + " given again with another "
-                              "value (first on line " + std::to_string(conflictFirst->line) + ")");
+        const auto shownValue = [](double v) {
+            return std::isnan(v) ? std::string("missing") : formatGeneral(v, 6);
+        };
+        problem = lineProblem(conflict->line, dateField + ": date " + isoText(conflict->date) +
+                                                  " given again with another value (" +
+                                                  shownValue(conflict->value) + "; first on line " +
+                                                  std::to_string(conflictFirst->line) + " with " +
+                                                  shownValue(conflictFirst->value) + ")");
         return false;
     }
     const CalendarDate first = kept.front().date;
@@ -318,8 +326,8 @@ bool layOut(std::vector<Entry>& entries, DailyRecord& record, Problem& problem) 
     for (const Entry& e : entries) lineDay.push_back({e.line, noteDay(e.date)});
     std::sort(lineDay.begin(), lineDay.end());
     const auto dayOfLine = [&](long line) -> std::size_t {
-        const auto it = std::lower_bound(lineDay.begin(), lineDay.end(),
-                                         std::make_pair(line, std::size_t{0}));
+        const auto it =
+            std::lower_bound(lineDay.begin(), lineDay.end(), std::make_pair(line, std::size_t{0}));
         return it != lineDay.end() && it->first == line ? it->second : 0;
     };
     for (RecordNote& n : record.datesOutOfOrder) n.day = dayOfLine(n.line);
@@ -388,7 +396,8 @@ bool parseDelimitedRecord(std::string_view text, const RecordOptions& options, D
             problem = lineProblem(line, why);
             return false;
         }
-        if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); }))
+        if (std::all_of(fields.begin(), fields.end(),
+                        [](const std::string& f) { return f.empty(); }))
             continue;
         if (raw.find('"') != std::string_view::npos) layout.quotedFields = true;
         if (firstLine) {
@@ -429,12 +438,14 @@ bool parseDelimitedRecord(std::string_view text, const RecordOptions& options, D
                 reason += notDateReason(dateText, *form);
                 if (line != formLine) reason += ", as on line " + std::to_string(formLine);
             } else if (dateRead == DateRead::ambiguous) {
-                reason += rainseries::quoted(dateText) + " is not a date of a clear form: day and month "
-                                             "cannot be told apart in NN/NN/YYYY; write "
-                                             "YYYY-MM-DD";
+                reason += rainseries::quoted(dateText) +
+                          " is not a date of a clear form: day and month "
+                          "cannot be told apart in NN/NN/YYYY; write "
+                          "YYYY-MM-DD";
             } else {
-                reason += rainseries::quoted(dateText) + " is not a date: expected YYYY-MM-DD, YYYY/MM/DD "
-                                             "or DD.MM.YYYY" +
+                reason += rainseries::quoted(dateText) +
+                          " is not a date: expected YYYY-MM-DD, YYYY/MM/DD "
+                          "or DD.MM.YYYY" +
                           (dateRead == DateRead::noDay ? " of a day that exists" : "");
             }
             problem = lineProblem(line, reason);
@@ -449,11 +460,11 @@ bool parseDelimitedRecord(std::string_view text, const RecordOptions& options, D
                 break;
             case ValueRead::notNumber:
                 problem = lineProblem(
-                    line, fieldName(columns.header, columns.value) + ": " +
-                              shown(fields[columns.value]) +
-                              " is not a rainfall value: expected a number, or for a missing "
-                              "day an empty field, NA, NaN, -99, -999 or -9999" +
-                              (options.missing.empty() ? "" : " or a code of the missing ones given"));
+                    line,
+                    fieldName(columns.header, columns.value) + ": " + shown(fields[columns.value]) +
+                        " is not a rainfall value: expected a number, or for a missing "
+                        "day an empty field, NA, NaN, -99, -999 or -9999" +
+                        (options.missing.empty() ? "" : " or a code of the missing ones given"));
                 return false;
         }
         entries.push_back({dayNumber(date), date, v, line});
@@ -466,7 +477,7 @@ bool parseDelimitedRecord(std::string_view text, const RecordOptions& options, D
     layout.dateColumn = static_cast<int>(columns.date) + 1;
     layout.valueColumn = static_cast<int>(columns.value) + 1;
     layout.dateForm = dateFormName(*form);
-    if (!layOut(entries, record, problem)) return false;
+    if (!layOut(entries, fieldName(columns.header, columns.date), record, problem)) return false;
     convertToMillimetres(record, options.units.value_or(RecordUnits::mm));
     layout.unitsGiven = options.units.has_value();
     return true;
@@ -489,9 +500,9 @@ bool parseSeriesRecord(std::string_view text, const RecordOptions& options, Dail
     std::vector<float> values;
     SeriesTextProblem why;
     if (!parseSeriesText(text, values, why)) {
-        problem = lineProblem(why.line, why.value > 0
-                                            ? "value " + std::to_string(why.value) + ": " + why.reason
-                                            : why.reason);
+        problem = lineProblem(
+            why.line,
+            why.value > 0 ? "value " + std::to_string(why.value) + ": " + why.reason : why.reason);
         return false;
     }
     const MissingCodes codes(options.missing);
@@ -503,8 +514,7 @@ bool parseSeriesRecord(std::string_view text, const RecordOptions& options, Dail
         if (codes.number(v) || v < 0.0) {
             ++record.missingValues;
             if (!codes.number(v))
-                record.negativeValues.push_back(
-                    {i, static_cast<long>(i / kDaysPerYear) + 1, v, 0});
+                record.negativeValues.push_back({i, static_cast<long>(i / kDaysPerYear) + 1, v, 0});
             record.values.push_back(kNaN);
         } else {
             record.values.push_back(v);
@@ -538,7 +548,8 @@ bool parseRecordText(std::string_view text, const RecordOptions& options, DailyR
     if (!options.units) {
         const RecordLayout& l = record.layout;
         const std::string unit =
-            l.header && l.valueColumn >= 1 && static_cast<std::size_t>(l.valueColumn) <= l.columns.size()
+            l.header && l.valueColumn >= 1 &&
+                    static_cast<std::size_t>(l.valueColumn) <= l.columns.size()
                 ? splitColumnName(l.columns[static_cast<std::size_t>(l.valueColumn - 1)]).unit
                 : std::string();
         const std::string evidence = inchesEvidence(record, unit);
@@ -561,9 +572,9 @@ RecordRead readRecordFile(const std::filesystem::path& path, const RecordOptions
     RecordProblem found;
     std::vector<std::string> said;
     if (!parseRecordText(text, options, record, found, said)) {
-        problem = (found.line > 0 ? path.string() + ":" + std::to_string(found.line)
-                                  : path.string()) +
-                  ": " + found.reason;
+        problem =
+            (found.line > 0 ? path.string() + ":" + std::to_string(found.line) : path.string()) +
+            ": " + found.reason;
         return RecordRead::malformed;
     }
     for (const std::string& w : said) warnings.push_back(path.string() + ": " + w);
@@ -616,8 +627,8 @@ std::string recordDayText(const DailyRecord& record, std::size_t index) {
     const auto day = static_cast<int>(index % kDaysPerYear);
     const int month = kMonthOfDay[static_cast<std::size_t>(day)];
     const int dayOfMonth = day - monthStart(month) + 1;
-    const int label = year < record.yearLabels.size() ? record.yearLabels[year]
-                                                      : static_cast<int>(year) + 1;
+    const int label =
+        year < record.yearLabels.size() ? record.yearLabels[year] : static_cast<int>(year) + 1;
     if (!record.fromCsv)
         return "year " + std::to_string(label) + ", " + std::to_string(dayOfMonth) + " " +
                std::string(kMonthNames[month], 3);

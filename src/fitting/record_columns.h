@@ -21,9 +21,8 @@ ColumnName splitColumnName(std::string_view name);
 
 // Usual names of what a record's columns hold (bases, lower case).
 inline constexpr std::string_view kDateNames[] = {"date", "day", "time", "datetime"};
-inline constexpr std::string_view kRainNames[] = {"prcp",     "precip", "precipitation",
-                                                  "rain",     "rainfall", "ppt",
-                                                  "pr",       "rr",      "pcp"};
+inline constexpr std::string_view kRainNames[] = {
+    "prcp", "precip", "precipitation", "rain", "rainfall", "ppt", "pr", "rr", "pcp"};
 
 // The header's columns, looked up by name.
 class ColumnMap {

@@ -83,7 +83,8 @@ DateRead readDate(std::string_view text, DateForm& form, CalendarDate& date) {
 }
 
 std::string notDateReason(std::string_view text, DateForm form) {
-    std::string reason = rainseries::quoted(text) + " is not a date of the form " + dateFormName(form);
+    std::string reason =
+        rainseries::quoted(text) + " is not a date of the form " + dateFormName(form);
     DateForm found = form;
     CalendarDate ignored;
     switch (readDate(text, found, ignored)) {

@@ -62,8 +62,8 @@ std::string sharedLevel(double level, long tests, const char* what) {
     return "below " + formatGeneral(level, 2) + " shared by " + std::to_string(tests) + " " + what;
 }
 
-QualityFlag makeFlag(const DailyRecord& r, QualityIssue issue, std::size_t first,
-                     std::size_t last, double chance, std::string evidence) {
+QualityFlag makeFlag(const DailyRecord& r, QualityIssue issue, std::size_t first, std::size_t last,
+                     double chance, std::string evidence) {
     QualityFlag f;
     f.issue = issue;
     f.firstDay = first;
@@ -162,7 +162,8 @@ void findDryDaysMissing(const DailyRecord& r, const QualityOptions& o,
         p[m] = (sum + 0.5) / (n * static_cast<double>(k.size()) + 1.0);
         const double mean = sum / static_cast<double>(k.size());
         double ss = 0.0;
-        for (const long w : k) ss += (static_cast<double>(w) - mean) * (static_cast<double>(w) - mean);
+        for (const long w : k)
+            ss += (static_cast<double>(w) - mean) * (static_cast<double>(w) - mean);
         const double variance = ss / static_cast<double>(k.size() - 1);
         const double binomial = n * p[m] * (1.0 - p[m]);
         rho[m] = std::clamp((variance / binomial - 1.0) / (n - 1.0), 0.0, 0.9);
@@ -222,25 +223,27 @@ void findDryDaysMissing(const DailyRecord& r, const QualityOptions& o,
             lowest = std::min(lowest, p[static_cast<std::size_t>(months[i].month)]);
             highest = std::max(highest, p[static_cast<std::size_t>(months[i].month)]);
         }
-        const std::string shares = formatFixed(100.0 * lowest, 0) == formatFixed(100.0 * highest, 0)
-                                       ? formatFixed(100.0 * lowest, 0) + "%"
-                                       : formatFixed(100.0 * lowest, 0) + "% to " +
-                                             formatFixed(100.0 * highest, 0) + "%";
+        const std::string shares =
+            formatFixed(100.0 * lowest, 0) == formatFixed(100.0 * highest, 0)
+                ? formatFixed(100.0 * lowest, 0) + "%"
+                : formatFixed(100.0 * lowest, 0) + "% to " + formatFixed(100.0 * highest, 0) + "%";
         QualityFlag f = makeFlag(
             r, QualityIssue::dryDaysMissing, monthFirstDay(months[period.first]),
             monthLastDay(months[period.last]), chance,
-            std::to_string(period.tested) + " months in a row with missing days and no observed "
-            "dry day" +
+            std::to_string(period.tested) +
+                " months in a row with missing days and no observed "
+                "dry day" +
                 (period.last - period.first + 1 > static_cast<std::size_t>(period.tested)
                      ? " (months without an observed day between them)"
                      : "") +
                 ": " + std::to_string(period.observed) + " of " +
                 count(period.observed, "observed day", "observed days") + " wet and " +
-                count(period.missing, "day", "days") + " missing, where complete months of these calendar months are wet on " +
-                shares + " of days: chance " + chanceText(chance) + " (the months' chances "
+                count(period.missing, "day", "days") +
+                " missing, where complete months of these calendar months are wet on " + shares +
+                " of days: chance " + chanceText(chance) +
+                " (the months' chances "
                 "combined by Fisher's method), " +
-                sharedLevel(o.level, static_cast<long>(periods.size()),
-                            "such runs of months"));
+                sharedLevel(o.level, static_cast<long>(periods.size()), "such runs of months"));
         f.months.clear();
         for (std::size_t i = period.first; i <= period.last; ++i) {
             if (!months[i].tested) continue;
@@ -271,7 +274,9 @@ void findDryDaysMissing(const DailyRecord& r, const QualityOptions& o,
 void findLongWetRuns(const DailyRecord& r, const QualityOptions& o,
                      std::vector<QualityFlag>& flags) {
     const std::size_t n = r.values.size();
-    const auto wet = [&](std::size_t i) { return !std::isnan(r.values[i]) && r.values[i] >= o.threshold; };
+    const auto wet = [&](std::size_t i) {
+        return !std::isnan(r.values[i]) && r.values[i] >= o.threshold;
+    };
     std::array<double, 12> wetWet{}, wetNext{};
     for (std::size_t i = 0; i + 1 < n; ++i) {
         if (!wet(i) || std::isnan(r.values[i + 1])) continue;
@@ -295,6 +300,7 @@ void findLongWetRuns(const DailyRecord& r, const QualityOptions& o,
     }
     if (runs.empty()) return;
     std::vector<std::size_t> lengths;
+    lengths.reserve(runs.size());
     for (const Run& run : runs) lengths.push_back(run.length);
     std::sort(lengths.begin(), lengths.end());
     const auto tests = static_cast<long>(runs.size());
@@ -321,19 +327,20 @@ void findLongWetRuns(const DailyRecord& r, const QualityOptions& o,
         }
         if (!(logChance < logLevel)) continue;
         // The longest other spell: the longest, or the one below it when this is it.
-        const std::size_t other =
-            lengths.back() == run.length && lengths.size() > 1 ? lengths[lengths.size() - 2]
-                                                               : lengths.back();
+        const std::size_t other = lengths.back() == run.length && lengths.size() > 1
+                                      ? lengths[lengths.size() - 2]
+                                      : lengths.back();
         const double chance = std::exp(logChance);
-        flags.push_back(makeFlag(
-            r, QualityIssue::longWetRun, run.start, end - 1, chance,
-            std::to_string(run.length) + " wet days in a row, where the record's wet days in "
-            "these months are followed by a wet one with a chance of " +
-                (formatFixed(lowest, 2) == formatFixed(highest, 2)
-                     ? formatFixed(lowest, 2)
-                     : formatFixed(lowest, 2) + " to " + formatFixed(highest, 2)) +
-                " (longest other wet spell: " + std::to_string(other) + " days): chance " +
-                chanceText(chance) + ", " + sharedLevel(o.level, tests, "wet spells")));
+        flags.push_back(
+            makeFlag(r, QualityIssue::longWetRun, run.start, end - 1, chance,
+                     std::to_string(run.length) +
+                         " wet days in a row, where the record's wet days in "
+                         "these months are followed by a wet one with a chance of " +
+                         (formatFixed(lowest, 2) == formatFixed(highest, 2)
+                              ? formatFixed(lowest, 2)
+                              : formatFixed(lowest, 2) + " to " + formatFixed(highest, 2)) +
+                         " (longest other wet spell: " + std::to_string(other) + " days): chance " +
+                         chanceText(chance) + ", " + sharedLevel(o.level, tests, "wet spells")));
     }
 }
 
@@ -353,15 +360,16 @@ void findRepeatedValues(const DailyRecord& r, const QualityOptions& o,
             if (positive(i) && !std::isnan(v[i + 1])) pairs.push_back({v[i], v[i + 1] == v[i]});
         std::sort(pairs.begin(), pairs.end());
         for (const auto& [value, same] : pairs) {
-            if (byValue.empty() || byValue.back().first != value) byValue.push_back({value, {0, 0}});
+            if (byValue.empty() || byValue.back().first != value)
+                byValue.push_back({value, {0, 0}});
             byValue.back().second.first += 1;
             if (same) byValue.back().second.second += 1;
         }
     }
     const auto countsOf = [&](double value) {
-        const auto it = std::lower_bound(
-            byValue.begin(), byValue.end(), value,
-            [](const auto& entry, double x) { return entry.first < x; });
+        const auto it =
+            std::lower_bound(byValue.begin(), byValue.end(), value,
+                             [](const auto& entry, double x) { return entry.first < x; });
         return it != byValue.end() && it->first == value ? it->second
                                                          : std::pair<double, double>{0, 0};
     };
@@ -395,13 +403,13 @@ void findRepeatedValues(const DailyRecord& r, const QualityOptions& o,
         const double logChance = static_cast<double>(run.length - 1) * std::log(q);
         if (!(logChance < logLevel)) continue;
         const double chance = std::exp(logChance);
-        flags.push_back(makeFlag(
-            r, QualityIssue::repeatedValue, run.start, end - 1, chance,
-            std::to_string(run.length) + " days in a row of " + formatGeneral(value, 6) +
-                " mm, where the record's other days of " + formatGeneral(value, 6) +
-                " mm are followed by the same value " + formatGeneral(repeats, 6) + " times of " +
-                formatGeneral(pairs, 6) + ": chance " + chanceText(chance) + ", " +
-                sharedLevel(o.level, tests, "runs of wet-day values")));
+        flags.push_back(
+            makeFlag(r, QualityIssue::repeatedValue, run.start, end - 1, chance,
+                     std::to_string(run.length) + " days in a row of " + formatGeneral(value, 6) +
+                         " mm, where the record's other days of " + formatGeneral(value, 6) +
+                         " mm are followed by the same value " + formatGeneral(repeats, 6) +
+                         " times of " + formatGeneral(pairs, 6) + ": chance " + chanceText(chance) +
+                         ", " + sharedLevel(o.level, tests, "runs of wet-day values")));
     }
 }
 
@@ -444,7 +452,8 @@ void findAccumulations(const DailyRecord& r, const QualityOptions& o,
             for (std::size_t y = 0; y < years; ++y)
                 for (int d = -kSeasonHalfWidth; d <= kSeasonHalfWidth; ++d) {
                     const double value =
-                        v[y * kDays + static_cast<std::size_t>((day + d + kDaysPerYear) % kDaysPerYear)];
+                        v[y * kDays +
+                          static_cast<std::size_t>((day + d + kDaysPerYear) % kDaysPerYear)];
                     if (!std::isnan(value)) season.push_back(value);
                 }
             std::sort(season.begin(), season.end());
@@ -454,7 +463,8 @@ void findAccumulations(const DailyRecord& r, const QualityOptions& o,
         if (seasonDays <= 0) continue;
         const long atLeast =
             static_cast<long>(season.end() - std::lower_bound(season.begin(), season.end(), x)) - 1;
-        const double largest = atLeast == 0 ? std::max(0.0, season[season.size() - 2]) : season.back();
+        const double largest =
+            atLeast == 0 ? std::max(0.0, season[season.size() - 2]) : season.back();
         const double share = 1.0 / (static_cast<double>(seasonDays) + 1.0);
         double chance = static_cast<double>(atLeast + 1) * share;
         if (atLeast == 0) {
@@ -475,9 +485,10 @@ void findAccumulations(const DailyRecord& r, const QualityOptions& o,
         if (!(chance < level)) continue;
         flags.push_back(makeFlag(
             r, QualityIssue::accumulation, e.day, e.day, chance,
-            formatGeneral(x, 6) + " mm after " + count(static_cast<long>(e.gap), "missing day", "missing days") +
-                ", where " + std::to_string(atLeast) + " of the record's " +
-                std::to_string(seasonDays) + " days within " + std::to_string(kSeasonHalfWidth) +
+            formatGeneral(x, 6) + " mm after " +
+                count(static_cast<long>(e.gap), "missing day", "missing days") + ", where " +
+                std::to_string(atLeast) + " of the record's " + std::to_string(seasonDays) +
+                " days within " + std::to_string(kSeasonHalfWidth) +
                 " days of its date are as wet (largest " + formatGeneral(largest, 6) +
                 " mm): chance " + chanceText(chance) + ", " +
                 sharedLevel(o.level, tests, "wet days after a gap")));
@@ -488,8 +499,7 @@ void findAccumulations(const DailyRecord& r, const QualityOptions& o,
 // is as large when the logarithms of the other years' maxima follow a Gumbel
 // distribution (fitted by moments) - a heavy tail, so only values far beyond
 // the record's are flagged.
-void findOutliers(const DailyRecord& r, const QualityOptions& o,
-                  std::vector<QualityFlag>& flags) {
+void findOutliers(const DailyRecord& r, const QualityOptions& o, std::vector<QualityFlag>& flags) {
     const std::size_t years = r.yearCount();
     struct YearMax {
         std::size_t day;
@@ -511,8 +521,8 @@ void findOutliers(const DailyRecord& r, const QualityOptions& o,
             }
         }
         if (largest <= 0.0) continue;
-        maxima.push_back({at, largest,
-                          static_cast<double>(missing) <= kMaximaMissingShare * kDaysPerYear});
+        maxima.push_back(
+            {at, largest, static_cast<double>(missing) <= kMaximaMissingShare * kDaysPerYear});
     }
     double sum = 0.0, squares = 0.0;
     std::size_t fitted = 0;
@@ -548,8 +558,7 @@ void findOutliers(const DailyRecord& r, const QualityOptions& o,
             formatGeneral(m.value, 6) + " mm, where the other years' largest days are " +
                 formatGeneral(others[others.size() / 2], 6) + " mm in the median and at most " +
                 formatGeneral(others.back(), 6) + " mm: chance in a year " + chanceText(chance) +
-                ", " +
-                sharedLevel(o.level, tests, "years")));
+                ", " + sharedLevel(o.level, tests, "years")));
     }
 }
 
@@ -559,13 +568,14 @@ void addReadingNotes(const DailyRecord& r, std::vector<QualityFlag>& flags) {
         std::string s = "line " + std::to_string(n.line) + " (" + recordDayText(r, n.day);
         if (withValue) s += ", " + formatGeneral(n.value, 6);
         s += ")";
-        if (other != nullptr) s += std::string(" ") + other + " line " + std::to_string(n.otherLine);
+        if (other != nullptr)
+            s += std::string(" ") + other + " line " + std::to_string(n.otherLine);
         return s;
     };
     if (!r.negativeValues.empty()) {
         const std::vector<RecordNote>& notes = r.negativeValues;
-        QualityFlag f = makeFlag(r, QualityIssue::negativeValue, notes.front().day,
-                                 notes.back().day, kNaN, {});
+        QualityFlag f =
+            makeFlag(r, QualityIssue::negativeValue, notes.front().day, notes.back().day, kNaN, {});
         f.months.clear();
         for (const RecordNote& n : notes) {
             const RecordMonth m = recordMonth(r, n.day);
@@ -635,11 +645,13 @@ std::string recordMonthText(const RecordMonth& month, bool dated) {
 
 QualityReport checkRecord(const DailyRecord& record, const QualityOptions& options) {
     if (!(options.threshold > 0.0) || !std::isfinite(options.threshold))
-        throw Error(ErrorKind::invalid, "the wet-day threshold must be a positive number of mm, not " +
-                                            formatGeneral(options.threshold, 6));
+        throw Error(ErrorKind::invalid,
+                    "the wet-day threshold must be a positive number of mm, not " +
+                        formatGeneral(options.threshold, 6));
     if (!(options.level > 0.0 && options.level < 1.0))
-        throw Error(ErrorKind::invalid, "the level of quality control must be above 0 and below 1, not " +
-                                            formatGeneral(options.level, 6));
+        throw Error(ErrorKind::invalid,
+                    "the level of quality control must be above 0 and below 1, not " +
+                        formatGeneral(options.level, 6));
     QualityReport report;
     report.threshold = options.threshold;
     report.level = options.level;

@@ -70,8 +70,10 @@ std::string inchesEvidence(const DailyRecord& record, const std::string& columnU
     const double annual = sum / static_cast<double>(observed) * kDaysPerYear;
     const long finer = inHundredths - inTenths;
     if (annual < 60.0 && inHundredths == wet && finer * 10 >= wet)
-        return "a mean annual total of " + formatFixed(annual, 1) + " mm, with values in steps of "
-               "0.01 (" + std::to_string(finer) + " of " + std::to_string(wet) +
+        return "a mean annual total of " + formatFixed(annual, 1) +
+               " mm, with values in steps of "
+               "0.01 (" +
+               std::to_string(finer) + " of " + std::to_string(wet) +
                " wet days not in steps of 0.1)";
     return {};
 }
