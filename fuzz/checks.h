@@ -36,6 +36,7 @@
 #include "generation/series_file.h"
 #include "generation/station_file.h"
 #include "fitting/record.h"
+#include "generation/calendar.h"
 #include "rainseries/quality.h"
 
 namespace fuzzchecks {
@@ -573,11 +574,20 @@ inline std::string checkRecordText(std::string_view text) {
             yearOf(r.lastDate) != r.yearLabels.back())
             return "first and last dates '" + show(r.firstDate) + "', '" + show(r.lastDate) +
                    "' do not fit the years";
-        for (std::size_t i = 0; i < r.values.size(); ++i) {
-            const std::string day = recordDayText(r, i);
-            if (!std::isnan(r.values[i]) && (day < r.firstDate || day > r.lastDate))
-                return "a value on " + day + ", outside the record's dates";
-        }
+        // The places of the first and last date (29 February counts as 28 February).
+        const auto place = [](const std::string& date, std::size_t year) {
+            const long month = std::strtol(date.substr(5, 2).c_str(), nullptr, 10);
+            const long day = std::min(std::strtol(date.substr(8, 2).c_str(), nullptr, 10),
+                                      month == 2 ? 28L : 31L);
+            return year * kDaysPerYear + static_cast<std::size_t>(monthStart(static_cast<int>(month) - 1)) +
+                   static_cast<std::size_t>(day) - 1;
+        };
+        const std::size_t first = place(r.firstDate, 0), last = place(r.lastDate, years - 1);
+        if (recordDayText(r, first) > r.firstDate || recordDayText(r, last) > r.lastDate)
+            return "the first or last date is not where it belongs";
+        for (std::size_t i = 0; i < r.values.size(); ++i)
+            if (!std::isnan(r.values[i]) && (i < first || i > last))
+                return "a value on " + recordDayText(r, i) + ", outside the record's dates";
     } else if (static_cast<long>(years) > lines) {
         return "more years than lines";
     }
