@@ -17,8 +17,11 @@
 
 namespace rainseries {
 
-// The series of a check: files (read after the model's parameters) and series
-// in memory (named "series 0", "series 1", ... in the report).
+// The series of a check: files (read after the model's parameters, in the
+// order of their paths as text, whatever the order given, so that the report
+// does not depend on it) and series in memory (named "series 0", "series 1",
+// ... in the report, after the files). Statistics that relate days or years
+// are computed within each series, never across two.
 struct CheckSeries {
     std::vector<std::filesystem::path> files{};
     std::vector<std::vector<float>> arrays{};  // 365 values per year, whole years
@@ -40,12 +43,12 @@ struct CheckOptions {
     // as given, or "the markov model of station file '<stationFile>'".
     std::string modelName{};
     // An observed record to compare with: held (not owned; may be null), or
-    // read from `observedFile` in `observedFormat` once the series are read;
-    // the name the report gives it (empty: the file as given) and its wet-day
-    // threshold (mm).
+    // read from `observedFile` as `observedReading` says once the series are
+    // read (its warnings to `warnings`); the name the report gives it (empty:
+    // the file as given) and its wet-day threshold (mm).
     const DailyRecord* observed = nullptr;
     std::filesystem::path observedFile{};
-    RecordFormat observedFormat = RecordFormat::automatic;
+    RecordOptions observedReading{};
     std::string observedName{};
     double threshold = 0.1;
     // Warnings on the parameters (implausible values, years beyond the

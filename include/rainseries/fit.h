@@ -8,21 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "rainseries/observers.h"
+#include "rainseries/quality.h"
 #include "rainseries/record.h"
 #include "rainseries/station.h"
 
 namespace rainseries {
 
-// The forms of a record file.
-enum class RecordFormat {
-    automatic,  // a series file when the first line holds a tab, else CSV
-    csv,        // date,value lines (ISO dates), a header line allowed
-    series,     // the series file format: a year per line, 365 tab-separated values
-};
-
-// Reads the record at `path`. Throws Error: notFound or unreadable when it
+// Reads the record at `path` as `options` say (see RecordOptions; the
+// reader's findings are in the record's layout, recordLayoutText describes
+// them). Warnings (values that look like inches when no units were given) go
+// to `warnings` (may be null). Throws Error: notFound or unreadable when it
 // cannot be read ("<path>: cannot read: <reason>"), invalid naming the file,
-// line and reason when it does not parse.
+// line, field and what was expected when it does not parse.
+DailyRecord readRecord(const std::filesystem::path& path, const RecordOptions& options,
+                       Diagnostics* warnings = nullptr);
+// The same in `format`, with the other options at their defaults.
 DailyRecord readRecord(const std::filesystem::path& path,
                        RecordFormat format = RecordFormat::automatic);
 
@@ -43,20 +44,29 @@ struct FitOptions {
     // first line (empty: one naming the record and threshold).
     bool plainMl = false;
     std::string title{};
+    // Fit without the months that quality control flags (checkRecord at the
+    // threshold above); the report says how many days were dropped.
+    bool dropFlagged = false;
 };
 
 struct FitResult {
-    Station station{};                    // the fitted station, model and parameters held
-    std::string report{};                 // the fit's report, as rainseries-fit prints it
+    Station station{};  // the fitted station, model and parameters held
+    // The fit's report, as rainseries-fit prints it: how the record was read
+    // (for a record read from a file), its quality control (qualityText), the
+    // days dropped with dropFlagged, then the model's fit.
+    std::string report{};
+    QualityReport quality{};  // quality control of the record as given
+    long droppedDays = 0;     // observed days left out with dropFlagged
     std::vector<std::string> warnings{};  // the fit's warnings (months pooled, say)
     // Why the station has no class table although one was asked for (the
     // record has no complete year, or years of 1000 mm or more); empty otherwise.
     std::string noClassTable{};
 };
 
-// Fits options.model to `record`. Throws Error: invalid for a code that cannot
-// be a station's or a threshold that is not a positive number; failed (naming
-// the reason) when the record cannot be fitted (too few years or wet days).
+// Fits options.model to `record` (without the months quality control flags,
+// with dropFlagged). Throws Error: invalid for a code that cannot be a
+// station's or a threshold that is not a positive number; failed (naming the
+// reason) when the record cannot be fitted (too few years or wet days).
 FitResult fit(const DailyRecord& record, const FitOptions& options);
 
 // `years` candidate years of `station`'s model (no class table, no shuffle),

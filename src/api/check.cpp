@@ -173,9 +173,12 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
         // Only the series are needed: no parameters are read (months held).
         input.station.model = ClassicModel{MonthlyParams{}, {}, {}, {}};
     }
+    // The series files in the order of their paths, whatever the order given:
+    // what the check sums and lists does not depend on it.
     std::vector<std::string> paths;
     paths.reserve(series.files.size());
     for (const std::filesystem::path& p : series.files) paths.push_back(p.string());
+    std::sort(paths.begin(), paths.end());
     // The parameters first, then the series files, then the series in memory.
     std::string problem;
     bool missing = false;
@@ -209,12 +212,17 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
         options.observedName.empty() ? options.observedFile.string() : options.observedName;
     if (hasRecord) {
         std::optional<DailyRecord> read;
-        if (options.observed == nullptr) read = readRecord(options.observedFile, options.observedFormat);
+        if (options.observed == nullptr)
+            read = readRecord(options.observedFile, options.observedReading, options.warnings);
         const DailyRecord& record = options.observed != nullptr ? *options.observed : *read;
         std::vector<float> generated;
-        for (const auto& f : input.files) generated.insert(generated.end(), f.begin(), f.end());
+        std::vector<long> seriesYears;
+        for (const auto& f : input.files) {
+            generated.insert(generated.end(), f.begin(), f.end());
+            seriesYears.push_back(static_cast<long>(f.size() / kDaysPerYear));
+        }
         if (!compareWithObserved(record, generated, options.threshold, details->comparison,
-                                 problem)) {
+                                 problem, seriesYears)) {
             Problem why;
             why.file = details->observedName;
             why.key = "observed";

@@ -36,18 +36,6 @@ Error unreadable(const std::filesystem::path& path, const std::string& message) 
             message, why};
 }
 
-std::string_view formatName(RecordFormat format) {
-    switch (format) {
-        case RecordFormat::csv:
-            return "csv";
-        case RecordFormat::series:
-            return "series";
-        case RecordFormat::automatic:
-            break;
-    }
-    return "auto";
-}
-
 // The station of a fit: code, name, source and, when asked for and one can
 // be made, the record's class table.
 Station fittedStation(const DailyRecord& record, const AnnualStats& annual,
@@ -116,10 +104,12 @@ struct Fit {
 
 }  // namespace
 
-DailyRecord readRecord(const std::filesystem::path& path, RecordFormat format) {
+DailyRecord readRecord(const std::filesystem::path& path, const RecordOptions& options,
+                       Diagnostics* warnings) {
     DailyRecord record;
     std::string problem;
-    switch (readRecordFile(path, formatName(format), record, problem)) {
+    std::vector<std::string> said;
+    switch (readRecordFile(path, options, record, problem, said)) {
         case RecordRead::ok:
             break;
         case RecordRead::notRead:
@@ -131,7 +121,15 @@ DailyRecord readRecord(const std::filesystem::path& path, RecordFormat format) {
             throw Error(ErrorKind::invalid, problem, why);
         }
     }
+    if (warnings != nullptr)
+        for (const std::string& w : said) warnings->warning(w);
     return record;
+}
+
+DailyRecord readRecord(const std::filesystem::path& path, RecordFormat format) {
+    RecordOptions options;
+    options.format = format;
+    return readRecord(path, options);
 }
 
 FitResult fit(const DailyRecord& record, const FitOptions& options) {
@@ -148,7 +146,28 @@ FitResult fit(const DailyRecord& record, const FitOptions& options) {
         throw Error(ErrorKind::invalid,
                     "the wet-day threshold must be a positive number of mm, not " +
                         formatGeneral(chosen.threshold, 6));
-    return std::visit(Fit{record, chosen}, chosen.model);
+    QualityOptions quality;
+    quality.threshold = chosen.threshold;
+    QualityReport checked = checkRecord(record, quality);
+    long dropped = 0;
+    const DailyRecord kept =
+        chosen.dropFlagged ? withoutFlaggedMonths(record, checked, &dropped) : DailyRecord{};
+    FitResult result = std::visit(Fit{chosen.dropFlagged ? kept : record, chosen}, chosen.model);
+    std::string head;
+    if (record.layout.read)
+        head += "read: " +
+                (chosen.recordFile.empty() ? std::string("the record")
+                                           : chosen.recordFile.filename().string()) +
+                ": " + recordLayoutText(record) + "\n";
+    head += qualityText(checked);
+    if (chosen.dropFlagged)
+        head += "dropped before the fit: " + std::to_string(checked.months.size()) +
+                (checked.months.size() == 1 ? " flagged month, " : " flagged months, ") +
+                std::to_string(dropped) + (dropped == 1 ? " observed day\n" : " observed days\n");
+    result.report.insert(0, head);
+    result.quality = std::move(checked);
+    result.droppedDays = dropped;
+    return result;
 }
 
 std::vector<float> sampleYears(const Station& station, long years, std::uint64_t seed) {

@@ -58,7 +58,8 @@ ObservedVerdict observedVerdict(double z) {
 }
 
 bool compareWithObserved(const DailyRecord& record, const std::vector<float>& generated,
-                         double threshold, ObservedComparison& out, std::string& problem) {
+                         double threshold, ObservedComparison& out, std::string& problem,
+                         const std::vector<long>& seriesYears) {
     out = ObservedComparison{};
     out.threshold = threshold;
     const std::size_t years = record.yearCount();
@@ -102,12 +103,24 @@ bool compareWithObserved(const DailyRecord& record, const std::vector<float>& ge
     std::vector<std::array<double, kObsStatistics>> values(blockCount);
     std::vector<std::array<std::array<double, kSpellBins>, 2>> shares(blockCount);
     std::vector<std::vector<double>> totals(blockCount), maxima(blockCount);
+    // The generated years that begin a series.
+    std::vector<bool> startsSeries(static_cast<std::size_t>(out.generatedYears) + 1, false);
+    {
+        std::size_t at = 0;
+        for (const long n : seriesYears) {
+            if (at < startsSeries.size()) startsSeries[at] = true;
+            at += static_cast<std::size_t>(std::max(0L, n));
+        }
+    }
     std::vector<double> block(years * kDays);
+    std::vector<bool> blockStarts(years, false);
     for (std::size_t b = 0; b < blockCount; ++b) {
         const float* source = generated.data() + b * years * kDays;
         for (std::size_t i = 0; i < block.size(); ++i)
             block[i] = std::isnan(record.values[i]) ? kNaN : static_cast<double>(source[i]);
-        SampleStatistics s = sampleStatistics(block.data(), years, threshold, out.seasonStart);
+        for (std::size_t y = 0; y < years; ++y) blockStarts[y] = startsSeries[b * years + y];
+        SampleStatistics s =
+            sampleStatistics(block.data(), years, threshold, out.seasonStart, &blockStarts);
         values[b] = s.value;
         shares[b] = s.spellShare;
         totals[b] = std::move(s.sortedTotals);

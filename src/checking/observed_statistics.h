@@ -69,7 +69,10 @@ struct SampleStatistics {
 // The statistics of `years` years of `values` (kDaysPerYear each, not-a-number
 // for a missing day) with wet days at or above `threshold` mm and the season of
 // the four months starting at `seasonStart` (0 January ... 11 December,
-// wrapping round the year). Definitions:
+// wrapping round the year). `seriesStarts` (may be null; else one flag per
+// year): a year flagged begins a series of its own, so that nothing runs on
+// into it from the year before (spells, pairs of days, pairs of years), as at
+// a missing day. Definitions:
 //  - month m: mean total = sum of the observed days of m / their number x the
 //    days of m; wet days likewise from the wet days; mean wet-day amount = sum of
 //    the wet amounts / their number (rain below the threshold counts in totals);
@@ -94,7 +97,8 @@ struct SampleStatistics {
 // A statistic without data (no complete year, fewer than two of them for an
 // SD, no spell, ...) is not a number. Never fails.
 SampleStatistics sampleStatistics(const double* values, std::size_t years, double threshold,
-                                  int seasonStart);
+                                  int seasonStart,
+                                  const std::vector<bool>* seriesStarts = nullptr);
 
 // First month (0 ... 11) of the four consecutive months (wrapping round the
 // year) with the largest sum of mean monthly totals; the earliest on a tie.
