@@ -23,6 +23,11 @@
 
 namespace rainseries::tools {
 
+class InterruptCleanup;
+namespace detail {
+inline std::atomic<InterruptCleanup*>& installedCleanup();
+}
+
 // The temporary files in progress and the series announced but not yet
 // written, in fixed slots that a signal handler may read.
 class InterruptCleanup : public TemporaryFileHook {
@@ -31,6 +36,14 @@ class InterruptCleanup : public TemporaryFileHook {
     explicit InterruptCleanup(std::string_view program = "rainseries") {
         program.copy(program_, std::min(program.size(), sizeof program_ - 1));
     }
+    // A signal that comes while the program ends, after this cleanup is gone,
+    // ends the program without touching it.
+    ~InterruptCleanup() override {
+        InterruptCleanup* self = this;
+        detail::installedCleanup().compare_exchange_strong(self, nullptr);
+    }
+    InterruptCleanup(const InterruptCleanup&) = delete;
+    InterruptCleanup& operator=(const InterruptCleanup&) = delete;
 
     void created(const std::filesystem::path& temporary) noexcept override {
         const std::string& name = temporary.native();
