@@ -26,7 +26,7 @@
 #include "fitting/record.h"
 #include "fitting/record_fit.h"
 #include "generation/markov_model.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/parameter_file.h"
 #include "generation/random.h"
 #include "generation/series_file.h"

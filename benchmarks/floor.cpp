@@ -12,18 +12,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include <rainseries/rainseries.h>
+
 #include "floor_loop.h"
-#include "core/diagnostics.h"
-#include "generation/parameter_file.h"
 #include "generation/quotas.h"
-#include "generation/run.h"
 #include "generation/series_file.h"
 #include "generation/series_generator.h"
-#include "generation/stations.h"
 
 using namespace rainseries;
 
@@ -43,20 +40,29 @@ double medianSeconds(F&& f) {
     return t[2];
 }
 
-// Candidate years that the run of `request` generates over all its series: the
-// run's series generator and quotas, replayed without writing.
-std::uint64_t countCandidates(const RunRequest& request, const MonthlyParams& months) {
-    SeriesGenerator generator(request.years, request.seed);
+// Candidate years that a run of `series` series of `years` years of `station`
+// generates over all its series: the run's series generator and quotas,
+// replayed without writing.
+std::uint64_t countCandidates(const Station& station, int years, int series,
+                              const MonthlyParams& months) {
+    SeriesGenerator generator(years, kSeed);
     if (!generator.reserveMatrix()) return 0;
-    QuotaCounter quotas(request.station.classes, request.years);
+    QuotaCounter quotas(station.classes, years);
     std::uint64_t candidates = 0;
-    for (int i = 0; i < request.series; ++i) {
+    for (int i = 0; i < series; ++i) {
         quotas.reset();
-        candidates += generator.fill(months, request.station.scale, quotas).candidates;
+        candidates += generator.fill(months, station.scale, quotas).candidates;
         generator.shuffle();
     }
     return candidates;
 }
+
+// Keeps the run's errors.
+class Errors : public RunObserver {
+  public:
+    void error(const Error& e) override { messages.emplace_back(e.what()); }
+    std::vector<std::string> messages;
+};
 
 }  // namespace
 
@@ -70,31 +76,30 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
 
-    RunRequest request;
-    request.station = catalogueStation(std::atoi(argv[1]));
-    request.years = std::atoi(argv[2]);
-    request.series = std::atoi(argv[3]);
-    request.seed = kSeed;
-    request.dir = work;
-    request.paramsPath = samples / (request.station.code + ".txt");
+    const Station station = Station::builtin(std::atoi(argv[1]), samples);
+    RunOptions options;
+    options.years = std::atoi(argv[2]);
+    options.series = std::atoi(argv[3]);
+    options.seed = kSeed;
+    options.dir = work;
 
     MonthlyParams months{};
-    std::string problem;
-    if (readMonthParams(request.paramsPath, months, problem) != ParamStatus::ok) {
-        std::cerr << "rainseries_floor: error: " << problem << '\n';
+    try {
+        months = readParameterFile(parameterFileIn(samples, station.code));
+    } catch (const Error& e) {
+        std::cerr << "rainseries_floor: error: " << e.what() << '\n';
         return 1;
     }
-    std::ostringstream quiet;
-    CollectingDiagnostics diagnostics;
-    if (runSeries(request, quiet, diagnostics) != 0) {
+    Errors errors;
+    if (runSeries(station, options, errors) != 0) {
         std::cerr << "rainseries_floor: the workload did not run through\n";
-        for (const auto& m : diagnostics.messages) std::cerr << "  " << m.text << '\n';
+        for (const auto& m : errors.messages) std::cerr << "  " << m << '\n';
         return 1;
     }
-    const std::uint64_t candidates = countCandidates(request, months);
+    const std::uint64_t candidates = countCandidates(station, options.years, options.series, months);
     std::uintmax_t bytes = 0;
-    for (int i = 0; i < request.series; ++i)
-        bytes += std::filesystem::file_size(work / seriesFileName(request.station.code, i));
+    for (int i = 0; i < options.series; ++i)
+        bytes += std::filesystem::file_size(work / seriesFileName(station.code, i));
 
     double sink = 0.0;
     const double generate = medianSeconds([&] {

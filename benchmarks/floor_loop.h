@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/random.h"
 
 // Runs the floor loop for `candidates` years; returns a sum that the caller

@@ -30,11 +30,14 @@
 #include <vector>
 
 #include "generation/daily_model.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "common/dialogue.h"
 #include "generation/parameter_file.h"
 #include "generation/series_file.h"
 #include "generation/station_file.h"
+#include "fitting/record.h"
+#include "generation/calendar.h"
+#include "rainseries/quality.h"
 
 namespace fuzzchecks {
 using namespace rainseries;
@@ -213,8 +216,8 @@ inline std::string checkParamFile(std::string_view text) {
         for (int m = 0; m < 12; ++m) {
             const float want[4] = {numbers[6 * m + 2], numbers[6 * m + 3], numbers[6 * m + 4],
                                    numbers[6 * m + 5]};
-            const float got[4] = {months[m].pWet, months[m].rateMean, months[m].rateSd,
-                                  months[m].rainMax};
+            const rainseries::MonthParams& month = months[static_cast<std::size_t>(m)];
+            const float got[4] = {month.pWet, month.rateMean, month.rateSd, month.rainMax};
             for (int f = 0; f < 4; ++f) {
                 if (!sameBits(want[f], got[f]))
                     return std::string("parseMonthParams: ") + kMonthNames[m] + " " +
@@ -478,8 +481,8 @@ inline std::string checkStationFile(std::string_view text) {
                     a.monthRho == b.monthRho && again.station.code == s.code &&
                     again.station.quota == s.quota;
         for (int m = 0; m < 12; ++m) {
-            const rainseries::MarkovMonth& x = a.months[m];
-            const rainseries::MarkovMonth& y = b.months[m];
+            const rainseries::MarkovMonth& x = a.months[static_cast<std::size_t>(m)];
+            const rainseries::MarkovMonth& y = b.months[static_cast<std::size_t>(m)];
             same = same && sameBits(x.pWetDry, y.pWetDry) && sameBits(x.pWetWet, y.pWetWet) &&
                    x.shape == y.shape && x.scale == y.scale && x.weight == y.weight &&
                    x.mean1 == y.mean1 && x.mean2 == y.mean2 && x.limit == y.limit &&
@@ -513,6 +516,114 @@ inline std::string checkStationFile(std::string_view text) {
     return {};
 }
 
+// Record reader and quality control. Either the text is refused with a
+// printable reason that names a line of the text (or, for a text without
+// dated lines, none) and, when it names a field, a field of that line; or it
+// is accepted, and then the record has 365 values per year of consecutive
+// years, each not-a-number or a finite amount of at least 0, from its first
+// to its last date (nothing outside them), its notes point into it, and its
+// layout and quality control (every flag's months inside the record, every
+// text printable) can be told.
+inline std::string checkRecordText(std::string_view text) {
+    using namespace detail;
+    const auto lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
+    DailyRecord r;
+    RecordProblem problem;
+    std::vector<std::string> warnings;
+    bool ok = false;
+    try {
+        ok = parseRecordText(text, RecordOptions{}, r, problem, warnings);
+    } catch (const std::exception& e) {
+        return std::string("the reader threw: ") + show(e.what(), 200);
+    }
+    if (!ok) {
+        const std::string& why = problem.reason;
+        if (why.empty() || !allPrintable(why)) return "reason empty or not printable: " + show(why, 200);
+        if (problem.line < 0 || problem.line > lines)
+            return "reason names line " + std::to_string(problem.line) + " of " +
+                   std::to_string(lines) + ": " + show(why, 200);
+        if (problem.line == 0 && why != "no dated lines in the file" &&
+            why.rfind("no years", 0) != 0)
+            return "reason names no line: " + show(why, 200);
+        if (why.rfind("field ", 0) == 0) {
+            const long field = std::strtol(why.c_str() + 6, nullptr, 10);
+            // The fields of the line named: at most its separators and quotes allow.
+            std::size_t begin = 0;
+            for (long n = 1; n < problem.line; ++n) begin = text.find('\n', begin) + 1;
+            const std::string_view line = text.substr(begin, text.find('\n', begin) - begin);
+            const auto most = static_cast<long>(std::count_if(line.begin(), line.end(), [](char c) {
+                                  return c == ',' || c == ';' || c == '\t';
+                              })) + 1;
+            if (field < 1 || field > most)
+                return "reason names field " + std::to_string(field) + " of a line of at most " +
+                       std::to_string(most) + ": " + show(why, 200);
+        }
+        return {};
+    }
+    for (const std::string& w : warnings)
+        if (!allPrintable(w)) return "warning not printable: " + show(w, 200);
+    const std::size_t years = r.yearCount();
+    if (years == 0 || r.values.size() != years * kDaysPerYear)
+        return std::to_string(r.values.size()) + " values for " + std::to_string(years) + " years";
+    for (std::size_t y = 1; y < years; ++y)
+        if (r.yearLabels[y] != r.yearLabels[y - 1] + 1) return "years not consecutive";
+    for (const double v : r.values)
+        if (!std::isnan(v) && !(std::isfinite(v) && v >= 0.0))
+            return "a value that is no amount: " + std::to_string(v);
+    if (r.fromCsv) {
+        const auto yearOf = [](const std::string& date) {
+            return date.size() == 10 ? std::strtol(date.substr(0, 4).c_str(), nullptr, 10) : -1;
+        };
+        if (r.lastDate < r.firstDate || yearOf(r.firstDate) != r.yearLabels.front() ||
+            yearOf(r.lastDate) != r.yearLabels.back())
+            return "first and last dates '" + show(r.firstDate) + "', '" + show(r.lastDate) +
+                   "' do not fit the years";
+        // The places of the first and last date (29 February counts as 28 February).
+        const auto place = [](const std::string& date, std::size_t year) {
+            const long month = std::strtol(date.substr(5, 2).c_str(), nullptr, 10);
+            const long day = std::min(std::strtol(date.substr(8, 2).c_str(), nullptr, 10),
+                                      month == 2 ? 28L : 31L);
+            return year * kDaysPerYear + static_cast<std::size_t>(monthStart(static_cast<int>(month) - 1)) +
+                   static_cast<std::size_t>(day) - 1;
+        };
+        const std::size_t first = place(r.firstDate, 0), last = place(r.lastDate, years - 1);
+        if (recordDayText(r, first) > r.firstDate || recordDayText(r, last) > r.lastDate)
+            return "the first or last date is not where it belongs";
+        for (std::size_t i = 0; i < r.values.size(); ++i)
+            if (!std::isnan(r.values[i]) && (i < first || i > last))
+                return "a value on " + recordDayText(r, i) + ", outside the record's dates";
+    } else if (static_cast<long>(years) > lines) {
+        return "more years than lines";
+    }
+    for (const auto* notes : {&r.negativeValues, &r.datesOutOfOrder, &r.repeatedDates})
+        for (const RecordNote& n : *notes)
+            if (n.day >= r.values.size() || n.line < 1 || n.line > lines)
+                return "a note outside the record: day " + std::to_string(n.day) + ", line " +
+                       std::to_string(n.line);
+    if (!allPrintable(recordLayoutText(r))) return "layout not printable: " + show(recordLayoutText(r), 200);
+    QualityReport report;
+    try {
+        report = checkRecord(r);
+    } catch (const std::exception& e) {
+        return std::string("quality control threw: ") + show(e.what(), 200);
+    }
+    for (const QualityFlag& f : report.flags) {
+        if (!allPrintable(f.evidence) || !allPrintable(f.first) || !allPrintable(f.last))
+            return "a flag not printable: " + show(f.evidence, 200);
+        if (f.firstDay > f.lastDay || f.lastDay >= r.values.size())
+            return "a flag's days outside the record";
+        for (const RecordMonth& m : f.months)
+            if (m.year < r.yearLabels.front() || m.year > r.yearLabels.back() || m.month < 1 ||
+                m.month > 12)
+                return "a flag's month outside the record";
+    }
+    const std::string summary = qualityText(report);
+    for (const char c : summary)
+        if (c != '\n' && !allPrintable(std::string_view(&c, 1)))
+            return "quality text not printable: " + show(summary, 200);
+    return {};
+}
+
 // The fuzz targets: their names (folders under fuzz/corpus/ and
 // fuzz/regressions/) and checks.
 struct Target {
@@ -525,6 +636,7 @@ inline constexpr Target kTargets[] = {
     {"series_text", checkSeriesText},
     {"format_value", checkFormatValues},
     {"station_file", checkStationFile},
+    {"record", checkRecordText},
 };
 
 }  // namespace fuzzchecks

@@ -229,19 +229,46 @@ RecordFormat recordFormatOf(const std::string& format) {
           "format: \"auto\", \"csv\" or \"series\", not '" + format.substr(0, 40) + "'");
 }
 
-// Reads the record at `path` without the interpreter lock.
-DailyRecord readRecordFile(const std::filesystem::path& path, RecordFormat format) {
+// The reading options of a record, from the keywords of a call.
+RecordOptions recordOptionsOf(const std::string& format, const std::optional<std::string>& dateColumn,
+                              const std::optional<std::string>& valueColumn,
+                              const std::vector<std::string>& missing,
+                              const std::optional<std::string>& units, const char* prefix = "") {
+    RecordOptions options;
+    options.format = recordFormatOf(format);
+    options.dateColumn = dateColumn.value_or("");
+    options.valueColumn = valueColumn.value_or("");
+    options.missing = missing;
+    if (units) {
+        if (*units == "mm")
+            options.units = RecordUnits::mm;
+        else if (*units == "cm")
+            options.units = RecordUnits::cm;
+        else if (*units == "in")
+            options.units = RecordUnits::in;
+        else
+            raise(PyExc_ValueError, std::string(prefix) + "units: \"mm\", \"cm\" or \"in\", not '" +
+                                        units->substr(0, 40) + "'");
+    }
+    return options;
+}
+
+// Reads the record at `path` without the interpreter lock; its warnings come
+// as UserWarning.
+DailyRecord readRecordFile(const std::filesystem::path& path, const RecordOptions& options) {
     std::optional<Error> error;
     DailyRecord record;
+    CollectingDiagnostics warnings;
     {
         py::gil_scoped_release released;
         try {
-            record = readRecord(path, format);
+            record = readRecord(path, options, &warnings);
         } catch (const Error& e) {
             error = e;
         }
     }
     if (error) raiseError(*error);
+    warnAll(warnings);
     return record;
 }
 
@@ -304,7 +331,11 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
                       const std::string& model, bool classes, const std::optional<std::string>& name,
                       const std::optional<std::string>& code, const std::string& format,
                       bool plainMl, const std::optional<std::string>& title,
-                      const std::optional<std::filesystem::path>& save) {
+                      const std::optional<std::filesystem::path>& save,
+                      const std::optional<std::string>& dateColumn,
+                      const std::optional<std::string>& valueColumn,
+                      const std::vector<std::string>& missing,
+                      const std::optional<std::string>& units, bool dropFlagged) {
     checkThreshold(threshold);
     if (model != "markov" && model != "classic")
         raise(PyExc_ValueError,
@@ -331,7 +362,9 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
     options.classes = classes;
     options.plainMl = plainMl;
     options.title = title.value_or("");
-    const DailyRecord record = readRecordFile(path, recordFormatOf(format));
+    options.dropFlagged = dropFlagged;
+    const DailyRecord record =
+        readRecordFile(path, recordOptionsOf(format, dateColumn, valueColumn, missing, units));
 
     std::optional<FitResult> fitted;
     std::optional<Error> error;
@@ -405,7 +438,7 @@ py::dict markovDict(const MarkovModel& p) {
 // None for the classic one (whose months live in its parameter file).
 py::object markovOf(const DailyModel& model) {
     struct Parameters {
-        py::object operator()(const ClassicModel&) const { return py::none(); }
+        py::object operator()(const ClassicModel& /*model*/) const { return py::none(); }
         py::object operator()(const MarkovModel& m) const { return markovDict(m); }
     };
     return std::visit(Parameters{}, model);
@@ -511,7 +544,10 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
                const std::optional<std::filesystem::path>& params,
                const std::optional<std::filesystem::path>& paramsDir,
                const std::optional<std::filesystem::path>& observed, double threshold,
-               const std::string& observedFormat, bool model) {
+               const std::string& observedFormat, bool model,
+               const std::optional<std::string>& dateColumn,
+               const std::optional<std::string>& valueColumn,
+               const std::vector<std::string>& missing, const std::optional<std::string>& units) {
     if (!model && !observed)
         raise(PyExc_ValueError, "model=False leaves nothing to check: give observed=RECORD");
     if (observed) checkThreshold(threshold);
@@ -534,7 +570,8 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
     const CheckSeries series = checkSeriesOf(seriesArg);
     if (observed) {
         options.observedFile = *observed;
-        options.observedFormat = recordFormatOf(observedFormat);
+        options.observedReading =
+            recordOptionsOf(observedFormat, dateColumn, valueColumn, missing, units, "observed_");
         options.threshold = threshold;
     }
     CollectingDiagnostics warnings;
@@ -596,6 +633,46 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
     out["off"] = report->off;
     out["passed"] = report->passed();
     out["text"] = reportText(*report);
+    return out;
+}
+
+// Quality control of the record at `path`: its flags as dicts.
+py::dict checkRecordFile(const std::filesystem::path& path, double threshold,
+                         const std::string& format, const std::optional<std::string>& dateColumn,
+                         const std::optional<std::string>& valueColumn,
+                         const std::vector<std::string>& missing,
+                         const std::optional<std::string>& units) {
+    checkThreshold(threshold);
+    const DailyRecord record =
+        readRecordFile(path, recordOptionsOf(format, dateColumn, valueColumn, missing, units));
+    QualityOptions options;
+    options.threshold = threshold;
+    QualityReport report;
+    {
+        py::gil_scoped_release released;
+        report = checkRecord(record, options);
+    }
+    const auto monthList = [&](const std::vector<RecordMonth>& months) {
+        py::list out;
+        for (const RecordMonth& m : months) out.append(recordMonthText(m, report.dated));
+        return out;
+    };
+    py::list flags;
+    for (const QualityFlag& f : report.flags) {
+        py::dict flag;
+        flag["issue"] = qualityIssueName(f.issue);
+        flag["first"] = f.first;
+        flag["last"] = f.last;
+        flag["months"] = monthList(f.months);
+        flag["chance"] = std::isnan(f.chance) ? py::object(py::none()) : py::object(py::float_(f.chance));
+        flag["evidence"] = f.evidence;
+        flags.append(flag);
+    }
+    py::dict out;
+    out["read"] = recordLayoutText(record);
+    out["flags"] = flags;
+    out["months"] = monthList(report.months);
+    out["text"] = qualityText(report);
     return out;
 }
 
@@ -757,10 +834,22 @@ PYBIND11_MODULE(rainseries, m) {
           py::arg("model") = "markov", py::arg("classes") = true, py::arg("name") = py::none(),
           py::arg("code") = py::none(), py::arg("format") = "auto", py::arg("plain_ml") = false,
           py::arg("title") = py::none(), py::arg("save") = py::none(),
+          py::arg("date_column") = py::none(), py::arg("value_column") = py::none(),
+          py::arg("missing") = std::vector<std::string>{}, py::arg("units") = py::none(),
+          py::arg("drop_flagged") = false,
           "fit_observed(path, *, threshold=0.1, model=\"markov\", classes=True, name=None,\n"
-          "             code=None, format=\"auto\", plain_ml=False, title=None, save=None)\n\n"
-          "Fits a daily model to the observed record at `path` (a CSV of date,value lines or\n"
-          "a series file, as `rainseries-fit observed` reads it) and returns the Station.\n\n"
+          "             code=None, format=\"auto\", plain_ml=False, title=None, save=None,\n"
+          "             date_column=None, value_column=None, missing=(), units=None,\n"
+          "             drop_flagged=False)\n\n"
+          "Fits a daily model to the observed record at `path` (a date and a value per line,\n"
+          "separated by a comma, semicolon or tab, or a series file, as `rainseries-fit\n"
+          "observed` reads it) and returns the Station.\n\n"
+          "date_column, value_column: the columns of the record (a header name or a 1-based\n"
+          "number, as a str), missing: more values that stand for a missing day, units: the\n"
+          "values' units (\"mm\", \"cm\" or \"in\"; None: mm, with a warning when they look\n"
+          "like inches), drop_flagged: fit without the months that quality control flags\n"
+          "(see check_record), as rainseries-fit observed --date-column, --value-column,\n"
+          "--missing, --units and --drop-flagged.\n\n"
           "threshold: wet-day threshold, mm. model: \"markov\" (the Markov chain model; the\n"
           "station holds its parameters) or \"classic\" (the program's own model; the station\n"
           "holds its monthly parameters in memory until saved). classes: give the station\n"
@@ -781,12 +870,30 @@ PYBIND11_MODULE(rainseries, m) {
           "naming the file (and line) when it does not parse or cannot be fitted, and for\n"
           "bad arguments; OSError when a file of `save` cannot be written.");
 
+    m.def("check_record", &checkRecordFile, py::arg("path"), py::kw_only(),
+          py::arg("threshold") = 0.1, py::arg("format") = "auto",
+          py::arg("date_column") = py::none(), py::arg("value_column") = py::none(),
+          py::arg("missing") = std::vector<std::string>{}, py::arg("units") = py::none(),
+          "check_record(path, *, threshold=0.1, format=\"auto\", date_column=None,\n"
+          "             value_column=None, missing=(), units=None)\n\n"
+          "Quality control of the observed record at `path` (read as fit_observed reads it),\n"
+          "as rainseries-fit qc prints it. Returns a dict: read (how the record was read),\n"
+          "flags (a list of dicts: issue, first and last day, months, chance (None where\n"
+          "there is none) and evidence), months (every flagged month, \"1965-07\") and text\n"
+          "(the report). Warnings of reading come as UserWarning. Raises as fit_observed for\n"
+          "a record that cannot be read.");
+
     m.def("check", &rainseries::python::check, py::arg("series"), py::arg("station") = nullptr, py::kw_only(),
           py::arg("params") = py::none(), py::arg("params_dir") = py::none(),
           py::arg("observed") = py::none(), py::arg("threshold") = 0.1,
           py::arg("observed_format") = "auto", py::arg("model") = true,
+          py::arg("observed_date_column") = py::none(), py::arg("observed_value_column") = py::none(),
+          py::arg("observed_missing") = std::vector<std::string>{},
+          py::arg("observed_units") = py::none(),
           "check(series, station=None, *, params=None, params_dir=None, observed=None,\n"
-          "      threshold=0.1, observed_format=\"auto\", model=True)\n\n"
+          "      threshold=0.1, observed_format=\"auto\", model=True,\n"
+          "      observed_date_column=None, observed_value_column=None, observed_missing=(),\n"
+          "      observed_units=None)\n\n"
           "Checks generated series as rainseries-check does and returns its findings.\n\n"
           "series: a numpy array of shape (series, years, 365) such as generate() returns\n"
           "(or (years, 365) for one series), or a series file path, or a list of them.\n"
@@ -796,7 +903,10 @@ PYBIND11_MODULE(rainseries, m) {
           "parameter file as generate() finds it (params_dir too), or taken from a classic\n"
           "station of fit_observed. observed: also compare the series with this observed\n"
           "record (threshold: its wet-day threshold, mm; observed_format: \"auto\", \"csv\" or\n"
-          "\"series\"), as rainseries-check --observed. model=False leaves the check against\n"
+          "\"series\"; observed_date_column, observed_value_column, observed_missing and\n"
+          "observed_units as date_column, ... of fit_observed), as rainseries-check --observed.\n"
+          "Series files are checked in the order of their paths (as text), whatever the order\n"
+          "given; arrays follow them in the order given. model=False leaves the check against\n"
           "the model's expected values out (only the observed comparison is made). A markov\n"
           "station is checked against reference years of its own model, as\n"
           "rainseries-check --station-file does.\n\n"

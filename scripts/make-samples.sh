@@ -42,7 +42,7 @@ root=$(pwd)
 
 fit=${RAINSERIES_FIT:-}
 if [ -z "$fit" ]; then
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --preset dev >/dev/null
     cmake --build build -j2 --target rainseries-fit >/dev/null
     fit=$root/build/apps/rainseries-fit
 fi

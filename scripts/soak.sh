@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-1000}
 build=${BUILD_DIR:-build}
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DRAINSERIES_WERROR=ON >/dev/null
+[ -f "$build/CMakeCache.txt" ] || cmake --preset dev -B "$build" >/dev/null
 cmake --build "$build" -j2 --target rainseries >/dev/null
 seed_args=()
 [ -n "${SOAK_SEED:-}" ] && seed_args=(--seed "$SOAK_SEED")

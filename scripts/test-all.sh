@@ -11,6 +11,7 @@ cd "$(dirname "$0")/.."
 packages=(g++ cmake make googletest libgtest-dev libcli11-dev libtomlplusplus-dev
           libboost-math-dev libnlopt-dev libnlopt-cxx-dev libeigen3-dev libnetcdf-dev pybind11-dev python3 python3-dev python3-numpy python3-pytest
           python3-xarray python3-netcdf4 python3-pandas python3-matplotlib chromium
+          python3-venv python3-pip python3-setuptools python3-wheel
           clang-tidy cppcheck clang-14 libclang-rt-14-dev)
 # Only the browser test needs chromium; where it cannot be installed that test is
 # skipped and says so, and the rest still runs.
@@ -48,6 +49,9 @@ if stage test || stage analyse; then
 fi
 if stage test; then
     echo "==== test"
+    # Beside the unit and end-to-end tests: consumer.release_preset builds the
+    # release preset, installs it and builds example/ against it;
+    # python.pip_install pip-installs ./python into a scratch virtual environment.
     ctest --test-dir "$build" --output-on-failure -j"$jobs"
 fi
 
@@ -83,7 +87,7 @@ if stage analyse; then
     echo "==== analyse"
     run-clang-tidy-14 -p "$build" -quiet -j "$jobs" "$PWD/(src|apps|tests)/.*\.cpp$"
     cppcheck --enable=warning,performance,portability --library=googletest --inline-suppr \
-        --error-exitcode=1 --std=c++20 -q -I include -I src -I apps -I . src apps tests benchmarks fuzz
+        --error-exitcode=1 --std=c++20 -q -I include -I src -I apps -I . src apps tests benchmarks fuzz example
 fi
 
 if stage fuzz && [ -f scripts/fuzz.sh ]; then

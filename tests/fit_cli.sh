@@ -35,7 +35,7 @@ expect 2 '^rainseries-fit: error: .*threshold' "$fit" observed in.csv -o out.txt
 
 # A CSV with a bad line: file, line and reason; no output file.
 printf 'date,value\n2001-01-01,1.5\n2001-01-02,lots\n' >bad.csv
-expect 2 '^rainseries-fit: error: bad.csv:3: .lots. is not a rainfall value' \
+expect 2 "^rainseries-fit: error: bad.csv:3: field 2 \('value'\): 'lots' is not a rainfall value" \
     "$fit" observed bad.csv -o bad-params.txt
 [ ! -e bad-params.txt ] || fail "an output file was left after a failed fit"
 
@@ -188,6 +188,54 @@ grep -q '^model = "markov"' GJ.toml && grep -q '^\[markov\]' GJ.toml &&
 expect 2 '^rainseries-fit: error: --model markov writes a station file: give -o NAME.toml' \
     "$fit" observed "$root/tests/data/grand-junction.csv" -o GJm.txt --model markov
 [ ! -e GJm.txt ] || fail "an output file was left after a refused markov fit"
+
+# Records as users have them: semicolons, decimal commas, dotted dates, a
+# byte-order mark; the fit's report says how it read them.
+awk 'BEGIN { srand(11); printf "\xef\xbb\xbfDatum;Niederschlag (mm);Temperatur\n"; split("31 28 31 30 31 30 31 31 30 31 30 31", n, " ");
+        for (y = 1990; y < 2000; y++) for (m = 1; m <= 12; m++) for (d = 1; d <= n[m]; d++) {
+            v = rand() < 0.3 ? -log(1 - rand()) * 5 : 0; s = sprintf("%.1f", v); sub(/\./, ",", s);
+            printf "%02d.%02d.%d;%s;12,5\n", d, m, y, s } }' >semicolons.csv
+"$fit" observed semicolons.csv -o Semi.toml --value-column 2 >report.txt 2>err.txt || fail "fit of semicolons.csv failed: $(cat err.txt)"
+head -1 report.txt | grep -q "^read: semicolons.csv: semicolon-separated, header line, dates DD.MM.YYYY in column 1 'Datum', values in column 2 'Niederschlag (mm)' of 3 (decimal commas), mm, byte-order mark skipped$" ||
+    fail "the report does not say how the record was read: $(head -1 report.txt)"
+sed -n 2p report.txt | grep -q '^quality control (wet day: at least 0.1 mm; level 0.01 per issue): ' ||
+    fail "the report does not start with quality control: $(sed -n 2p report.txt)"
+# A record in inches is warned of, with the evidence; --units in converts it.
+awk 'BEGIN { srand(12); print "date,prcp"; for (y = 2001; y <= 2010; y++) for (m = 1; m <= 12; m++)
+        for (d = 1; d <= 28; d++) printf "%d-%02d-%02d,%.2f\n", y, m, d, rand() < 0.1 ? rand() * 0.6 : 0 }' >inches.csv
+"$fit" qc inches.csv >report.txt 2>err.txt || fail "qc of inches.csv failed: $(cat err.txt)"
+grep -q "^rainseries-fit: warning: inches.csv: the values look like inches, not millimetres: a mean annual total of .* mm, with values in steps of 0.01" err.txt ||
+    fail "no warning of inches: $(cat err.txt)"
+"$fit" qc inches.csv --units in >report.txt 2>err.txt || fail "qc in inches failed: $(cat err.txt)"
+[ ! -s err.txt ] || fail "--units in still warned: $(cat err.txt)"
+grep -q ", in converted to mm$" report.txt || fail "the report does not say the units: $(head -1 report.txt)"
+# Columns by name or number; a file of more columns names them in the refusal.
+printf 'station,day,tmax,amount
+X,2001-01-01,3,0.5
+X,2001-01-02,4,0
+' >columns.csv
+expect 2 "^rainseries-fit: error: columns.csv:1: 4 columns \('station', 'day', 'tmax', 'amount'\), none named as rainfall: give --value-column NAME or NUMBER$" \
+    "$fit" qc columns.csv
+"$fit" qc columns.csv --value-column amount >out.txt 2>err.txt || fail "qc --value-column failed: $(cat err.txt)"
+grep -q "dates YYYY-MM-DD in column 2 'day', values in column 4 'amount' of 4" out.txt || fail "columns: $(head -1 out.txt)"
+"$fit" qc columns.csv --value-column 4 --date-column day >/dev/null 2>err.txt || fail "qc --value-column 4 failed: $(cat err.txt)"
+expect 2 "^rainseries-fit: error: columns.csv:1: --value-column 'rain': no column of that name" \
+    "$fit" qc columns.csv --value-column rain
+
+# Quality control: the clean record has no flag; a copy whose dry days of
+# three months are coded missing is flagged with those months, exit status 0,
+# and --drop-flagged fits without them.
+"$fit" qc "$record" >out.txt 2>err.txt || fail "qc of the record exited non-zero: $(cat err.txt)"
+grep -q "^quality control (wet day: at least 0.1 mm; level 0.01 per issue): no flags$" out.txt ||
+    fail "the record was flagged: $(cat out.txt)"
+awk -F, '/^1965-0[789]/ && $2 != "" && $2 < 0.1 { print $1 ","; next } { print }' "$record" >faulty.csv
+"$fit" qc faulty.csv >out.txt 2>err.txt || fail "qc of faulty.csv exited non-zero: $(cat err.txt)"
+grep -q "^  dry days coded missing, 1965-07-01 to 1965-09-30: 3 months in a row" out.txt &&
+    grep -q "^  flagged months: 1965-07 1965-08 1965-09$" out.txt || fail "the faulty months were not flagged: $(cat out.txt)"
+"$fit" qc --help >out.txt && grep -q "Exit status 0 when the record was read" out.txt || fail "qc --help says no exit status"
+"$fit" observed faulty.csv -o Faulty.txt --drop-flagged >report.txt 2>err.txt || fail "--drop-flagged failed: $(cat err.txt)"
+grep -q "^dropped before the fit: 3 flagged months, [0-9]* observed days$" report.txt ||
+    fail "--drop-flagged does not say what it dropped: $(head -8 report.txt)"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"

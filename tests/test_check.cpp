@@ -15,7 +15,7 @@
 #include "generation/markov_model.h"
 #include "generation/quotas.h"
 #include "generation/random.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 
 using namespace rainseries;
 
@@ -81,7 +81,8 @@ TEST(RunCheck, OwnParametersPassOthersAreFlagged) {
     MonthlyParams months{};
     const float pWet[12] = {0.3f, 0.3f,  0.25f, 0.1f,  0.03f, 0.0f,
                             0.0f, 0.01f, 0.02f, 0.08f, 0.15f, 0.22f};
-    for (int m = 0; m < 12; ++m) months[m] = month(pWet[m], 0.12f, 0.05f, 90.0f);
+    for (int m = 0; m < 12; ++m)
+        months[static_cast<std::size_t>(m)] = month(pWet[m], 0.12f, 0.05f, 90.0f);
     CheckInput in = generatedInput(months, 2500, 99);
     const CheckResult own = runCheck(in);
     EXPECT_FALSE(own.selected);
@@ -146,10 +147,10 @@ TEST(RunCheck, MarkovSeriesPassTheirOwnModelOthersAreFlagged) {
     p.family = AmountFamily::gamma;
     p.yearCv = 0.1;
     for (int m = 0; m < 12; ++m) {
-        p.months[m].pWetDry = m >= 5 && m <= 7 ? 0.08f : 0.15f;
-        p.months[m].pWetWet = 0.45f;
-        p.months[m].shape = 0.8;
-        p.months[m].scale = 4.0;
+        p.months[static_cast<std::size_t>(m)].pWetDry = m >= 5 && m <= 7 ? 0.08f : 0.15f;
+        p.months[static_cast<std::size_t>(m)].pWetWet = 0.45f;
+        p.months[static_cast<std::size_t>(m)].shape = 0.8;
+        p.months[static_cast<std::size_t>(m)].scale = 4.0;
     }
     CheckInput in = markovInput(p, 800, 7);
     const CheckResult own = runCheck(in);
@@ -172,7 +173,7 @@ TEST(RunCheck, MarkovSeriesPassTheirOwnModelOthersAreFlagged) {
     };
     const Case cases[] = {
         {"wetter after wet days in spring", [](MarkovModel& q) {
-             for (int m = 2; m <= 4; ++m) q.months[m].pWetWet = 0.6f;
+             for (int m = 2; m <= 4; ++m) q.months[static_cast<std::size_t>(m)].pWetWet = 0.6f;
          },
          "wet spells Mar-May mean length", "wet spells Sep-Nov mean length"},
         {"larger amounts in January", [](MarkovModel& q) { q.months[0].scale = 5.0; },

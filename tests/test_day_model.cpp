@@ -10,7 +10,7 @@
 #include "checking/day_model.h"
 #include "generation/calendar.h"
 #include "generation/random.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 
 using namespace rainseries;
 

@@ -51,8 +51,8 @@ TEST(FitOutput, WritesTheParameterAndStationFilesWhole) {
     std::array<double, kMonths> totals{};
     MonthlyParams params{};
     for (int m = 0; m < 12; ++m) {
-        totals[m] = 10.0 + m;
-        params[m] = {0.1f, 0.2f, 0.05f, 40.0f};
+        totals[static_cast<std::size_t>(m)] = 10.0 + m;
+        params[static_cast<std::size_t>(m)] = {0.1f, 0.2f, 0.05f, 40.0f};
     }
     std::string problem, expected;
     ASSERT_TRUE(writeParamFile(dir.path() / "GJ.txt", "title", totals, params, nullptr, problem))

@@ -22,7 +22,8 @@ TEST(MonthParams, MeetWetDaysAndTotals) {
             SCOPED_TRACE(m);
             EXPECT_NEAR(sim.monthlyWet[m] / (c.wet * t.normals[m].wetDays), 1.0, 0.03);
             EXPECT_NEAR(sim.monthlyMean[m] / (1.1 * t.normals[m].total), 1.0, 0.05);
-            EXPECT_NEAR(p[m].rateSd / p[m].rateMean, c.spread, 1e-6);
+            const MonthParams& month = p[static_cast<std::size_t>(m)];
+            EXPECT_NEAR(month.rateSd / month.rateMean, c.spread, 1e-6);
         }
     }
     // More wet days than days in the month cannot be had.

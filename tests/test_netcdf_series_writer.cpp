@@ -21,7 +21,8 @@ NetcdfRunInfo tinyInfo() {
     info.years = 2;
     info.seed = 18446744073709551615ULL;
     MonthlyParams months{};
-    for (int m = 0; m < 12; ++m) months[m] = {0.1f * static_cast<float>(m), 0.2f, 0.03f, 150.0f};
+    for (int m = 0; m < 12; ++m)
+        months[static_cast<std::size_t>(m)] = {0.1f * static_cast<float>(m), 0.2f, 0.03f, 150.0f};
     info.model = ClassicModel{months, {}, {}, {}};
     info.program = "rainseries-batch";
     info.version = "9.9.9";

@@ -9,7 +9,7 @@
 #include "fitting/record_fit.h"
 #include "fitting/simulated_years.h"
 #include "core/files.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "fitting/record.h"
 
 using namespace rainseries;
@@ -52,8 +52,8 @@ TEST(Observed, GrandJunctionFitReproducesMonthlyTotalsAndWetDays) {
     std::array<double, kMonths> totals{};
     MonthlyParams written{};
     for (int m = 0; m < 12; ++m) {
-        totals[m] = fit.months[m].meanTotal;
-        written[m] = fit.months[m].params;
+        totals[static_cast<std::size_t>(m)] = fit.months[m].meanTotal;
+        written[static_cast<std::size_t>(m)] = fit.months[m].params;
     }
     std::string file, fileProblem;
     ASSERT_TRUE(formatParamFile("Grand Junction", totals, written, file, fileProblem));

@@ -15,7 +15,7 @@
 
 #include "generation/parameter_file.h"
 #include "generation/random.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 
 using namespace rainseries;
 
@@ -53,6 +53,32 @@ TEST(ObservedComparison, VerdictFollowsTheSizeOfZ) {
         {kNaN, ObservedVerdict::none},
     };
     for (const Case& c : cases) EXPECT_EQ(observedVerdict(c.z), c.verdict) << c.z;
+}
+
+// Blocks cut across the end of a series: wet spells do not run on from one
+// series into the next. Every year begins and ends with five wet days, so
+// within a series the spells across the end of a year last ten days; the
+// series of 1, 2 and 1 years in blocks of 2 years end inside the first block
+// and between the blocks.
+TEST(ObservedComparison, NothingRunsAcrossTheEndOfASeries) {
+    std::vector<float> generated(std::size_t{4} * 365, 0.0f);
+    for (std::size_t y = 0; y < 4; ++y)
+        for (std::size_t d = 0; d < 5; ++d) {
+            generated[y * 365 + d] = 3.0f;
+            generated[y * 365 + 360 + d] = 3.0f;
+        }
+    const std::vector<double> observed(generated.begin(), generated.begin() + std::ptrdiff_t{2} * 365);
+    const std::size_t longest = obsSpell(1, 0, 3);  // wet spells, year: longest in record
+    ObservedComparison one, three;
+    std::string problem;
+    ASSERT_TRUE(compareWithObserved(recordOf(observed), generated, 0.1, one, problem)) << problem;
+    ASSERT_TRUE(compareWithObserved(recordOf(observed), generated, 0.1, three, problem, {1, 2, 1}))
+        << problem;
+    EXPECT_EQ(one.blocks, 2);
+    EXPECT_EQ(one.rows[longest].mean, 10.0);    // both blocks hold two years of one series
+    EXPECT_EQ(three.rows[longest].mean, 5.0);   // the first block's years are of two series,
+    EXPECT_EQ(three.rows[longest].high, 5.0);   // the second's too
+    EXPECT_EQ(three.rows[longest].observed, 10.0);
 }
 
 TEST(ObservedComparison, BlocksGetTheRecordsMissingDays) {

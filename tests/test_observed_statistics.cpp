@@ -106,6 +106,29 @@ TEST(ObservedStatistics, AnnualStatisticsOfCompleteYears) {
     EXPECT_NEAR(gapped.value[obsSpell(0, 0, 0)], (364.0 + 199.0 + 164.0 + 364.0) / 4.0, 1e-12);
 }
 
+// A year that begins a series of its own: nothing runs on into it from the
+// year before, as at a missing day - but the year stays complete.
+TEST(ObservedStatistics, NothingRunsOnIntoAYearThatBeginsASeries) {
+    const std::vector<double> v = oneRainDayYears({100, 300, 200, 400});
+    const std::vector<bool> starts = {false, false, true, false};  // years 0-1, then 2-3
+    const SampleStatistics s = sampleStatistics(v.data(), 4, 0.1, 0, starts);
+    const SampleStatistics joined = sampleStatistics(v.data(), 4, 0.1, 0);
+    // Deviations from the mean 250: -150, 50, -50, 150; variance 12500. Pairs of
+    // years (0, 1) and (2, 3): -7500 each, -0.6; joined, (1, 2) too: -0.4667.
+    EXPECT_NEAR(s.value[kObsAnnualLag1], -0.6, 1e-12);
+    EXPECT_NEAR(joined.value[kObsAnnualLag1], -17500.0 / 3.0 / 12500.0, 1e-12);
+    EXPECT_EQ(s.sortedTotals, (std::vector<double>{100, 200, 300, 400}));
+    // Persistence: 31 Dec of year 1 and 1 Jan of year 2 make no pair.
+    EXPECT_NEAR(joined.value[kObsWetAfterDry], 3.0 / 1455.0, 1e-15);
+    EXPECT_NEAR(s.value[kObsWetAfterDry], 2.0 / 1454.0, 1e-15);
+    // A wet spell across the start of the series: two of them.
+    std::vector<double> w(std::size_t{2} * 365, 0.0);
+    for (int d = 360; d < 370; ++d) w[static_cast<std::size_t>(d)] = 2.0;
+    const std::vector<bool> second = {false, true};
+    EXPECT_EQ(sampleStatistics(w.data(), 2, 0.1, 0).value[obsSpell(1, 0, 3)], 10.0);
+    EXPECT_EQ(sampleStatistics(w.data(), 2, 0.1, 0, second).value[obsSpell(1, 0, 3)], 5.0);
+}
+
 TEST(ObservedStatistics, WettestSeasonWrapsRoundTheYear) {
     struct Case {
         std::array<double, 12> totals;

@@ -32,7 +32,7 @@ TEST(ParameterChecks, WarnsOfValuesThatCannotBeMeant) {
         SCOPED_TRACE(c.text);
         MonthlyParams months{};
         plausible(months);
-        months[c.month].*c.field = c.value;
+        months[static_cast<std::size_t>(c.month)].*c.field = c.value;
         CollectingDiagnostics warnings;
         EXPECT_EQ(warnImplausibleParams(months, "p.txt", warnings), 1);
         const auto w = warnings.of(Severity::warning);

@@ -27,7 +27,7 @@ std::string body(const std::string& sep = "\n") {
 
 void expectBody(const MonthlyParams& p) {
     for (int m = 1; m <= 12; ++m) {
-        const MonthParams& mp = p[m - 1];
+        const MonthParams& mp = p[static_cast<std::size_t>(m - 1)];
         EXPECT_EQ(mp.pWet, std::stof("0." + std::to_string(m + 10))) << m;
         EXPECT_EQ(mp.rateMean, static_cast<float>(m * 1e-2)) << m;
         EXPECT_EQ(mp.rateSd, static_cast<float>((m % 10) / 100.0)) << m;

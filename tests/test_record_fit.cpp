@@ -6,7 +6,7 @@
 
 #include "fitting/record_fit.h"
 #include "core/files.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/parameter_file.h"
 #include "generation/random.h"
 #include "fitting/record.h"
@@ -27,7 +27,8 @@ void knownParams(MonthlyParams& p) {
     const float rateSd[12] = {0.05f, 0.06f, 0.04f, 0.08f, 0.05f, 0.05f,
                               0.05f, 0.05f, 0.1f,  0.02f, 0.07f, 0.05f};
     const float rainMax[12] = {110, 120, 100, 80, 40, 20, 20, 30, 50, 60, 90, 100};
-    for (int m = 0; m < 12; ++m) p[m] = {pWet[m], rateMean[m], rateSd[m], rainMax[m]};
+    for (int m = 0; m < 12; ++m)
+        p[static_cast<std::size_t>(m)] = {pWet[m], rateMean[m], rateSd[m], rainMax[m]};
 }
 
 // `years` years from the generator, through a series file and its reader.
@@ -66,13 +67,14 @@ TEST(RecordFit, RoundTripRecoversKnownParameters) {
             const MonthFit& mf = fit.months[m];
             if (mf.source != MonthSource::own) continue;
             ++fitted;
-            EXPECT_NEAR(mf.params.pWet, truth[m].pWet, 0.01);
+            EXPECT_NEAR(mf.params.pWet, truth[static_cast<std::size_t>(m)].pWet, 0.01);
             // The rate mean within 10% where the record has enough wet days for
             // that precision; June and July (about 240 wet days in 2000 years)
             // within 25%.
             const double tolerance = mf.fit.wetDays >= 1000 ? 0.10 : 0.25;
-            EXPECT_NEAR(mf.params.rateMean / truth[m].rateMean, 1.0, tolerance);
-            EXPECT_LE(mf.params.rainMax, truth[m].rainMax);
+            const MonthParams& want = truth[static_cast<std::size_t>(m)];
+            EXPECT_NEAR(mf.params.rateMean / want.rateMean, 1.0, tolerance);
+            EXPECT_LE(mf.params.rainMax, truth[static_cast<std::size_t>(m)].rainMax);
             EXPECT_EQ(mf.fit.meanKept, keepMean);
         }
         // Every month has far more than kMinWetDays wet days in 2000 years.
@@ -161,7 +163,7 @@ TEST(RecordFit, WrittenFileReadsBackThroughTheProgramsReader) {
     params[3].rateSd = 1.0f / 3.0f;  // needs every digit of a float
     params[4].pWet = 1e-7f;          // exponent form
     std::array<double, kMonths> totals{};
-    for (int m = 0; m < 12; ++m) totals[m] = 10.25 * m;
+    for (int m = 0; m < 12; ++m) totals[static_cast<std::size_t>(m)] = 10.25 * m;
     std::string text, problem;
     const std::string header(99, 'h');  // the longest first line the reader skips
     ASSERT_TRUE(formatParamFile(header, totals, params, text, problem)) << problem;
@@ -170,7 +172,7 @@ TEST(RecordFit, WrittenFileReadsBackThroughTheProgramsReader) {
     EXPECT_EQ(text.substr(100, text.find('\n', 100) - 100).substr(0, 6), "1 0.0 ");
     MonthlyParams back{};
     ASSERT_TRUE(parseMonthParams(text, back, problem)) << problem;
-    for (int m = 0; m < 12; ++m) {
+    for (std::size_t m = 0; m < 12; ++m) {
         EXPECT_EQ(back[m].pWet, params[m].pWet);
         EXPECT_EQ(back[m].rateMean, params[m].rateMean);
         EXPECT_EQ(back[m].rateSd, params[m].rateSd);

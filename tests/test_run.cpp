@@ -21,7 +21,7 @@
 #include "common/series_printer.h"
 #include "common/stream_diagnostics.h"
 #include "core/diagnostics.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/parameter_file.h"
 #include "generation/run.h"
 #include "generation/series_file.h"
@@ -722,6 +722,54 @@ TEST(RunSeries, APreludesMessagesComeFirstOnAnyThreads) {
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.preludes, 0);
     EXPECT_EQ(none.printed, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Series that can never be filled are given up before their first candidate
+// year, with the reason, in no time.
+TEST(RunSeries, CertainStallsAreGivenUpAtOnceWithTheirReason) {
+    MonthlyParams ordinary{}, huge{};
+    for (MonthParams& m : ordinary) m = {0.2f, 0.1f, 0.03f, 200.0f};
+    for (MonthParams& m : huge) m = {0.3f, 0.0f, 0.0f, 100.0f};  // every wet day 100 mm
+    Station halfTable = catalogueStation(4);
+    halfTable.classes = ClassTable{{0, 0, 0.2f, 0.3f, 0, 0, 0, 0, 0, 0}};
+    halfTable.model = ClassicModel{ordinary, {}, {}, {}};
+    Station beyond = catalogueStation(2);  // no class table: every year below 1000 mm
+    beyond.model = ClassicModel{huge, {}, {}, {}};
+    struct Case {
+        const char* what;
+        Station station;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"shares summing to a half", halfTable,
+         "the class table's shares sum to 0.5, so its quotas take at most 17 of the 30 years of a "
+         "series"},
+        {"every year 1000 mm or more", beyond,
+         "every one of 1000 years simulated from the parameters totals 1000 mm or more, which no "
+         "class holds"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        RunRequest request;
+        request.station = c.station;
+        request.years = 30;
+        request.series = 2;
+        request.seed = 1;
+        std::ostringstream out;
+        CollectingDiagnostics diagnostics;
+        EXPECT_EQ(runPrinted(request, dir.path(), out, diagnostics), 1) << c.what;
+        const std::vector<std::string> errors = diagnostics.of(Severity::error);
+        ASSERT_EQ(errors.size(), 1u) << c.what;
+        EXPECT_EQ(errors[0], "station " + c.station.code +
+                                 ": series 0 given up before its first candidate year: " +
+                                 c.reason + "; no series file written")
+            << c.what;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.what;
+    }
 }
 
 }  // namespace

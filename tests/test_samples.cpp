@@ -9,7 +9,7 @@
 #include "fitting/quota_measurement.h"
 #include "fitting/simulated_years.h"
 #include "core/files.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/parameter_file.h"
 #include "fitting/record.h"
 #include "generation/stations.h"

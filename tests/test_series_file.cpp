@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/run.h"
 #include "generation/series_file.h"
 #include "generation/series_lines.h"

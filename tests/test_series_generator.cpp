@@ -24,7 +24,7 @@
 #include "generation/quotas.h"
 #include "generation/random.h"
 #include "generation/series_generator.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/run.h"
 #include "generation/series_file.h"
 #include "generation/stations.h"

@@ -117,7 +117,7 @@ rainseries::MarkovModel someMarkov(rainseries::AmountFamily family) {
     p.monthSd = family == rainseries::AmountFamily::gamma ? 0.35 : 0.0;
     p.monthRho = family == rainseries::AmountFamily::gamma ? 0.3 : 0.0;
     for (int m = 0; m < 12; ++m) {
-        rainseries::MarkovMonth& x = p.months[m];
+        rainseries::MarkovMonth& x = p.months[static_cast<std::size_t>(m)];
         x.pWetDry = 0.1f + 0.01f * static_cast<float>(m);
         x.pWetWet = 0.4f;
         x.shape = 0.7 + 0.01 * m;
@@ -151,8 +151,8 @@ TEST(StationFile, MarkovParametersReadBackTheSame) {
         EXPECT_EQ(text.find("month_sd") != std::string::npos, p.monthSd > 0.0);
         for (int m = 0; m < 12; ++m) {
             SCOPED_TRACE(m);
-            const rainseries::MarkovMonth& a = p.months[m];
-            const rainseries::MarkovMonth& b = markov.months[m];
+            const rainseries::MarkovMonth& a = p.months[static_cast<std::size_t>(m)];
+            const rainseries::MarkovMonth& b = markov.months[static_cast<std::size_t>(m)];
             EXPECT_EQ(a.pWetDry, b.pWetDry);
             EXPECT_EQ(a.pWetWet, b.pWetWet);
             EXPECT_EQ(a.limit, b.limit);

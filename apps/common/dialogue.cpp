@@ -75,7 +75,8 @@ std::string menuText() {
     return text;
 }
 
-int runDialogue(std::istream& in, std::ostream& out, Diagnostics& diagnostics) {
+int runDialogue(std::istream& in, std::ostream& out, Diagnostics& diagnostics,
+                InterruptCleanup* interrupts) {
     out << menuText();
     int stationNumber = 0;
     RunOptions options;
@@ -94,7 +95,8 @@ int runDialogue(std::istream& in, std::ostream& out, Diagnostics& diagnostics) {
     options.seed = static_cast<std::uint64_t>(std::time(nullptr));
     // A negative number of series asks for none.
     options.series = std::max(options.series, 0);
-    SeriesPrinter printer(station, out, diagnostics);
+    options.temporaryFiles = interrupts;
+    SeriesPrinter printer(station, out, diagnostics, nullptr, interrupts);
     return runSeries(station, options, printer);
 }
 

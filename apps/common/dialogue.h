@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "common/interrupts.h"
 #include "rainseries/rainseries.h"
 
 namespace rainseries::tools {
@@ -28,6 +29,8 @@ std::string menuText();
 // announcement and summary. Problems go to
 // `diagnostics`. Returns the exit status: 0 when every requested series file was
 // written, 1 when a series was skipped or failed, 2 for an unusable answer.
-int runDialogue(std::istream& in, std::ostream& out, Diagnostics& diagnostics);
+// `interrupts` (may be null) hears of the series files being written.
+int runDialogue(std::istream& in, std::ostream& out, Diagnostics& diagnostics,
+                InterruptCleanup* interrupts = nullptr);
 
 }  // namespace rainseries::tools

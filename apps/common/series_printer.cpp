@@ -33,6 +33,7 @@ bool SeriesPrinter::stopRequested() {
 }
 
 void SeriesPrinter::seriesAnnounced(int /*index*/, const std::filesystem::path& target) {
+    if (interrupts_ != nullptr) interrupts_->announced(target);
     out_ << "--------------------\nOutput is in file'" << target.filename().string() << "'.\n";
     out_ << "--------------------\nannual precipitation summary\n\n";
 }
@@ -42,6 +43,7 @@ void SeriesPrinter::parametersNotFound(int /*index*/, const std::filesystem::pat
 }
 
 void SeriesPrinter::seriesSummarised(const SeriesSummary& summary) {
+    if (interrupts_ != nullptr) interrupts_->settled();
     out_ << summaryText(summary.years, summary.classCounts, station_.classes, summary.totalSum)
          << std::flush;
 }

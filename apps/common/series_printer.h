@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "common/interrupts.h"
 #include "rainseries/rainseries.h"
 
 namespace rainseries::tools {
@@ -21,12 +22,15 @@ std::string summaryText(int years, const std::array<int, kClassCount>& counts,
 
 // Prints a run's events of `station` on `out` and its problems on
 // `diagnostics`; hands progress (and the question whether to stop) on to
-// `progress` when it is not null.
+// `progress` when it is not null, and tells `interrupts` (when not null) of
+// each series announced and settled, so that an interrupt names the one left
+// unwritten.
 class SeriesPrinter : public RunObserver {
   public:
     SeriesPrinter(const Station& station, std::ostream& out, Diagnostics& diagnostics,
-                  RunObserver* progress = nullptr)
-        : station_(station), out_(out), diagnostics_(diagnostics), progress_(progress) {}
+                  RunObserver* progress = nullptr, InterruptCleanup* interrupts = nullptr)
+        : station_(station), out_(out), diagnostics_(diagnostics), progress_(progress),
+          interrupts_(interrupts) {}
 
     void seriesProgress(int index, int accepted, std::uint64_t candidates) override;
     void seriesDone(int index, int accepted, std::uint64_t candidates) override;
@@ -42,6 +46,7 @@ class SeriesPrinter : public RunObserver {
     std::ostream& out_;
     Diagnostics& diagnostics_;
     RunObserver* progress_;
+    InterruptCleanup* interrupts_;
 };
 
 }  // namespace rainseries::tools

@@ -25,7 +25,7 @@ std::string classRange(const ClassTable& table) {
     if (table.checksNothing()) return "no check";
     int low = -1;
     int high = -1;
-    for (int c = 0; c < 10; ++c) {
+    for (int c = 0; c < kClassCount; ++c) {
         if (table.shares[static_cast<std::size_t>(c)] > 0.0f) {
             if (low < 0) low = c;
             high = c;
@@ -60,6 +60,10 @@ std::string catalogueStationFile(int number) {
 }
 
 int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
+    // An interrupted run leaves no temporary file behind; the handlers are in
+    // place before any file exists.
+    InterruptCleanup cleanup("rainseries-batch");
+    installInterruptCleanup(cleanup);
     CLI::App app{
         "Generates daily rainfall series as the interactive program rainseries does, "
         "without its dialogue, for a catalogue station (--station) or a station of your "
@@ -145,7 +149,9 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
                   wholeNumberOption("--station", station, std::numeric_limits<int>::min()), dir)
             : loadStation(stationFile, &diagnostics);
     options.seed = seed.empty() ? randomSeed() : seedOption("--seed", seed);
-    std::cout << "seed " << options.seed << '\n';
+    // The seed is out before anything is generated, so that an interrupted run
+    // can be repeated.
+    std::cout << "seed " << options.seed << '\n' << std::flush;
     // The warnings come before the run's first message; on two threads their
     // simulation runs beside the first series' generation.
     options.warnAboutParameters = true;
@@ -153,20 +159,17 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     options.program = "rainseries-batch";
     options.commandLine = commandLineText(argc, argv);
 
-    // An interrupted run removes the series file it was writing.
-    InterruptCleanup cleanup;
-    installInterruptCleanup(cleanup);
     options.temporaryFiles = &cleanup;
 
     if (::isatty(2) != 1) {
-        SeriesPrinter printer(chosen, std::cout, diagnostics);
+        SeriesPrinter printer(chosen, std::cout, diagnostics, nullptr, &cleanup);
         return runSeries(chosen, options, printer);
     }
     ProgressLine progress(std::cerr, options.series, options.years, options.firstIndex);
     ProgressGuardedOutput guarded(std::cout.rdbuf(), progress);
     std::ostream out(&guarded);
     StreamDiagnostics guardedDiagnostics("rainseries-batch", out, std::cerr);
-    SeriesPrinter printer(chosen, out, guardedDiagnostics, &progress);
+    SeriesPrinter printer(chosen, out, guardedDiagnostics, &progress, &cleanup);
     const int status = runSeries(chosen, options, printer);
     out.flush();
     return status;

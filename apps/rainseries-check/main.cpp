@@ -46,6 +46,10 @@ Station chooseStation(const std::string& stationFile, const CLI::Option& station
 }
 
 int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
+    // An interrupted run leaves no temporary file behind; the handlers are in
+    // place before any file exists.
+    InterruptCleanup cleanup("rainseries-check");
+    installInterruptCleanup(cleanup);
     CLI::App app{
         "Compares series files with the model of the parameter file that made them: "
         "monthly, annual and spell statistics with a verdict for each; with --observed, "
@@ -71,25 +75,28 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
     app.add_option("--report", report,
                    "also write the report as pictures to FILE.svg or "
                    "FILE.html (inline SVG)");
-    std::string observedPath, observedFormat = "auto";
+    std::string observedPath;
+    RecordCommandLine observedReading;
     double threshold = 0.1;
     app.add_option("--observed", observedPath,
-                   "also compare the series with this observed record (CSV of date,value "
-                   "lines or a series file, as rainseries-fit observed reads)");
+                   "also compare the series with this observed record (a date and a value "
+                   "per line, or a series file, as rainseries-fit observed reads it)");
     app.add_option("--threshold", threshold, "wet-day threshold of --observed, mm")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
-    app.add_option("--observed-format", observedFormat, "format of the --observed record")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"auto", "csv", "series"}));
+    observedReading.add(app, "--observed-format", " of the --observed record");
     app.add_option("series", files, "series files (<code>_<index>_rain.txt)")->required();
     if (!parseCommandLine(app, argc, argv)) return 0;
-    // An interrupted check ends with 130 or 143 and leaves no report file behind.
-    InterruptCleanup cleanup;
-    installInterruptCleanup(cleanup);
 
     if (!report.empty() && !report.ends_with(".html") && !report.ends_with(".svg"))
         throw usageError("--report: '" + report + "' must end in .svg or .html");
+
+    const RecordOptions reading = observedReading.options();
+    if (observedPath.empty() && (reading.format != RecordFormat::automatic ||
+                                 !reading.dateColumn.empty() || !reading.valueColumn.empty() ||
+                                 !reading.missing.empty() || reading.units))
+        throw usageError("--observed-format, --date-column, --value-column, --missing and --units "
+                         "describe the --observed record: give --observed RECORD");
 
     CheckOptions options;
     CheckSeries series;
@@ -99,7 +106,7 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
     options.warnings = &diagnostics;
     if (!observedPath.empty()) {
         options.observedFile = observedPath;
-        options.observedFormat = recordFormat(observedFormat);
+        options.observedReading = reading;
         options.threshold = threshold;
     }
     const CheckReport result = [&] {

@@ -1,6 +1,7 @@
 // rainseries-fit: makes monthly parameter files for rainseries, from an observed
 // daily record (subcommand `observed`) or from monthly normals and a target
-// class table (subcommand `target`); `observed` writes a station file of the
+// class table (subcommand `target`), and checks the quality of a record
+// (subcommand `qc`); `observed` writes a station file of the
 // markov model for -o NAME.toml (of the program's own model with --model
 // classic) and checks the fit against the record (--validate) on request. The
 // work is done by the library (src/fitting, src/checking); this file reads the
@@ -105,15 +106,16 @@ ObservedOutput observedOutput(const std::string& output, const CLI::Option& name
 // `o` asks for: the parameter file of the classic model (and its station
 // file), or the markov model's station file; the fit's report first.
 int runObserved(const std::string& input, const ObservedOutput& o, FitOptions options,
-                const std::string& format, long validateYears, InterruptCleanup& cleanup,
+                const RecordOptions& reading, long validateYears, InterruptCleanup& cleanup,
                 Diagnostics& diagnostics) {
-    const DailyRecord record = readRecord(input, recordFormat(format));
+    const DailyRecord record = readRecord(input, reading, &diagnostics);
     options.recordFile = input;
     if (!o.station.empty()) options.code = o.code;
     options.name = o.name;
     options.classes = o.classes;
     const FitResult fitted = fit(record, options);
-    for (const std::string& w : fitted.warnings) diagnostics.warning(input + ": " + w);
+    for (const std::string& w : fitted.warnings)
+        diagnostics.warning(std::string(input).append(": ").append(w));
     std::cout << fitted.report;
     if (o.station.empty()) {
         saveParameterFile(fitted.station, o.params, &cleanup);
@@ -129,8 +131,26 @@ int runObserved(const std::string& input, const ObservedOutput& o, FitOptions op
         std::cout << "station file written: " << o.station << "\n";
     }
     if (validateYears > 0)
-        writeValidation(record, fitted.station, validateYears, options.threshold, input,
+        writeValidation(options.dropFlagged ? withoutFlaggedMonths(record, fitted.quality) : record,
+                        fitted.station, validateYears, options.threshold, input,
                         o.station.empty() ? o.params : o.station, cleanup);
+    return 0;
+}
+
+// qc: reads the record and prints how it was read and its quality control.
+int runQuality(const std::string& input, const RecordOptions& reading, double threshold,
+               Diagnostics& diagnostics) {
+    const DailyRecord record = readRecord(input, reading, &diagnostics);
+    QualityOptions options;
+    options.threshold = threshold;
+    const QualityReport report = checkRecord(record, options);
+    std::cout << "read: " << input << ": " << recordLayoutText(record) << "\n";
+    if (record.fromCsv)
+        std::cout << "dates: " << record.firstDate << " to " << record.lastDate << ", "
+                  << record.yearCount() << (record.yearCount() == 1 ? " year\n" : " years\n");
+    else
+        std::cout << "years: " << record.yearCount() << "\n";
+    std::cout << qualityText(report);
     return 0;
 }
 
@@ -173,19 +193,25 @@ int runTarget(const TargetOptions& o, InterruptCleanup& cleanup) {
 }
 
 int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
+    // An interrupted run leaves no temporary file behind; the handlers are in
+    // place before any file exists.
+    InterruptCleanup cleanup("rainseries-fit");
+    installInterruptCleanup(cleanup);
     CLI::App app{
         "rainseries-fit: monthly parameter files for rainseries, from observed daily "
         "rainfall or from monthly normals and a target class table"};
     app.require_subcommand(1);
 
-    std::string input, output, format = "auto", title;
+    std::string input, output, title;
     FitOptions fitOptions;
+    RecordCommandLine reading;
     bool plain = false;
     CLI::App* observed = app.add_subcommand(
         "observed", "fit the daily model to an observed record by maximum likelihood");
     observed
         ->add_option("record", input,
-                     "observed daily rainfall: CSV of date,value lines or a series file")
+                     "observed daily rainfall: a date and a value per line (comma, semicolon or "
+                     "tab between them; more columns allowed) or a series file")
         ->required();
     observed
         ->add_option("-o,--output", output,
@@ -195,9 +221,10 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
     observed->add_option("--threshold", fitOptions.threshold, "wet-day threshold, mm")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
-    observed->add_option("--format", format, "input format")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"auto", "csv", "series"}));
+    reading.add(*observed, "--format", "");
+    observed->add_flag("--drop-flagged", fitOptions.dropFlagged,
+                       "fit without the months that quality control flags (see qc); the report "
+                       "says how many days were dropped");
     observed->add_flag("--plain-ml", plain,
                        "unconstrained maximum likelihood (do not hold the expected monthly "
                        "total at the observed one)");
@@ -225,6 +252,22 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
                      "auto: markov for an output ending in .toml")
         ->capture_default_str()
         ->check(CLI::IsMember({"auto", "markov", "classic"}));
+
+    std::string qcInput;
+    RecordCommandLine qcReading;
+    double qcThreshold = 0.1;
+    CLI::App* qc = app.add_subcommand(
+        "qc",
+        "quality control of an observed record: months whose dry days are coded missing, wet "
+        "spells and repeated values far beyond the record's own, accumulations after missing "
+        "days, outliers, negative values, dates out of order or repeated; each flag with its "
+        "dates and evidence, as every fit's report starts with. Exit status 0 when the record "
+        "was read, flags or none; 2 when it cannot be read.");
+    qc->add_option("record", qcInput, "observed daily rainfall, as observed reads it")->required();
+    qcReading.add(*qc, "--format", "");
+    qc->add_option("--threshold", qcThreshold, "wet-day threshold, mm")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
 
     TargetOptions t;
     CLI::App* target = app.add_subcommand(
@@ -271,9 +314,7 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
             throw usageError(std::string("--title: ") + e.what());
         }
     }
-    // An interrupted fit leaves no temporary file behind.
-    InterruptCleanup cleanup;
-    installInterruptCleanup(cleanup);
+    if (qc->parsed()) return runQuality(qcInput, qcReading.options(), qcThreshold, diagnostics);
     if (observed->parsed()) {
         const ObservedOutput out = observedOutput(output, *nameOption, stationName, noClasses);
         const bool toml = !out.station.empty();
@@ -286,8 +327,8 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
             fitOptions.plainMl = plain;
             fitOptions.title = title;
         }
-        return runObserved(input, out, fitOptions, format, validate ? validateYears : 0, cleanup,
-                           diagnostics);
+        return runObserved(input, out, fitOptions, reading.options(), validate ? validateYears : 0,
+                           cleanup, diagnostics);
     }
     t.title = t.title.empty() ? title : t.title;
     return runTarget(t, cleanup);

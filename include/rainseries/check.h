@@ -17,11 +17,14 @@
 
 namespace rainseries {
 
-// The series of a check: files (read after the model's parameters) and series
-// in memory (named "series 0", "series 1", ... in the report).
+// The series of a check: files (read after the model's parameters, in the
+// order of their paths as text, whatever the order given, so that the report
+// does not depend on it) and series in memory (named "series 0", "series 1",
+// ... in the report, after the files). Statistics that relate days or years
+// are computed within each series, never across two.
 struct CheckSeries {
-    std::vector<std::filesystem::path> files;
-    std::vector<std::vector<float>> arrays;  // 365 values per year, whole years
+    std::vector<std::filesystem::path> files{};
+    std::vector<std::vector<float>> arrays{};  // 365 values per year, whole years
 };
 
 // How the report describes the station of a check.
@@ -35,18 +38,18 @@ enum class StationOrigin {
 struct CheckOptions {
     bool model = true;  // check against the station's model
     StationOrigin origin = StationOrigin::none;
-    std::string stationFile;  // with StationOrigin::stationFile: as given
+    std::string stationFile{};  // with StationOrigin::stationFile: as given
     // How the report names the model's parameters; empty: the parameter file
     // as given, or "the markov model of station file '<stationFile>'".
-    std::string modelName;
+    std::string modelName{};
     // An observed record to compare with: held (not owned; may be null), or
-    // read from `observedFile` in `observedFormat` once the series are read;
-    // the name the report gives it (empty: the file as given) and its wet-day
-    // threshold (mm).
+    // read from `observedFile` as `observedReading` says once the series are
+    // read (its warnings to `warnings`); the name the report gives it (empty:
+    // the file as given) and its wet-day threshold (mm).
     const DailyRecord* observed = nullptr;
-    std::filesystem::path observedFile;
-    RecordFormat observedFormat = RecordFormat::automatic;
-    std::string observedName;
+    std::filesystem::path observedFile{};
+    RecordOptions observedReading{};
+    std::string observedName{};
     double threshold = 0.1;
     // Warnings on the parameters (implausible values, years beyond the
     // classes) go here (may be null).
@@ -56,22 +59,22 @@ struct CheckOptions {
 // One row of a report: a statistic with its verdict.
 struct CheckRow {
     bool observedPart = false;  // a row of the observed comparison (else of the model check)
-    std::string group;          // "wet-day share", "annual", "spells", ... / "monthly", "persistence", ...
-    std::string name;           // as the report's verdict lines name it
-    std::string verdict;        // "ok", "OFF", "weak" (observed rows) or "-" (untested)
+    std::string group{};          // "wet-day share", "annual", "spells", ... / "monthly", "persistence", ...
+    std::string name{};           // as the report's verdict lines name it
+    std::string verdict{};        // "ok", "OFF", "weak" (observed rows) or "-" (untested)
     double generated = 0;       // the series' value (observed rows: mean over blocks); NaN: none
     // Model rows.
     double expected = 0;  // NaN when the model gives none
     double p = -1;        // two-sided p-value; -1 for a bound or no test
     bool test = false;
     bool bound = false;
-    std::string why;  // the reason when untested
+    std::string why{};  // the reason when untested
     int month = 0;    // 1 ... 12 for monthly rows, else 0
     long spells = -1;  // spell rows: spells that start in the season; -1 for others
-    std::string season;
-    std::optional<std::pair<double, double>> range;  // longest-spell rows: the 99% range
+    std::string season{};
+    std::optional<std::pair<double, double>> range{};  // longest-spell rows: the 99% range
     // Observed rows.
-    std::string unit;
+    std::string unit{};
     double observed = 0, sd = 0, low = 0, high = 0, z = 0;  // NaN where undefined
     long blocks = 0;
     bool heldByFit = false;  // the model holds it by construction after a fit to the record
@@ -82,31 +85,31 @@ struct CheckModelSummary {
     int bounds = 0;
     double level = 0.01;
     long years = 0;
-    std::vector<long> fileYears;
-    std::string station;  // the report's description of the station
+    std::vector<long> fileYears{};
+    std::string station{};  // the report's description of the station
     bool selected = false;
     long referenceYears = 0;
-    std::vector<std::string> off;
+    std::vector<std::string> off{};
 };
 
 struct CheckObservedSummary {
     long recordYears = 0, completeYears = 0, missingDays = 0, generatedYears = 0, blocks = 0,
          unusedYears = 0;
     double threshold = 0.1;
-    std::string season;  // the record's wettest four months, "Dec-Mar"
-    std::vector<std::string> off, weak;
+    std::string season{};  // the record's wettest four months, "Dec-Mar"
+    std::vector<std::string> off{}, weak{};
 };
 
 // What a check found: rows as data, and what the text and pictures show.
 struct CheckReport {
-    std::vector<CheckRow> rows;  // the model part first
-    std::optional<CheckModelSummary> model;
-    std::optional<CheckObservedSummary> observed;
-    std::vector<std::string> off;  // every OFF row's name
+    std::vector<CheckRow> rows{};  // the model part first
+    std::optional<CheckModelSummary> model{};
+    std::optional<CheckObservedSummary> observed{};
+    std::vector<std::string> off{};  // every OFF row's name
     bool passed() const { return off.empty(); }
 
     // What the renderers need; not for callers.
-    std::shared_ptr<const struct CheckDetails> details;
+    std::shared_ptr<const struct CheckDetails> details{};
 };
 
 // Checks `series` against `station`'s model and, with a record, against the

@@ -4,16 +4,17 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace rainseries {
 
 // Where and why an input cannot be used.
 struct Problem {
-    std::string file;    // as the user named it; empty where the reader saw text only
+    std::string file{};    // as the user named it; empty where the reader saw text only
     long line = 0;       // 1-based; 0 when the input as a whole is at fault
     int value = 0;       // 1-based position of the value on the line; 0 for the line
-    std::string key;     // the key of a keyed file (a station file); empty otherwise
-    std::string reason;  // what is wrong, for people
+    std::string key{};     // the key of a keyed file (a station file); empty otherwise
+    std::string reason{};  // what is wrong, for people
 
     // The place and the reason without the file: "line N, value V, key 'K':
     // reason" with the parts that are set, or the reason alone. Never fails.
@@ -48,8 +49,8 @@ class Error : public std::runtime_error {
     Error(ErrorKind kind, const std::string& message, Problem problem = {})
         : std::runtime_error(message), kind_(kind), problem_(std::move(problem)) {}
     // An error whose message is problem.textWithFile().
-    Error(ErrorKind kind, Problem problem)
-        : Error(kind, problem.textWithFile(), std::move(problem)) {}
+    Error(ErrorKind kind, const Problem& problem)
+        : Error(kind, problem.textWithFile(), problem) {}
 
     ErrorKind kind() const { return kind_; }
     // The file, line, value, key and reason, where the error concerns an input;
@@ -65,8 +66,8 @@ class Error : public std::runtime_error {
     }
 
   private:
-    ErrorKind kind_;
-    Problem problem_;
+    ErrorKind kind_{};
+    Problem problem_{};
 };
 
 }  // namespace rainseries

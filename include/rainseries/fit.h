@@ -8,21 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "rainseries/observers.h"
+#include "rainseries/quality.h"
 #include "rainseries/record.h"
 #include "rainseries/station.h"
 
 namespace rainseries {
 
-// The forms of a record file.
-enum class RecordFormat {
-    automatic,  // a series file when the first line holds a tab, else CSV
-    csv,        // date,value lines (ISO dates), a header line allowed
-    series,     // the series file format: a year per line, 365 tab-separated values
-};
-
-// Reads the record at `path`. Throws Error: notFound or unreadable when it
+// Reads the record at `path` as `options` say (see RecordOptions; the
+// reader's findings are in the record's layout, recordLayoutText describes
+// them). Warnings (values that look like inches when no units were given) go
+// to `warnings` (may be null). Throws Error: notFound or unreadable when it
 // cannot be read ("<path>: cannot read: <reason>"), invalid naming the file,
-// line and reason when it does not parse.
+// line, field and what was expected when it does not parse.
+DailyRecord readRecord(const std::filesystem::path& path, const RecordOptions& options,
+                       Diagnostics* warnings = nullptr);
+// The same in `format`, with the other options at their defaults.
 DailyRecord readRecord(const std::filesystem::path& path,
                        RecordFormat format = RecordFormat::automatic);
 
@@ -32,31 +33,40 @@ struct FitOptions {
     DailyModel model = MarkovModel{};
     double threshold = 0.1;  // a day is wet when its amount is at least this, mm
     // The record's file: names the report and gives the defaults below (may be empty).
-    std::filesystem::path recordFile;
+    std::filesystem::path recordFile{};
     // The station's code (1 to 32 letters, digits, '-', '_'); empty: the record
     // file's stem when that can be a code, else "station".
-    std::string code;
-    std::string name;     // the station's name; empty: the record file's stem
+    std::string code{};
+    std::string name{};     // the station's name; empty: the record file's stem
     bool classes = true;  // a class table from the record's complete years
     // Program's own model: unconstrained maximum likelihood (else the expected
     // monthly totals are held at the observed ones), and the parameter file's
     // first line (empty: one naming the record and threshold).
     bool plainMl = false;
-    std::string title;
+    std::string title{};
+    // Fit without the months that quality control flags (checkRecord at the
+    // threshold above); the report says how many days were dropped.
+    bool dropFlagged = false;
 };
 
 struct FitResult {
-    Station station;                    // the fitted station, model and parameters held
-    std::string report;                 // the fit's report, as rainseries-fit prints it
-    std::vector<std::string> warnings;  // the fit's warnings (months pooled, say)
+    Station station{};  // the fitted station, model and parameters held
+    // The fit's report, as rainseries-fit prints it: how the record was read
+    // (for a record read from a file), its quality control (qualityText), the
+    // days dropped with dropFlagged, then the model's fit.
+    std::string report{};
+    QualityReport quality{};  // quality control of the record as given
+    long droppedDays = 0;     // observed days left out with dropFlagged
+    std::vector<std::string> warnings{};  // the fit's warnings (months pooled, say)
     // Why the station has no class table although one was asked for (the
     // record has no complete year, or years of 1000 mm or more); empty otherwise.
-    std::string noClassTable;
+    std::string noClassTable{};
 };
 
-// Fits options.model to `record`. Throws Error: invalid for a code that cannot
-// be a station's or a threshold that is not a positive number; failed (naming
-// the reason) when the record cannot be fitted (too few years or wet days).
+// Fits options.model to `record` (without the months quality control flags,
+// with dropFlagged). Throws Error: invalid for a code that cannot be a
+// station's or a threshold that is not a positive number; failed (naming the
+// reason) when the record cannot be fitted (too few years or wet days).
 FitResult fit(const DailyRecord& record, const FitOptions& options);
 
 // `years` candidate years of `station`'s model (no class table, no shuffle),
@@ -68,8 +78,8 @@ std::vector<float> sampleYears(const Station& station, long years, std::uint64_t
 // The program's own model derived from monthly normals (total and wet days per
 // month) and a class table of annual totals to aim at.
 struct TargetFitOptions {
-    std::filesystem::path normals;       // twelve lines 'month total wetDays' ('#' comments)
-    std::optional<ClassTable> table;     // the table to aim at; none: `cv` is needed
+    std::filesystem::path normals{};       // twelve lines 'month total wetDays' ('#' comments)
+    std::optional<ClassTable> table{};     // the table to aim at; none: `cv` is needed
     double cv = 0.0;                     // CV of annual totals to aim at, without a table
     double scale = 1.0;                  // the station's scale factor
     double mean = 0.0;                   // mean annual total to aim at, mm; 0: the table's or the normals'
@@ -77,12 +87,12 @@ struct TargetFitOptions {
     long years = 100000;                 // unconditioned years simulated for the report
     std::uint64_t seed = 1;              // their seed
     bool measure = true;                 // measure candidates per accepted year for the report
-    std::string title;                   // the parameter file's first line; empty: one naming the normals
+    std::string title{};                   // the parameter file's first line; empty: one naming the normals
 };
 
 struct TargetFitResult {
-    ClassicModel model;  // months held, with title and monthly totals
-    std::string report;  // as rainseries-fit target prints it
+    ClassicModel model{};  // months held, with title and monthly totals
+    std::string report{};  // as rainseries-fit target prints it
 };
 
 // Derives the program's own model from `options`. Throws Error: notFound,

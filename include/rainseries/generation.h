@@ -19,7 +19,7 @@ struct GenerateOptions {
     int years = 30;  // years in each series, at least 1
     int series = 1;  // number of series, 0 or more
     // Seed of the run's one random stream; none: a fresh one (randomSeed()).
-    std::optional<std::uint64_t> seed;
+    std::optional<std::uint64_t> seed{};
     int firstIndex = 0;  // index of the first series (the file number it would have)
     int threads = 0;     // threads of the run; 0: the cores available, at most 2
     // Hears of progress and may stop the run (may be null).
@@ -29,13 +29,13 @@ struct GenerateOptions {
 // Series in memory: series x years x 365 daily amounts (mm), each series' years
 // in the order the programs write them.
 struct Ensemble {
-    Station station;        // the station they were generated for
+    Station station{};        // the station they were generated for
     int years = 0;          // years per series
     int series = 0;         // number of series
     int firstIndex = 0;     // index of the first series
     std::uint64_t seed = 0; // the seed used: generate() with it again gives the same values
-    std::vector<float> values;
-    std::vector<SeriesSummary> summaries;  // one per series, in order
+    std::vector<float> values{};
+    std::vector<SeriesSummary> summaries{};  // one per series, in order
 
     // The years x 365 values of series `i` (0 ... series - 1).
     std::span<const float> seriesValues(int i) const {
@@ -87,14 +87,14 @@ struct RunOptions {
     std::uint64_t seed = 0;  // seed of the run's one random stream
     int firstIndex = 0;      // index of the first series file: <code>_<firstIndex>_rain.txt
     int threads = 0;         // threads; 0: the cores available, at most 2 (same files either way)
-    std::filesystem::path dir;  // folder of the series files; empty: the working folder
+    std::filesystem::path dir{};  // folder of the series files; empty: the working folder
     SeriesFormat format = SeriesFormat::tsv;
     // Warn (to the observer, before anything of the run) of parameters that
     // cannot be meant and of a model that sends many years beyond the classes.
     bool warnAboutParameters = false;
     // Recorded in a NetCDF file's attributes: the program and how it was called.
-    std::string program;
-    std::string commandLine;
+    std::string program{};
+    std::string commandLine{};
     // Told of every temporary file (may be null), so that an interrupted
     // program can remove it.
     TemporaryFileHook* temporaryFiles = nullptr;
@@ -104,10 +104,12 @@ struct RunOptions {
 // series is announced, filled, written and summarised; a parameter file that
 // cannot be opened skips its series (parametersNotFound); errors (a malformed
 // parameter file, a file not written, a series given up, the daily matrix not
-// to be had) go to observer.error. Returns the exit status: 0 when every
-// series file was written (or none was asked for), 1 otherwise. Throws Error
-// (invalid) for years below 1, a format this build cannot write or a station
-// that cannot be run (see generate()).
+// to be had) go to observer.error. No two runs write the same files at once:
+// the run registers its files in a lock file of its own in the folder while it
+// runs. Returns the exit status: 0 when every series file was written (or
+// none was asked for), 1 otherwise. Throws Error (invalid) for years below 1,
+// a format this build cannot write, or when a live run writes any of the same
+// files (naming it).
 int runSeries(const Station& station, const RunOptions& options, RunObserver& observer);
 
 }  // namespace rainseries

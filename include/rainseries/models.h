@@ -17,10 +17,10 @@ inline constexpr int kMonths = 12;
 
 // One month of the program's own model.
 struct MonthParams {
-    float pWet;      // probability that a day of the month is wet
-    float rateMean;  // mean of the normal distribution of the exponential rate, per mm
-    float rateSd;    // its standard deviation, per mm
-    float rainMax;   // upper bound of a wet day's amount before scaling, mm
+    float pWet = 0.0f;      // probability that a day of the month is wet
+    float rateMean = 0.0f;  // mean of the normal distribution of the exponential rate, per mm
+    float rateSd = 0.0f;    // its standard deviation, per mm
+    float rainMax = 0.0f;   // upper bound of a wet day's amount before scaling, mm
 };
 
 // The twelve months of the program's own model, January first.
@@ -32,13 +32,13 @@ struct ClassicModel {
     // The monthly parameters held in memory (a fit, or a file read); when
     // empty they are read from `paramsFile` for each series, as the
     // interactive program does.
-    std::optional<MonthlyParams> months;
+    std::optional<MonthlyParams> months{};
     // The parameter file: where the months come from, or where they were
     // last read from or written to; may be empty for months held.
-    std::filesystem::path paramsFile;
+    std::filesystem::path paramsFile{};
     // What a parameter file written for the model holds besides the months:
     // its first line and each month's mean total (mm).
-    std::string title;
+    std::string title{};
     std::array<double, kMonths> monthlyTotals{};
 };
 

@@ -45,7 +45,7 @@ class CollectingDiagnostics : public Diagnostics {
     // The messages of one severity, in order.
     std::vector<std::string> of(Severity severity) const;
 
-    std::vector<Message> messages;
+    std::vector<Message> messages{};
 };
 
 // What one series came to, as a run summarises it.

@@ -23,6 +23,7 @@
 #include "rainseries/generation.h"
 #include "rainseries/models.h"
 #include "rainseries/observers.h"
+#include "rainseries/quality.h"
 #include "rainseries/random.h"
 #include "rainseries/record.h"
 #include "rainseries/station.h"

@@ -17,7 +17,7 @@ namespace rainseries {
 // splitmix64: the generator that expands a seed into xoshiro256** state (and
 // a good mixing function of its own).
 struct SplitMix64 {
-    std::uint64_t x;
+    std::uint64_t x{};
     // Returns the next 64-bit output; never fails.
     std::uint64_t next() {
         std::uint64_t z = (x += 0x9e3779b97f4a7c15ULL);

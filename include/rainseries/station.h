@@ -65,13 +65,13 @@ ClassTable classTableFromText(std::string_view text);
 
 struct Station {
     int number = 0;           // catalogue menu number 1 ... 17; 0 for any other station
-    std::string code;         // names the series files (and a catalogue station's <code>.txt)
-    std::string name;         // for people: "Windhoek"
-    std::string description;  // the catalogue's note on the data: "WINDHOEK: 14 years within 1957-2005"
+    std::string code{};         // names the series files (and a catalogue station's <code>.txt)
+    std::string name{};         // for people: "Windhoek"
+    std::string description{};  // the catalogue's note on the data: "WINDHOEK: 14 years within 1957-2005"
     float scale = 1.0f;       // factor applied to every wet-day amount
-    ClassTable classes;       // target class shares; ClassTable::noCheck() for none
-    std::string source;       // free text: where the parameters come from; may be empty
-    DailyModel model;         // the daily model and its parameters
+    ClassTable classes{};       // target class shares; ClassTable::noCheck() for none
+    std::string source{};       // free text: where the parameters come from; may be empty
+    DailyModel model{};         // the daily model and its parameters
     QuotaRule quota = QuotaRule::capped;  // how the class table takes years
 
     // Catalogue station `number` (1 ... 17), its parameters read from

@@ -315,6 +315,52 @@ def test_fit_observed_rejects_bad_arguments_with_the_reason(tmp_path, kwargs, me
     assert list(tmp_path.iterdir()) == []
 
 
+def test_fit_observed_reads_records_as_users_have_them(tmp_path):
+    # Grand Junction with semicolons, decimal commas, dotted dates, a third
+    # column and -999 for a missing day: the same fit as the record itself.
+    other = tmp_path / "gj.csv"
+    out = ["Datum;Temperatur;Regen"]
+    for line in open(RECORD).read().splitlines()[1:]:
+        date, value = line.split(",")
+        year, month, day = date.split("-")
+        out.append("%s.%s.%s;1,5;%s" % (day, month, year, value.replace(".", ",") if value else "-999"))
+    other.write_text("\n".join(out) + "\n")
+    mine = rainseries.fit_observed(str(other), model="classic", code="GJ", title="GJ",
+                                   value_column="Regen")
+    theirs = rainseries.fit_observed(RECORD, model="classic", code="GJ", title="GJ")
+    for folder, station in (("a", mine), ("b", theirs)):
+        (tmp_path / folder).mkdir()
+        station.save(str(tmp_path / folder / "GJ.toml"))
+    assert (tmp_path / "a" / "GJ.txt").read_bytes() == (tmp_path / "b" / "GJ.txt").read_bytes()
+    assert mine.fit_report.startswith(
+        "read: gj.csv: semicolon-separated, header line, dates DD.MM.YYYY in column 1 'Datum', "
+        "values in column 3 'Regen' of 3 (decimal commas), mm\n")
+    with pytest.raises(ValueError, match=r"gj.csv:1: 3 columns .* none named as rainfall"):
+        rainseries.fit_observed(str(other), model="classic", code="GJ")
+    with pytest.raises(ValueError, match=r'units: "mm", "cm" or "in", not \'feet\''):
+        rainseries.fit_observed(RECORD, units="feet")
+
+
+def test_check_record_flags_dry_days_coded_missing_and_fit_drops_them(tmp_path):
+    clean = rainseries.check_record(RECORD)
+    assert clean["flags"] == [] and clean["months"] == []
+    assert clean["text"].endswith("no flags\n")
+    faulty = tmp_path / "faulty.csv"
+    out = []
+    for line in open(RECORD).read().splitlines():
+        date, value = line.split(",")
+        coded = date[:7] in ("1965-07", "1965-08", "1965-09") and value and float(value) < 0.1
+        out.append(date + "," if coded else line)
+    faulty.write_text("\n".join(out) + "\n")
+    found = rainseries.check_record(str(faulty))
+    assert found["months"] == ["1965-07", "1965-08", "1965-09"]
+    assert [f["issue"] for f in found["flags"]] == ["dry days coded missing"]
+    assert found["flags"][0]["first"] == "1965-07-01" and found["flags"][0]["chance"] < 1e-4
+    station = rainseries.fit_observed(str(faulty), model="classic", drop_flagged=True)
+    assert re.search(r"^dropped before the fit: 3 flagged months, \d+ observed days$",
+                     station.fit_report, re.M), station.fit_report[:800]
+
+
 def test_a_record_whose_name_is_no_station_code_needs_a_code(tmp_path):
     record = tmp_path / "grand junction.csv"
     shutil.copy(RECORD, record)

@@ -99,7 +99,7 @@ void addModelRows(const CheckResult& r, std::vector<CheckRow>& rows) {
     rows.push_back(modelRow("annual", "coefficient of variation", r.annualCv));
     rows.push_back(modelRow("annual", "smallest annual total", r.annualMin));
     rows.push_back(modelRow("annual", "largest annual total", r.annualMax));
-    for (std::size_t c = 0; c < 10; ++c)
+    for (std::size_t c = 0; c < kClassCount; ++c)
         rows.push_back(modelRow("annual class", "annual class " + classLabel(static_cast<int>(c)),
                                 r.classCheck[c]));
     for (std::size_t kind = 0; kind < 2; ++kind)
@@ -148,7 +148,7 @@ std::string defaultModelName(const Station& station, const CheckOptions& options
         std::string operator()(const ClassicModel& m) const {
             return m.paramsFile.empty() ? options.stationFile : m.paramsFile.string();
         }
-        std::string operator()(const MarkovModel&) const {
+        std::string operator()(const MarkovModel& /*model*/) const {
             return "the markov model of station file " + quoted(options.stationFile, 200);
         }
     };
@@ -173,9 +173,12 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
         // Only the series are needed: no parameters are read (months held).
         input.station.model = ClassicModel{MonthlyParams{}, {}, {}, {}};
     }
+    // The series files in the order of their paths, whatever the order given:
+    // what the check sums and lists does not depend on it.
     std::vector<std::string> paths;
     paths.reserve(series.files.size());
     for (const std::filesystem::path& p : series.files) paths.push_back(p.string());
+    std::sort(paths.begin(), paths.end());
     // The parameters first, then the series files, then the series in memory.
     std::string problem;
     bool missing = false;
@@ -209,7 +212,8 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
         options.observedName.empty() ? options.observedFile.string() : options.observedName;
     if (hasRecord) {
         std::optional<DailyRecord> read;
-        if (options.observed == nullptr) read = readRecord(options.observedFile, options.observedFormat);
+        if (options.observed == nullptr)
+            read = readRecord(options.observedFile, options.observedReading, options.warnings);
         const DailyRecord& record = options.observed != nullptr ? *options.observed : *read;
         std::vector<float> generated;
         std::vector<long> seriesYears;

@@ -5,10 +5,13 @@
 #include <variant>
 
 #include "api/parameters.h"
+#include "rainseries/config.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "fitting/fit_output.h"
+#if RAINSERIES_MARKOV_FIT
 #include "fitting/markov_fit.h"
+#endif
 #include "fitting/normals.h"
 #include "fitting/quota_measurement.h"
 #include "fitting/record.h"
@@ -20,7 +23,7 @@
 #include "generation/daily_model.h"
 #include "generation/markov_model.h"
 #include "generation/station_file.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "rainseries/rainseries.h"
 
 namespace rainseries {
@@ -34,18 +37,6 @@ Error unreadable(const std::filesystem::path& path, const std::string& message) 
     why.reason = message;
     return {std::filesystem::exists(path, ignored) ? ErrorKind::unreadable : ErrorKind::notFound,
             message, why};
-}
-
-std::string_view formatName(RecordFormat format) {
-    switch (format) {
-        case RecordFormat::csv:
-            return "csv";
-        case RecordFormat::series:
-            return "series";
-        case RecordFormat::automatic:
-            break;
-    }
-    return "auto";
 }
 
 // The station of a fit: code, name, source and, when asked for and one can
@@ -65,7 +56,7 @@ struct Fit {
     const DailyRecord& record;
     const FitOptions& options;
 
-    FitResult operator()(const ClassicModel&) const {
+    FitResult operator()(const ClassicModel& /*model*/) const {
         FitResult result;
         ClassicFitOptions classic;
         classic.threshold = options.threshold;
@@ -91,7 +82,8 @@ struct Fit {
         return result;
     }
 
-    FitResult operator()(const MarkovModel&) const {
+    FitResult operator()(const MarkovModel& /*model*/) const {
+#if RAINSERIES_MARKOV_FIT
         FitResult result;
         MarkovFitOptions markov;
         markov.threshold = options.threshold;
@@ -114,6 +106,14 @@ struct Fit {
         // bias, and without one every year is taken (1000 mm or more too).
         result.station.quota = QuotaRule::stratified;
         return result;
+#else
+        Problem problem;
+        problem.file = options.recordFile.string();
+        problem.reason =
+            "this build of rainseries cannot fit the markov model: it was built without "
+            "Boost.Math, NLopt and Eigen (RAINSERIES_MARKOV_FIT=OFF)";
+        throw Error(ErrorKind::invalid, problem);
+#endif
     }
 
     Error failure(const std::string& why) const {
@@ -126,37 +126,14 @@ struct Fit {
     }
 };
 
-// One sample per model.
-struct Sample {
-    float scale;
-    long years;
-    std::uint64_t seed;
-
-    template <class YearModel>
-    std::vector<float> sample(YearModel&& year) const {
-        RandomStream st;
-        st.seed(seed);
-        std::vector<float> generated(static_cast<std::size_t>(years) * kDaysPerYear);
-        for (long y = 0; y < years; ++y)
-            year(generated.data() + static_cast<std::size_t>(y) * kDaysPerYear, st);
-        return generated;
-    }
-    std::vector<float> operator()(const ClassicModel& m) const {
-        return sample([&](float* row, RandomStream& st) { generateYear(*m.months, scale, row, st); });
-    }
-    std::vector<float> operator()(const MarkovModel& m) const {
-        MarkovCarry carry;
-        return sample(
-            [&](float* row, RandomStream& st) { generateMarkovYear(m, scale, row, st, carry); });
-    }
-};
-
 }  // namespace
 
-DailyRecord readRecord(const std::filesystem::path& path, RecordFormat format) {
+DailyRecord readRecord(const std::filesystem::path& path, const RecordOptions& options,
+                       Diagnostics* warnings) {
     DailyRecord record;
     std::string problem;
-    switch (readRecordFile(path, formatName(format), record, problem)) {
+    std::vector<std::string> said;
+    switch (readRecordFile(path, options, record, problem, said)) {
         case RecordRead::ok:
             break;
         case RecordRead::notRead:
@@ -168,29 +145,58 @@ DailyRecord readRecord(const std::filesystem::path& path, RecordFormat format) {
             throw Error(ErrorKind::invalid, problem, why);
         }
     }
+    if (warnings != nullptr)
+        for (const std::string& w : said) warnings->warning(w);
     return record;
 }
 
-FitResult fit(const DailyRecord& record, const FitOptions& given) {
-    FitOptions options = given;
-    if (options.code.empty()) {
-        const std::string stem = options.recordFile.stem().string();
-        options.code = isStationCode(stem) ? stem : "station";
+DailyRecord readRecord(const std::filesystem::path& path, RecordFormat format) {
+    RecordOptions options;
+    options.format = format;
+    return readRecord(path, options);
+}
+
+FitResult fit(const DailyRecord& record, const FitOptions& options) {
+    FitOptions chosen = options;
+    if (chosen.code.empty()) {
+        const std::string stem = chosen.recordFile.stem().string();
+        chosen.code = isStationCode(stem) ? stem : "station";
     }
-    if (!isStationCode(options.code))
+    if (!isStationCode(chosen.code))
         throw Error(ErrorKind::invalid,
                     "a station's code must be 1 to 32 letters, digits, '-' or '_', not " +
-                        rainseries::quoted(options.code));
-    if (!(options.threshold > 0.0) || !std::isfinite(options.threshold))
+                        rainseries::quoted(chosen.code));
+    if (!(chosen.threshold > 0.0) || !std::isfinite(chosen.threshold))
         throw Error(ErrorKind::invalid,
                     "the wet-day threshold must be a positive number of mm, not " +
-                        formatGeneral(options.threshold, 6));
-    return std::visit(Fit{record, options}, options.model);
+                        formatGeneral(chosen.threshold, 6));
+    QualityOptions quality;
+    quality.threshold = chosen.threshold;
+    QualityReport checked = checkRecord(record, quality);
+    long dropped = 0;
+    const DailyRecord kept =
+        chosen.dropFlagged ? withoutFlaggedMonths(record, checked, &dropped) : DailyRecord{};
+    FitResult result = std::visit(Fit{chosen.dropFlagged ? kept : record, chosen}, chosen.model);
+    std::string head;
+    if (record.layout.read)
+        head += "read: " +
+                (chosen.recordFile.empty() ? std::string("the record")
+                                           : chosen.recordFile.filename().string()) +
+                ": " + recordLayoutText(record) + "\n";
+    head += qualityText(checked);
+    if (chosen.dropFlagged)
+        head += "dropped before the fit: " + std::to_string(checked.months.size()) +
+                (checked.months.size() == 1 ? " flagged month, " : " flagged months, ") +
+                std::to_string(dropped) + (dropped == 1 ? " observed day\n" : " observed days\n");
+    result.report.insert(0, head);
+    result.quality = std::move(checked);
+    result.droppedDays = dropped;
+    return result;
 }
 
 std::vector<float> sampleYears(const Station& station, long years, std::uint64_t seed) {
     const Station ready = withParametersLoaded(station);
-    return std::visit(Sample{ready.scale, years < 0 ? 0 : years, seed}, ready.model);
+    return candidateYears(ready.model, ready.scale, years, seed);
 }
 
 TargetFitResult fitTarget(const TargetFitOptions& o) {

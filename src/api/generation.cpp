@@ -1,6 +1,8 @@
 // The front door's generation: series into memory, series into files, and
 // series in memory written out.
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <memory>
 #include <new>
 #include <random>
@@ -8,6 +10,7 @@
 #include <utility>
 
 #include "api/parameters.h"
+#include "core/run_lock.h"
 #include "generation/calendar.h"
 #include "generation/daily_model.h"
 #include "generation/run.h"
@@ -81,6 +84,29 @@ class EnsembleObserver : public RunObserver {
     std::optional<Error> error_;
     bool stopped_ = false;
 };
+
+// The files a run of `format` writes in `dir`: series `first` ... of `series`.
+RunFiles runFiles(const std::filesystem::path& dir, const Station& station, SeriesFormat format,
+                  int first, int series) {
+    RunFiles files;
+    files.dir = dir;
+    files.code = station.code;
+    files.first = first;
+    files.last = first + std::max(series, 1) - 1;
+    switch (format) {
+        case SeriesFormat::tsv:
+            files.kind = "txt";
+            break;
+        case SeriesFormat::csv:
+            files.kind = "csv";
+            break;
+        case SeriesFormat::netcdf:
+            files.kind = "nc";
+            files.wholeRun = true;
+            break;
+    }
+    return files;
+}
 
 void checkCounts(int years, int series) {
     if (years < 1)
@@ -167,6 +193,8 @@ std::vector<std::filesystem::path> writeSeries(const Ensemble& ensemble, SeriesF
     options.years = ensemble.years;
     options.seed = ensemble.seed;
     options.program = "rainseries";
+    const RunLock lock(runFiles(dir, ensemble.station, format, ensemble.firstIndex, ensemble.series),
+                       nullptr);
     std::unique_ptr<SeriesWriter> writer = makeSeriesWriter(format, ensemble.station, options);
     std::vector<int> order(static_cast<std::size_t>(ensemble.years));
     for (std::size_t y = 0; y < order.size(); ++y) order[y] = static_cast<int>(y);
@@ -204,6 +232,12 @@ int runSeries(const Station& station, const RunOptions& options, RunObserver& ob
     writing.program = options.program;
     writing.commandLine = options.commandLine;
     writing.hook = options.temporaryFiles;
+    // No two runs write the same files at once.
+    std::optional<RunLock> lock;
+    if (options.series > 0)
+        lock.emplace(runFiles(options.dir, station, options.format, options.firstIndex,
+                              options.series),
+                     options.temporaryFiles);
     const std::unique_ptr<SeriesWriter> writer = makeSeriesWriter(options.format, station, writing);
     RunRequest request;
     request.station = station;

@@ -107,7 +107,7 @@ void saveParameterFile(const Station& station, const std::filesystem::path& path
         const std::filesystem::path& path;
         TemporaryFileHook* hook;
         void operator()(const ClassicModel& m) const { saveParameterFile(m, path, hook); }
-        void operator()(const MarkovModel&) const {
+        void operator()(const MarkovModel& /*model*/) const {
             throw Error(ErrorKind::invalid, "station " + station.code +
                                                 " is of the markov model, which has no parameter "
                                                 "file");

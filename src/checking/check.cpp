@@ -63,7 +63,7 @@ SeriesSums summariseSeries(const CheckInput& in, CheckResult& r) {
         const std::vector<float>& values = in.files[f];
         const long nYears = static_cast<long>(values.size() / kDaysPerYear);
         r.fileYears.push_back(nYears);
-        std::array<long, 10> certain{}, ambiguous{};
+        std::array<long, kClassCount> certain{}, ambiguous{};
         for (long y = 0; y < nYears; ++y) {
             summariseYear(values.data() + static_cast<std::size_t>(y) * kDaysPerYear, v);
             for (std::size_t q = 0; q < kQ; ++q) d.sum[q] += v.x[q];
@@ -97,13 +97,13 @@ SeriesSums summariseSeries(const CheckInput& in, CheckResult& r) {
         }
         r.years += nYears;
         if (r.hasTable) {
-            std::array<long, 10> quota{};
+            std::array<long, kClassCount> quota{};
             long quotaSum = 0;
-            for (std::size_t c = 0; c < 10; ++c) {
+            for (std::size_t c = 0; c < kClassCount; ++c) {
                 quota[c] = classQuota(r.table[c], nYears);
                 quotaSum += quota[c];
             }
-            for (std::size_t c = 0; c < 10; ++c) {
+            for (std::size_t c = 0; c < kClassCount; ++c) {
                 const long low = std::max(0L, nYears - (quotaSum - quota[c]));
                 const bool ok = certain[c] <= quota[c] && certain[c] + ambiguous[c] >= low;
                 if (f == 0 || r.classCheck[c].verdict == Verdict::ok) setBound(r.classCheck[c], ok);
@@ -410,7 +410,7 @@ void setVerdicts(CheckResult& r) {
     add(r.annualCv, "coefficient of variation");
     add(r.annualMin, "smallest annual total");
     add(r.annualMax, "largest annual total");
-    for (std::size_t c = 0; c < 10; ++c)
+    for (std::size_t c = 0; c < kClassCount; ++c)
         add(r.classCheck[c], "annual class " + classLabel(static_cast<int>(c)));
     for (std::size_t kind = 0; kind < 2; ++kind)
         for (std::size_t s = 0; s < 4; ++s) {
@@ -489,7 +489,7 @@ CheckResult runCheck(const CheckInput& in) {
     }
 
     const double n = static_cast<double>(r.years);
-    for (std::size_t c = 0; c < 10; ++c) {
+    for (std::size_t c = 0; c < kClassCount; ++c) {
         r.classShare[c] = static_cast<double>(data.classCount[c]) / n;
         r.classCheck[c].generated = r.classShare[c];
         r.classCheck[c].expected = r.hasTable ? static_cast<double>(r.table[c]) : kNaN;

@@ -49,7 +49,7 @@ struct CheckResult {
     // No class table under the stratified rule: every year is taken, 1000 mm
     // or more too, and such years are a bin of their own for the reference.
     bool takesAll = false;
-    std::array<float, 10> table{};
+    std::array<float, kClassCount> table{};
     long years = 0;
     std::vector<long> fileYears;
 
@@ -70,7 +70,7 @@ struct CheckResult {
     long referenceYears = 0;
     // Annual classes: share of years per class, all files together, and the
     // check of each class's count against its quota in every file.
-    std::array<double, 10> classShare{};
+    std::array<double, kClassCount> classShare{};
     std::array<Statistic, 10> classCheck;
     // Spells: [kind][season], kind 0 wet, 1 dry; seasons Dec-Feb, Mar-May,
     // Jun-Aug, Sep-Nov.

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "generation/calendar.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "numerics/quadrature.h"
 
 namespace rainseries {

@@ -103,15 +103,17 @@ bool compareWithObserved(const DailyRecord& record, const std::vector<float>& ge
     std::vector<std::array<double, kObsStatistics>> values(blockCount);
     std::vector<std::array<std::array<double, kSpellBins>, 2>> shares(blockCount);
     std::vector<std::vector<double>> totals(blockCount), maxima(blockCount);
-    std::vector<double> block(years * kDays);
-    // The generated years that start a series.
-    std::vector<bool> startsSeries(static_cast<std::size_t>(out.generatedYears), false);
-    long start = 0;
-    for (const long n : seriesYears) {
-        if (start >= 0 && start < out.generatedYears) startsSeries[static_cast<std::size_t>(start)] = true;
-        start += n;
+    // The generated years that begin a series.
+    std::vector<bool> startsSeries(static_cast<std::size_t>(out.generatedYears) + 1, false);
+    {
+        std::size_t at = 0;
+        for (const long n : seriesYears) {
+            if (at < startsSeries.size()) startsSeries[at] = true;
+            at += static_cast<std::size_t>(std::max(0L, n));
+        }
     }
-    std::vector<bool> blockStarts(years);
+    std::vector<double> block(years * kDays);
+    std::vector<bool> blockStarts(years, false);
     for (std::size_t b = 0; b < blockCount; ++b) {
         for (std::size_t y = 0; y < years; ++y) blockStarts[y] = startsSeries[b * years + y];
         const float* source = generated.data() + b * years * kDays;

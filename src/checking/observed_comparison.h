@@ -67,8 +67,12 @@ struct ObservedComparison {
 ObservedVerdict observedVerdict(double z);
 
 // Compares the record with `generated` (kDaysPerYear values per year, whole
-// years). The generated years are cut, in order, into blocks of
-// record.yearCount() years; a last partial block is left out (unusedYears).
+// years): the years of series one after another, `seriesYears` years each
+// (empty: one series). The generated years are cut, in order, into blocks of
+// record.yearCount() years; a last partial block is left out (unusedYears). A
+// block may hold years of two series, but nothing that relates days or years
+// (spells, persistence, lag-1 autocorrelation) runs across the end of a
+// series, so each statistic is computed within each series.
 // Every block gets the record's missing days (not-a-number at the same year and
 // day) before its statistics are computed, so gaps act on both sides alike.
 // The season is the record's wettest four months. Wet days are those at or

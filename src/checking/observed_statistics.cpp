@@ -281,7 +281,14 @@ SampleStatistics sampleStatistics(const double* values, std::size_t years, doubl
         runKind = -1;
     };
     bool previousObserved = false, previousWet = false;
+    const auto startsSeries = [&](std::size_t y) {
+        return y > 0 && y < seriesStarts.size() && seriesStarts[y];
+    };
     for (std::size_t y = 0; y < years; ++y) {
+        if (startsSeries(y)) {
+            endRun();
+            previousObserved = false;
+        }
         bool whole = true;
         double total = 0.0, largest = 0.0;
         long wetDays = 0;
@@ -366,7 +373,7 @@ SampleStatistics sampleStatistics(const double* values, std::size_t years, doubl
             if (t < 0.7 * annualMean) ++dry;
         }
         for (std::size_t y = 0; y + 1 < years; ++y)
-            if (complete[y] != 0 && complete[y + 1] != 0) {
+            if (complete[y] != 0 && complete[y + 1] != 0 && !startsSeries(y + 1)) {
                 lagged += (yearTotal[y] - annualMean) * (yearTotal[y + 1] - annualMean);
                 ++lagPairs;
             }

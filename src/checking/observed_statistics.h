@@ -76,7 +76,10 @@ struct SampleStatistics {
 // The statistics of `years` years of `values` (kDaysPerYear each, not-a-number
 // for a missing day) with wet days at or above `threshold` mm and the season of
 // the four months starting at `seasonStart` (0 January ... 11 December,
-// wrapping round the year). Definitions:
+// wrapping round the year). `seriesStarts` (may be empty; else one flag per
+// year): a year flagged begins a series of its own, so that nothing runs on
+// into it from the year before (spells, pairs of days, pairs of years), as at
+// a missing day. Definitions:
 //  - month m: mean total = sum of the observed days of m / their number x the
 //    days of m; wet days likewise from the wet days; mean wet-day amount = sum of
 //    the wet amounts / their number (rain below the threshold counts in totals);

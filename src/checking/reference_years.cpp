@@ -7,7 +7,7 @@
 #include "generation/markov_model.h"
 #include "generation/quotas.h"
 #include "generation/random.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 
 namespace rainseries {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "checking/year_statistics.h"
+#include "rainseries/station.h"
 #include "generation/markov_model.h"
 #include "generation/parameter_file.h"
 

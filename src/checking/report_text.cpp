@@ -181,7 +181,7 @@ std::string checkReportText(const CheckInput& in, const CheckResult& r) {
                             "allow for its number of years\n"
                           : "\n";
         Table t({"class", "generated", r.hasTable ? "table" : "", "verdict"});
-        for (std::size_t c = 0; c < 10; ++c)
+        for (std::size_t c = 0; c < kClassCount; ++c)
             t.row({classLabel(static_cast<int>(c)),
                    formatFixed(r.classShare[c], 4), r.hasTable ? formatFixed(r.table[c], 2) : "",
                    verdictText(r.classCheck[c])});

@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 namespace rainseries {
 
@@ -53,12 +55,60 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path& target) {
     const auto now = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
     std::string suffix(1, '.');
-    suffix.append(std::to_string((now + counter.fetch_add(1, std::memory_order_relaxed)) %
-                                 1000000007ULL))
+    suffix.append(std::to_string(::getpid()))
+        .append(".")
+        .append(std::to_string((now + counter.fetch_add(1, std::memory_order_relaxed)) %
+                               1000000007ULL))
         .append(".tmp");
     std::filesystem::path name = target;
     name += suffix;
     return name;
+}
+
+bool processAlive(long pid) {
+    if (pid <= 0) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+long temporaryOwner(std::string_view name, std::string_view base) {
+    // <base>.<pid>.<number>.tmp
+    constexpr std::string_view kTail = ".tmp";
+    if (name.size() <= base.size() + kTail.size() + 4 || !name.starts_with(base) ||
+        name[base.size()] != '.' || !name.ends_with(kTail))
+        return 0;
+    const std::string_view middle =
+        name.substr(base.size() + 1, name.size() - base.size() - 1 - kTail.size());
+    const std::size_t dot = middle.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == middle.size()) return 0;
+    const std::string_view pid = middle.substr(0, dot);
+    const std::string_view number = middle.substr(dot + 1);
+    if (pid.find_first_not_of("0123456789") != std::string_view::npos || pid.size() > 9 ||
+        number.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    return std::stol(std::string(pid));
+}
+
+int removeStaleTemporaries(const std::filesystem::path& dir,
+                           const std::function<bool(std::string_view base)>& ours) {
+    std::error_code ec;
+    const std::filesystem::path folder = dir.empty() ? std::filesystem::path(".") : dir;
+    std::filesystem::directory_iterator entries(folder, ec);
+    if (ec) return 0;
+    int removed = 0;
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".tmp")) continue;
+        // The base is the name up to the pid: two dots before the end.
+        const std::size_t last = name.rfind('.', name.size() - 5);
+        if (last == std::string::npos || last == 0) continue;
+        const std::size_t pidDot = name.rfind('.', last - 1);
+        if (pidDot == std::string::npos || pidDot == 0) continue;
+        const std::string_view base = std::string_view(name).substr(0, pidDot);
+        const long owner = temporaryOwner(name, base);
+        if (owner == 0 || processAlive(owner) || !ours(base)) continue;
+        if (std::filesystem::remove(entry.path(), ec)) ++removed;
+    }
+    return removed;
 }
 
 bool AtomicFile::open(const std::filesystem::path& target, std::string& reason) {
@@ -145,6 +195,8 @@ bool AtomicFile::commit(std::string& reason) {
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view text,
                          std::string& reason, TemporaryFileHook* hook) {
+    const std::string name = path.filename().string();
+    removeStaleTemporaries(path.parent_path(), [&name](std::string_view base) { return base == name; });
     AtomicFile out(hook);
     if (!out.open(path, reason)) return false;
     out.write(text.data(), text.size());

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,11 +23,27 @@ bool readWholeFile(const std::filesystem::path& path, std::string& text, std::st
 bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line);
 
 // A temporary name beside `target` for the file that will replace it: target +
-// ".<number>.tmp", the number differing from call to call (in every thread).
-// Never fails; a file of that name may exist, so create it exclusively and try
-// again with a new name (at most kTemporaryNameAttempts times) if it does.
+// ".<pid>.<number>.tmp", the number differing from call to call (in every
+// thread). Never fails; a file of that name may exist, so create it
+// exclusively and try again with a new name (at most kTemporaryNameAttempts
+// times) if it does.
 std::filesystem::path temporaryNameFor(const std::filesystem::path& target);
 constexpr int kTemporaryNameAttempts = 100;
+
+// Whether process `pid` is alive (or alive but not ours to signal). Never fails.
+bool processAlive(long pid);
+
+// The process that made the temporary file `name` for the file named `base`
+// (<base>.<pid>.<number>.tmp, as temporaryNameFor names it), or 0 when `name`
+// is not such a name. Never fails.
+long temporaryOwner(std::string_view name, std::string_view base);
+
+// Removes from folder `dir` (the working folder when empty) the temporary
+// files of processes that have ended, left by a run killed before it could
+// remove them, for targets whose file name `ours` accepts. Returns how many
+// it removed; a folder that cannot be read removes none.
+int removeStaleTemporaries(const std::filesystem::path& dir,
+                           const std::function<bool(std::string_view base)>& ours);
 
 // An output file written under a temporary name in the target's folder and
 // renamed over the target only when every write succeeded, so a failed or
@@ -64,7 +81,8 @@ class AtomicFile {
 
 // Writes `text` to `path` through an AtomicFile (whose temporary file `hook`,
 // when not null, is told of). Returns false with the system's reason when it
-// cannot be written; no partial file is left.
+// cannot be written; no partial file is left. Temporary files of `path` that
+// ended processes left behind are removed first.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view text,
                          std::string& reason, TemporaryFileHook* hook = nullptr);
 

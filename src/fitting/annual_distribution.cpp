@@ -45,7 +45,7 @@ ClassShares annualDistribution(const MonthlyParams& params, double scale, double
     std::vector<double> daily[12];
     double mu = 0.0, var = 0.0, widest = 0.0;
     for (int m = 0; m < 12; ++m) {
-        daily[m] = dailyDistribution(params[m], scale, step);
+        daily[m] = dailyDistribution(params[static_cast<std::size_t>(m)], scale, step);
         double m1 = 0.0, m2 = 0.0;
         for (std::size_t j = 0; j < daily[m].size(); ++j) {
             const double y = static_cast<double>(j) * step;

@@ -256,7 +256,7 @@ std::string markovFitReport(const MarkovFit& fit) {
     out << "  mean mm  largest mm  amounts\n";
     for (int m = 0; m < 12; ++m) {
         const MarkovMonthFit& f = fit.months[m];
-        const MarkovMonth& x = p.months[m];
+        const MarkovMonth& x = p.months[static_cast<std::size_t>(m)];
         out << std::string(kMonthNames[m]).substr(0, 3) << "  " << f.wetDays << "  "
             << num(x.pWetDry) << "  " << num(x.pWetWet);
         if (p.order == 2)

@@ -52,7 +52,7 @@ bool monthParamsFor(const DeriveTarget& target, double level, double spread, dou
     for (int m = 0; m < 12; ++m) {
         const MonthNormal& n = target.normals[m];
         if (!(n.total > 0.0) || !(n.wetDays > 0.0)) {
-            params[m] = {0.0f, 1.0f, 0.0f, 0.0f};
+            params[static_cast<std::size_t>(m)] = {0.0f, 1.0f, 0.0f, 0.0f};
             continue;
         }
         const double wetDays = wetFactor * n.wetDays;
@@ -68,7 +68,7 @@ bool monthParamsFor(const DeriveTarget& target, double level, double spread, dou
         }
         const double pWet = wetDays / kMonthLength[m] / exceedance(t, mean, spread * mean);
         if (!(pWet <= 1.0)) return false;
-        params[m] = {static_cast<float>(pWet), static_cast<float>(mean),
+        params[static_cast<std::size_t>(m)] = {static_cast<float>(pWet), static_cast<float>(mean),
                      static_cast<float>(spread * mean), static_cast<float>(rainMax)};
     }
     return true;

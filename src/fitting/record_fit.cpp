@@ -10,7 +10,7 @@
 #include <limits>
 #include <utility>
 
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/quotas.h"
 #include "numerics/nelder_mead.h"
 #include "numerics/root_finding.h"
@@ -405,9 +405,9 @@ bool formatParamFile(const std::string& header, const std::array<double, kMonths
     text = header + "\n";
     for (int m = 0; m < 12; ++m) {
         text += std::to_string(m + 1) + ' ';
-        text += formatFixed(monthlyTotals[m], 1);
-        for (const float v :
-             {params[m].pWet, params[m].rateMean, params[m].rateSd, params[m].rainMax}) {
+        text += formatFixed(monthlyTotals[static_cast<std::size_t>(m)], 1);
+        const MonthParams& month = params[static_cast<std::size_t>(m)];
+        for (const float v : {month.pWet, month.rateMean, month.rateSd, month.rainMax}) {
             text += ' ' + shortest(v);
         }
         text += '\n';

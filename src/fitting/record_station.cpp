@@ -17,7 +17,7 @@ ClassTable recordClassTable(const AnnualStats& annual, std::string& why) {
         return ClassTable::noCheck();
     }
     ClassTable table;
-    for (std::size_t c = 0; c < 10; ++c)
+    for (std::size_t c = 0; c < kClassCount; ++c)
         table.shares[c] = static_cast<float>(static_cast<double>(annual.classCounts[c]) /
                                              static_cast<double>(annual.completeYears));
     return table;

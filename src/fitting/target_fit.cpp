@@ -33,7 +33,7 @@ double targetObjective(const DeriveTarget& target, const ClassShares& shares, do
         return std::isfinite(r) ? r * r : kInf;
     }
     double divergence = 0.0, worst = 0.0;
-    for (int c = 0; c < 10; ++c) {
+    for (int c = 0; c < kClassCount; ++c) {
         const double t = target.table.shares[static_cast<std::size_t>(c)];
         if (!(t > 0.0)) continue;
         const double p = std::max(shares[static_cast<std::size_t>(c)], 1e-300);
@@ -84,7 +84,7 @@ bool deriveParams(const DeriveTarget& target, DeriveResult& result, std::string&
     result.level = wanted / normalsSum;
     for (int m = 0; m < 12; ++m) {
         const MonthNormal& n = target.normals[m];
-        result.monthlyTotals[m] = result.level * n.total;
+        result.monthlyTotals[static_cast<std::size_t>(m)] = result.level * n.total;
         if (n.wetDays > 0.0 && !(result.level * n.total / n.wetDays > target.threshold)) {
             problem = std::string(kMonthNames[m]) + ": mean amount per wet day (" +
                       std::to_string(result.level * n.total / n.wetDays) +

@@ -58,8 +58,8 @@ std::string deriveReport(const DeriveTarget& target, const DeriveResult& result,
     for (int m = 0; m < 12; ++m) {
         std::string line = kMonthNames[m];
         line.resize(9, ' ');
-        const MonthParams& p = result.params[m];
-        line += padLeft(formatFixed(result.monthlyTotals[m], 1), 10) +
+        const MonthParams& p = result.params[static_cast<std::size_t>(m)];
+        line += padLeft(formatFixed(result.monthlyTotals[static_cast<std::size_t>(m)], 1), 10) +
                 padLeft(formatFixed(result.wetFactor * target.normals[m].wetDays, 1), 10) +
                 padLeft(formatFixed(static_cast<double>(p.pWet), 4), 9) +
                 padLeft(formatFixed(static_cast<double>(p.rateMean), 4), 10) +

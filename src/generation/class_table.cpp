@@ -17,7 +17,7 @@ bool ClassTable::checksNothing() const {
 
 double ClassTable::mean() const {
     double sum = 0.0, weight = 0.0;
-    for (int c = 0; c < 10; ++c) {
+    for (int c = 0; c < kClassCount; ++c) {
         const auto share = static_cast<double>(shares[static_cast<std::size_t>(c)]);
         sum += (100.0 * c + 50.0) * share;
         weight += share;
@@ -44,7 +44,7 @@ bool parseClassTable(std::string_view text, ClassTable& table, std::string& prob
         return false;
     }
     ClassTable parsed;
-    for (std::size_t c = 0; c < 10; ++c) {
+    for (std::size_t c = 0; c < kClassCount; ++c) {
         std::string_view part = parts[c];
         while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
         while (!part.empty() && part.back() == ' ') part.remove_suffix(1);

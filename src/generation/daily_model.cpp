@@ -2,14 +2,47 @@
 
 #include <variant>
 
+#include "generation/calendar.h"
+#include "generation/classic_model.h"
+#include "generation/markov_model.h"
 #include "generation/parameter_checks.h"
 
 namespace rainseries {
 
+namespace {
+
+// Candidate years of each model, one after another from one stream.
+struct Sample {
+    float scale;
+    std::size_t years;
+    std::uint64_t seed;
+
+    template <class YearModel>
+    std::vector<float> sample(YearModel&& year) const {
+        RandomStream st(seed);
+        std::vector<float> generated(years * kDaysPerYear);
+        for (std::size_t y = 0; y < years; ++y) year(generated.data() + y * kDaysPerYear, st);
+        return generated;
+    }
+    std::vector<float> operator()(const ClassicModel& m) const {
+        return sample([&](float* row, RandomStream& st) {
+            generateYear(*m.months, scale, row, st);
+        });
+    }
+    std::vector<float> operator()(const MarkovModel& m) const {
+        MarkovCarry carry;
+        return sample([&](float* row, RandomStream& st) {
+            generateMarkovYear(m, scale, row, st, carry);
+        });
+    }
+};
+
+}  // namespace
+
 const char* modelName(const DailyModel& model) {
     struct Name {
-        const char* operator()(const ClassicModel&) const { return "classic"; }
-        const char* operator()(const MarkovModel&) const { return "markov"; }
+        const char* operator()(const ClassicModel& /*model*/) const { return "classic"; }
+        const char* operator()(const MarkovModel& /*model*/) const { return "markov"; }
     };
     return std::visit(Name{}, model);
 }
@@ -24,7 +57,7 @@ ParamStatus loadParameters(DailyModel& model, std::string& problem) {
             if (status == ParamStatus::ok) m.months = months;
             return status;
         }
-        ParamStatus operator()(MarkovModel&) const { return ParamStatus::ok; }
+        ParamStatus operator()(MarkovModel& /*model*/) const { return ParamStatus::ok; }
     };
     return std::visit(Load{problem}, model);
 }
@@ -37,7 +70,7 @@ std::filesystem::path parameterFileToRead(const DailyModel& model) {
 bool holdsParameters(const DailyModel& model) {
     struct Holds {
         bool operator()(const ClassicModel& m) const { return m.months.has_value(); }
-        bool operator()(const MarkovModel&) const { return true; }
+        bool operator()(const MarkovModel& /*model*/) const { return true; }
     };
     return std::visit(Holds{}, model);
 }
@@ -49,7 +82,7 @@ std::filesystem::path parameterFile(const DailyModel& model) {
 
 bool keepsYearOrder(const DailyModel& model) {
     struct Keeps {
-        bool operator()(const ClassicModel&) const { return false; }
+        bool operator()(const ClassicModel& /*model*/) const { return false; }
         bool operator()(const MarkovModel& m) const { return m.yearCv > 0.0 && m.yearRho > 0.0; }
     };
     return std::visit(Keeps{}, model);
@@ -70,6 +103,11 @@ std::string whyNotRunnable(const Station& station) {
     return {};
 }
 
+std::vector<float> candidateYears(const DailyModel& model, float scale, long years,
+                                  std::uint64_t seed) {
+    return std::visit(Sample{scale, static_cast<std::size_t>(years < 0 ? 0 : years), seed}, model);
+}
+
 void warnAboutParameters(const Station& station, const std::filesystem::path& fileName,
                          Diagnostics& warnings) {
     struct Warn {
@@ -87,7 +125,7 @@ void warnAboutParameters(const Station& station, const std::filesystem::path& fi
             warnImplausibleParams(months, fileName, warnings);
             warnYearsBeyondClasses(months, station.scale, station.code, fileName, warnings);
         }
-        void operator()(const MarkovModel&) const {}
+        void operator()(const MarkovModel& /*model*/) const {}
     };
     std::visit(Warn{station, fileName, warnings}, station.model);
 }

@@ -3,8 +3,10 @@
 // dispatch on the model's type.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "generation/parameter_file.h"
@@ -33,6 +35,11 @@ bool keepsYearOrder(const DailyModel& model);
 // (which rejects years of 1000 mm or more), whose accept loop would reject
 // years and so break that order. Never fails.
 std::string whyNotRunnable(const Station& station);
+// `years` candidate years of `model` (parameters ready: loadParameters) with
+// the station's `scale`, simulated from a stream of their own seeded with
+// `seed` (no class table, no shuffle): years x 365 values. Never fails.
+std::vector<float> candidateYears(const DailyModel& model, float scale, long years,
+                                  std::uint64_t seed);
 
 // Warns on `warnings` of a classic model's parameters that cannot be meant
 // and of a model that sends more than 1% of its years beyond the classes

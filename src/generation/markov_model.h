@@ -50,7 +50,7 @@
 
 #include "generation/calendar.h"
 #include "generation/random.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "rainseries/models.h"
 
 namespace rainseries {
@@ -182,10 +182,10 @@ float generateMarkovYear(const MarkovModel& p, float scale, float* row, Stream& 
     std::uint32_t afterWet[12];
     double wetAfterDry[12];
     for (int m = 0; m < 12; ++m) {
-        wetAfterDry[m] =
-            std::fmin(1.0, factor * monthFactor[m] * static_cast<double>(p.months[m].pWetDry));
+        const MarkovMonth& month = p.months[static_cast<std::size_t>(m)];
+        wetAfterDry[m] = std::fmin(1.0, factor * monthFactor[m] * static_cast<double>(month.pWetDry));
         afterDry[m] = wetThreshold(static_cast<float>(wetAfterDry[m]));
-        afterWet[m] = wetThreshold(p.months[m].pWetWet);
+        afterWet[m] = wetThreshold(month.pWetWet);
     }
     const double firstWet = stationaryWet(wetAfterDry[0], static_cast<double>(p.months[0].pWetWet));
     float total = 0.0f;
@@ -247,7 +247,7 @@ float generateMarkovYear(const MarkovModel& p, float scale, float* row, Stream& 
     }
     int k = 1;
     for (int m = 0; m < 12; ++m) {
-        const MarkovMonth& month = p.months[m];
+        const MarkovMonth& month = p.months[static_cast<std::size_t>(m)];
         const std::uint32_t thresholds[2] = {afterDry[m], afterWet[m]};
         for (const int end = monthStart(m) + kMonthLength[m]; k < end; ++k) {
             if (st.next15() >= thresholds[wet]) {

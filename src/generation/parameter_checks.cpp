@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "generation/random.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 
 namespace rainseries {
 
@@ -18,7 +18,7 @@ int warnImplausibleParams(const MonthlyParams& months, const std::filesystem::pa
         ++count;
     };
     for (int m = 0; m < 12; ++m) {
-        const MonthParams& p = months[m];
+        const MonthParams& p = months[static_cast<std::size_t>(m)];
         if (!(p.pWet >= 0.0f && p.pWet <= 1.0f))
             warn(m, "pWet", p.pWet, "a probability lies from 0 to 1");
         if (!(p.rainMax > 0.0f))

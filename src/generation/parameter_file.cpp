@@ -118,7 +118,7 @@ bool parseMonthParams(std::string_view text, MonthlyParams& months, std::string&
             }
             return false;
         }
-        MonthParams& m = months[k / 6];
+        MonthParams& m = months[static_cast<std::size_t>(k / 6)];
         switch (k % 6) {
             case 2:
                 m.pWet = v;

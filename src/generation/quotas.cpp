@@ -27,14 +27,14 @@ float classCutoff(int highestOpen) {
     return t;
 }
 
-std::array<int, 10> stratifiedCounts(const ClassTable& table, int years, double u) {
-    std::array<int, 10> counts{};
+std::array<int, kClassCount> stratifiedCounts(const ClassTable& table, int years, double u) {
+    std::array<int, kClassCount> counts{};
     const double sum = table.sum();
     if (table.checksNothing() || !(sum > 0.0)) {
         counts.fill(years);
         return counts;
     }
-    std::array<double, 10> fraction{};
+    std::array<double, kClassCount> fraction{};
     int given = 0;
     for (std::size_t c = 0; c < 10; ++c) {
         const double x = static_cast<double>(table.shares[c]) / sum * years;
@@ -47,7 +47,7 @@ std::array<int, 10> stratifiedCounts(const ClassTable& table, int years, double 
     // laid end to end, whose sum is the years left over; a part is shorter
     // than 1, so it holds one point at most.
     const int left = years - given;
-    std::array<bool, 10> more{};
+    std::array<bool, kClassCount> more{};
     double end = 0.0;
     int point = 0;
     for (std::size_t c = 0; c < 10 && point < left; ++c) {
@@ -77,7 +77,7 @@ int QuotaCounter::highestOpenClass() const {
 
 std::string QuotaCounter::openClassesText() const {
     std::string list;
-    for (int c = 0; c < 10; ++c) {
+    for (int c = 0; c < kClassCount; ++c) {
         if (hasRoom(c)) {
             if (!list.empty()) list += ", ";
             list += classLabel(c);

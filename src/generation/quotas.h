@@ -47,7 +47,7 @@ float classCutoff(int highestOpen);
 // expected count is its share times the years, and the counts sum to `years`.
 // With a table that checks nothing, or shares that sum to 0, every count is
 // `years`. Never fails.
-std::array<int, 10> stratifiedCounts(const ClassTable& table, int years, double u);
+std::array<int, kClassCount> stratifiedCounts(const ClassTable& table, int years, double u);
 
 // The stratified rule draws its offsets from a stream of its own, seeded with
 // the run's seed plus this, so that the year stream stays as it is.
@@ -115,7 +115,7 @@ class QuotaCounter {
     // Whether every year is taken (the stratified rule without a class table).
     bool takesAll() const { return takesAll_; }
 
-    const std::array<int, 10>& counts() const { return counts_; }
+    const std::array<int, kClassCount>& counts() const { return counts_; }
     const ClassTable& table() const { return table_; }
     int years() const { return years_; }
 
@@ -124,8 +124,8 @@ class QuotaCounter {
     int years_;
     bool stratified_;
     bool takesAll_;
-    std::array<int, 10> counts_{};
-    std::array<int, 10> limits_{};  // the stratified rule's counts
+    std::array<int, kClassCount> counts_{};
+    std::array<int, kClassCount> limits_{};  // the stratified rule's counts
 };
 
 }  // namespace rainseries

@@ -12,6 +12,7 @@
 #include "core/machine.h"
 #include "core/text.h"
 #include "generation/ahead_formatter.h"
+#include "generation/certain_stalls.h"
 #include "generation/daily_model.h"
 #include "generation/parameter_file.h"
 #include "generation/series_file.h"
@@ -95,8 +96,8 @@ class Run {
     int run() {
         startPrelude();
         for (int i = 0; i < request_.series; ++i) {
-            if (observer_.stopRequested() ||
-                !runOne(request_.firstIndex + i, i + 1 == request_.series)) {
+            if (stop_ || observer_.stopRequested() ||
+                !runOne(request_.firstIndex + i, i + 1 == request_.series) || stop_) {
                 finishPending();
                 return 1;
             }
@@ -134,6 +135,23 @@ class Run {
             announce(index, path);
             announced = true;
         }
+        // A series that can never be filled is given up before its first
+        // candidate year, with the reason.
+        if (!checkedReach_) {
+            checkedReach_ = true;
+            const std::string never = certainStall(station, model, request_.years);
+            if (!never.empty()) {
+                finishPending();
+                if (!announced) announce(index, path);
+                const std::string reason = "station " + station.code + ": series " +
+                                           std::to_string(index) +
+                                           " given up before its first candidate year: " + never;
+                Problem why;
+                why.reason = reason;
+                observer_.error(Error(ErrorKind::stalled, reason + "; no series file written", why));
+                return false;
+            }
+        }
         // The stratified rule draws the counts of each series from its own stream.
         if (quotas_.stratified())
             quotas_.reset(uniform30(quotaStream_));
@@ -159,7 +177,7 @@ class Run {
             ahead->finishWithin(static_cast<std::size_t>(request_.years) / kAheadCatchUpShare);
         observer_.seriesDone(index, fill.accepted, fill.candidates);
         finishPending();
-        if (fill.stopped) return false;
+        if (fill.stopped || stop_) return false;
         if (!announced) announce(index, path);
         if (fill.stalled) {
             const std::string reason = stallReason(station, index, fill.candidates,
@@ -262,6 +280,7 @@ class Run {
                                       r.reason,
                                   why));
             status_ = 1;
+            stop_ = writer_.stopsAfterFailure();
         }
         series.summary.written = r.written;
         observer_.seriesSummarised(series.summary);
@@ -279,6 +298,8 @@ class Run {
     std::optional<PendingSeries> pending_;
     std::future<std::vector<CollectingDiagnostics::Message>> prelude_;  // valid: running
     int status_ = 0;
+    bool stop_ = false;          // a failed write leaves nothing for the series after it
+    bool checkedReach_ = false;  // whether the series can ever be filled was looked at
 };
 
 // Whether a second daily matrix may be had: within the stated share of

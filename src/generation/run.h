@@ -50,6 +50,9 @@ class SeriesWriter {
         static_cast<void>(lines);
         return false;
     }
+    // Whether a series not written leaves nothing for the series after it
+    // (one file for a whole run): the run then stops at its first failure.
+    virtual bool stopsAfterFailure() const { return false; }
 };
 
 // The series file writer: <code>_<index>_rain.txt in `dir` (the working folder

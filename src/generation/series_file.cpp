@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "core/files.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "core/text.h"
 #include "generation/parameter_file.h"
 

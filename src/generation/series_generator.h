@@ -12,7 +12,7 @@
 #include "generation/quotas.h"
 #include "generation/random.h"
 #include "generation/markov_model.h"
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "rainseries/observers.h"
 
 namespace rainseries {

@@ -266,7 +266,7 @@ class Reader {
         }
         if (table.contains("limit")) monthly(table, "limit", 0.0, inf, limit);
         for (int m = 0; m < 12; ++m) {
-            MarkovMonth& x = p.months[m];
+            MarkovMonth& x = p.months[static_cast<std::size_t>(m)];
             x.pWetDry = static_cast<float>(pd[m]);
             x.pWetWet = static_cast<float>(pw[m]);
             x.pWetDryDry = static_cast<float>(dd[m]);
@@ -328,7 +328,7 @@ class Reader {
                  "must be a list of ten shares, one per 100-mm class, not " +
                      std::to_string(list->size()));
         ClassTable classes;
-        for (std::size_t c = 0; c < 10; ++c) {
+        for (std::size_t c = 0; c < kClassCount; ++c) {
             const toml::node& item = (*list)[c];
             const std::string what = "share " + std::to_string(c + 1) + " (" +
                                      classLabel(static_cast<int>(c)) +
@@ -354,8 +354,9 @@ class Reader {
 
 }  // namespace
 
-StationFileError::StationFileError(const std::filesystem::path& file, int line, std::string key,
-                                   std::string reason, ErrorKind kind)
+StationFileError::StationFileError(const std::filesystem::path& file, int line,
+                                   const std::string& key, const std::string& reason,
+                                   ErrorKind kind)
     : Error(kind, errorMessage(file, line, key, reason),
             Problem{file.string(), line, 0, key, reason}),
       file_(file) {}

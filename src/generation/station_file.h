@@ -46,6 +46,7 @@
 #include "core/problem.h"
 #include "generation/markov_model.h"
 #include "generation/stations.h"
+#include "rainseries/rainseries.h"
 
 namespace rainseries {
 
@@ -71,8 +72,8 @@ struct StationFile {
 // be read.
 class StationFileError : public Error {
   public:
-    StationFileError(const std::filesystem::path& file, int line, std::string key,
-                     std::string reason, ErrorKind kind = ErrorKind::invalid);
+    StationFileError(const std::filesystem::path& file, int line, const std::string& key,
+                     const std::string& reason, ErrorKind kind = ErrorKind::invalid);
     const std::filesystem::path& file() const { return file_; }
     int line() const { return static_cast<int>(problem().line); }
     const std::string& key() const { return problem().key; }
@@ -108,8 +109,6 @@ std::string stationFileText(const Station& station, std::string_view paramsName)
 // Never fails.
 std::string stationFileText(const Station& station, const MarkovModel& params);
 
-// The text of `station`'s station file: of the markov model as above; of the
-// classic model naming its parameter file as the model holds it. Never fails.
-std::string stationFileText(const Station& station);
+// stationFileText(const Station&), of either model: rainseries/rainseries.h.
 
 }  // namespace rainseries

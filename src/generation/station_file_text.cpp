@@ -55,7 +55,7 @@ std::string stationHead(const Station& station) {
                 "shares, one per 100-mm class)\n";
     } else {
         text += "classes = [";
-        for (std::size_t c = 0; c < 10; ++c) {
+        for (std::size_t c = 0; c < kClassCount; ++c) {
             if (c > 0) text += ", ";
             text += shortest(station.classes.shares[c]);
         }
@@ -106,7 +106,7 @@ std::string stationFileText(const Station& station, const MarkovModel& params) {
         text += " = [";
         for (int m = 0; m < 12; ++m) {
             if (m > 0) text += ", ";
-            text += field(params.months[m]);
+            text += field(params.months[static_cast<std::size_t>(m)]);
         }
         text += "]\n";
     };

@@ -1,6 +1,8 @@
 #include "output/csv_series_writer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <cstddef>
 
 #include "core/files.h"
@@ -27,12 +29,21 @@ std::string csvFileName(std::string_view code, int index) {
     return name;
 }
 
-std::string csvSeriesText(const float* rows, const std::vector<int>& order) {
-    std::string text = "year,month,day,day_of_year,rain_mm\n";
+namespace {
+
+constexpr std::string_view kHeader = "year,month,day,day_of_year,rain_mm\n";
+
+// Years formatted at a time: a file is written in pieces of this many years,
+// so that a long series takes little memory beside its matrix.
+constexpr std::size_t kYearsPerPiece = 256;
+
+// Appends the lines of years `first` ... `last` - 1 of the written order.
+void appendYears(std::string& text, const float* rows, const std::vector<int>& order,
+                 std::size_t first, std::size_t last) {
     // A line is at most "<year>,12,31,365," and a value: reserve about 24 bytes a day.
-    text.reserve(text.size() + order.size() * kDaysPerYear * 24);
+    text.reserve(text.size() + (last - first) * kDaysPerYear * 24);
     char value[kValueRoom];
-    for (std::size_t p = 0; p < order.size(); ++p) {
+    for (std::size_t p = first; p < last; ++p) {
         const float* row = rows + static_cast<std::size_t>(order[p]) * kDaysPerYear;
         for (int d = 0; d < kDaysPerYear; ++d) {
             const int m = kMonthOfDay[static_cast<std::size_t>(d)];
@@ -48,6 +59,13 @@ std::string csvSeriesText(const float* rows, const std::vector<int>& order) {
             text += '\n';
         }
     }
+}
+
+}  // namespace
+
+std::string csvSeriesText(const float* rows, const std::vector<int>& order) {
+    std::string text(kHeader);
+    appendYears(text, rows, order, 0, order.size());
     return text;
 }
 
@@ -58,7 +76,15 @@ std::filesystem::path CsvSeriesWriter::target(const Station& station, int index)
 
 bool CsvSeriesWriter::write(const Station& station, int index, const float* rows,
                             const std::vector<int>& order, std::string& reason) {
-    return writeFileAtomically(target(station, index), csvSeriesText(rows, order), reason, hook_);
+    AtomicFile file(hook_);
+    if (!file.open(target(station, index), reason)) return false;
+    std::string text(kHeader);
+    for (std::size_t first = 0; first < order.size(); first += kYearsPerPiece) {
+        appendYears(text, rows, order, first, std::min(order.size(), first + kYearsPerPiece));
+        if (!file.write(text.data(), text.size())) break;
+        text.clear();
+    }
+    return file.commit(reason);
 }
 
 }  // namespace rainseries

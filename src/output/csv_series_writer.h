@@ -23,7 +23,8 @@ std::string csvFileName(std::string_view code, int index);
 std::string csvSeriesText(const float* rows, const std::vector<int>& order);
 
 // Writes <code>_<index>_rain.csv files into `dir` (the working folder when
-// empty), each whole or not at all (AtomicFile).
+// empty), each whole or not at all (AtomicFile), formatted a few hundred years
+// at a time so that a long series needs little memory beside its matrix.
 class CsvSeriesWriter : public SeriesWriter {
   public:
     // `hook` (may be null) hears of each temporary file.

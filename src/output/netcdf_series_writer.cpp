@@ -1,9 +1,11 @@
 #include "output/netcdf_series_writer.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netcdf.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -21,10 +23,24 @@ namespace rainseries {
 
 namespace {
 
-// Turns a NetCDF status into a reason; true when it is NC_NOERR.
+// Years written at a time, and the years of a chunk of pr: a long series is
+// written in slabs, so that it takes little memory beside its matrix.
+constexpr std::size_t kYearsPerSlab = 1000;
+
+// The system's reasons that the NetCDF library reports as its own errors
+// (an HDF error on a full disk, say).
+bool systemReason(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO ||
+           error == EROFS;
+}
+
+// Turns a NetCDF status into a reason, the system's when it has one; true
+// when it is NC_NOERR. Callers clear errno before the calls they check.
 bool ok(int status, const char* what, std::string& reason) {
     if (status == NC_NOERR) return true;
-    reason = std::string(what) + ": " + nc_strerror(status);
+    const int error = errno;
+    reason = std::string(what) + ": " +
+             (systemReason(error) ? std::strerror(error) : nc_strerror(status));
     return false;
 }
 
@@ -164,6 +180,22 @@ bool putModelAttributes(int ncid, const DailyModel& model, std::string& reason) 
     return std::visit(ModelAttributes{ncid, reason}, model);
 }
 
+// A file that could not be written whole (a full disk) cannot be closed
+// either, and the HDF5 library under NetCDF keeps it open; its own cleanup at
+// the program's end then fails on it (a crash, seen with HDF5 1.10). That
+// cleanup does nothing a process's end does not, so it is turned off before
+// the library first starts. The function is looked up at run time: HDF5 comes
+// with the NetCDF library and is not linked itself.
+void keepHdf5FromCleaningUpAtExit() {
+    using DontAtExit = int (*)();
+    static const bool done = [] {
+        if (void* f = ::dlsym(RTLD_DEFAULT, "H5dont_atexit"))
+            reinterpret_cast<DontAtExit>(f)();  // NOLINT: a C function of HDF5's
+        return true;
+    }();
+    static_cast<void>(done);
+}
+
 // The station's and the run's global attributes.
 bool putGlobalAttributes(int ncid, const Station& station, const NetcdfRunInfo& info,
                          std::string& reason) {
@@ -267,6 +299,7 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
         temporary_.clear();
         return false;
     }
+    keepHdf5FromCleaningUpAtExit();
     if (!ok(nc_create(temporary_.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_), "creating the file",
             reason)) {
         ncid_ = -1;
@@ -301,7 +334,7 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
         return false;
 
     const int prDims[2] = {realizationDim, timeDim};
-    const std::size_t chunk[2] = {1, days};
+    const std::size_t chunk[2] = {1, std::min(days, kYearsPerSlab * kDaysPerYear)};
     if (!ok(nc_def_var(ncid_, "pr", NC_FLOAT, 2, prDims, &prVar_), "pr", reason) ||
         !ok(nc_def_var_chunking(ncid_, prVar_, NC_CHUNKED, chunk), "pr chunking", reason) ||
         !ok(nc_def_var_deflate(ncid_, prVar_, 1, 1, 4), "pr deflate", reason) ||
@@ -331,6 +364,7 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
 }
 
 bool NetcdfSeriesWriter::finish(const Station& station, std::string& reason) {
+    errno = 0;
     const int status = nc_close(ncid_);
     ncid_ = -1;
     if (!ok(status, "closing the file", reason)) return false;
@@ -373,18 +407,22 @@ bool NetcdfSeriesWriter::write(const Station& station, int index, const float* r
         reason = "series " + std::to_string(index) + " was written before";
         return fail();
     }
+    errno = 0;
     if (ncid_ < 0 && !create(station, reason)) return fail();
 
-    const std::size_t days = order.size() * kDaysPerYear;
-    std::vector<float> values(days);
-    for (std::size_t p = 0; p < order.size(); ++p)
-        std::memcpy(values.data() + p * kDaysPerYear,
-                    rows + static_cast<std::size_t>(order[p]) * kDaysPerYear,
-                    kDaysPerYear * sizeof(float));
-    const std::size_t start[2] = {static_cast<std::size_t>(slot), 0};
-    const std::size_t count[2] = {1, days};
-    if (!ok(nc_put_vara_float(ncid_, prVar_, start, count, values.data()), "pr", reason))
-        return fail();
+    std::vector<float> values(std::min(order.size(), kYearsPerSlab) * kDaysPerYear);
+    for (std::size_t first = 0; first < order.size(); first += kYearsPerSlab) {
+        const std::size_t years = std::min(order.size() - first, kYearsPerSlab);
+        for (std::size_t p = 0; p < years; ++p)
+            std::memcpy(values.data() + p * kDaysPerYear,
+                        rows + static_cast<std::size_t>(order[first + p]) * kDaysPerYear,
+                        kRowBytes);
+        const std::size_t start[2] = {static_cast<std::size_t>(slot), first * kDaysPerYear};
+        const std::size_t count[2] = {1, years * kDaysPerYear};
+        errno = 0;
+        if (!ok(nc_put_vara_float(ncid_, prVar_, start, count, values.data()), "pr", reason))
+            return fail();
+    }
     written_[static_cast<std::size_t>(slot)] = true;
     if (++writtenCount_ == info_.series && !finish(station, reason)) return fail();
     return true;

@@ -57,6 +57,8 @@ class NetcdfSeriesWriter : public SeriesWriter {
                const std::vector<int>& order, std::string& reason) override;
     // True once every series was written and the file renamed to its name.
     bool complete() const { return complete_; }
+    // One series not written leaves the file unwritten: the run stops.
+    bool stopsAfterFailure() const override { return true; }
 
   private:
     bool create(const Station& station, std::string& reason);

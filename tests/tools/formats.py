@@ -152,4 +152,21 @@ with tempfile.TemporaryDirectory() as root:
           r.returncode == 1 and os.listdir(bad) == [],
           "%d %s" % (r.returncode, os.listdir(bad)))
 
+    # A disk that fills while the file is written (a file size limit, with
+    # SIGXFSZ ignored): the system's reason, once, and the run stops there.
+    full = os.path.join(root, "full")
+    os.mkdir(full)
+    shutil.copy(sample, os.path.join(full, CODE + ".txt"))
+    r = subprocess.run(["bash", "-c", "trap '' XFSZ; ulimit -f 400; exec \"$@\"", "limit", batch,
+                        "--station", "4", "--years", "3000", "--series", "20", "--seed", "1",
+                        "--dir", full, "--format", "netcdf", "--threads", "1"],
+                       capture_output=True, text=True)
+    errors = [l for l in r.stderr.splitlines() if ": error: " in l]
+    announced = r.stdout.count("Output is in file")
+    check("netcdf on a full disk: the system's reason, one error, the run stops",
+          r.returncode == 1 and len(errors) == 1 and "File too large" in errors[0]
+          and "HDF error" not in r.stderr and announced < 20
+          and sorted(os.listdir(full)) == [CODE + ".txt"],
+          "%d %d %s %s" % (r.returncode, announced, r.stderr[-400:], os.listdir(full)))
+
 finish()

@@ -7,6 +7,7 @@ check against its parameters but is reported OFF against the record for
 persistence and dry spells: exit status 1. The markov model, fitted to the same
 record, passes the check against its own model and the persistence and
 dry-spell rows against the record. Both reports render in a headless browser. Errors exit 2 with the file named.
+The order in which the series files are given changes no byte of the check's output.
 --validate writes NAME-validation.html beside the parameter or station file.
 
 Usage: observed_check.py RAINSERIES_BATCH RAINSERIES_CHECK RAINSERIES_FIT RECORD_CSV
@@ -120,6 +121,22 @@ with tempfile.TemporaryDirectory() as d:
         expect(dark > total * 0.002 and blue > total * 0.01 and red > 0 and band > 0,
                "%s renders: %d dark, %d bar, %d marker and %d band pixels of %d sampled"
                % (page, dark, blue, red, band, total))
+
+    # The order of the series files changes nothing: 12 series of 90 years,
+    # cut into blocks of the record's 125 years that straddle the files, in
+    # numeric, alphabetical (as the shell lists them), reversed and shuffled order.
+    run(batch, "--station", "0", "--years", "90", "--series", "12", "--seed", "9",
+        "--first-index", "5")
+    numeric = ["Somewh_%d_rain.txt" % i for i in range(5, 17)]
+    orders = [numeric, sorted(numeric), numeric[::-1],
+              [numeric[i] for i in (7, 2, 11, 0, 5, 9, 1, 10, 3, 6, 8, 4)]]
+    outputs = [run(check_bin, "--params", "Somewh.txt", "--observed", record, *order)
+               for order in orders]
+    expect(all(o.returncode == outputs[0].returncode and o.stdout == outputs[0].stdout
+               and o.stderr == outputs[0].stderr for o in outputs)
+           and "blocks" in outputs[0].stdout and outputs[0].returncode in (0, 1),
+           "the check's output is the same in every order of the series files (%s)"
+           % [o.returncode for o in outputs])
 
     # Errors: exit 2, the file or the reason named, no report left behind.
     cases = [

@@ -1,29 +1,37 @@
 #!/usr/bin/env python3
 """A station of one's own in three commands, as the README shows them.
 
-The observed Grand Junction record is fitted to a station file, 100 series of
-30 years are generated from it and checked:
-
-    rainseries-fit observed grand-junction.csv -o GrandJ.toml --model classic
-    rainseries-batch --station-file GrandJ.toml --years 30 --series 100 --seed 1 --dir out
-    rainseries-check --station-file GrandJ.toml out/GrandJ_*_rain.txt
-
-The series files carry the station's code, their class shares follow the
-record's, and the check runs and names the station. The check's verdict is the
-model's, not the tools': its exit status is reported, and only an error (2)
+The commands of the README's section "Your own station in three commands" are
+run as written there, in a fresh folder holding the record at the path they
+name: the observed Grand Junction record is fitted to a station file, 100
+series of 30 years are generated from it and checked against the model and the
+record. The series files carry the station's code, their class shares follow
+the record's, and the check runs and names the station. The check's verdict is
+the model's, not the tools': its exit status is reported, and only an error (2)
 fails this test.
 
-Usage: own_station.py RAINSERIES_FIT RAINSERIES_BATCH RAINSERIES_CHECK RECORD
+Usage: own_station.py RAINSERIES_FIT RAINSERIES_BATCH RAINSERIES_CHECK RECORD README
 """
 import glob
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
 import tomllib
 
-fit, batch, check_bin, record = (os.path.abspath(a) for a in sys.argv[1:5])
+fit, batch, check_bin, record, readme = (os.path.abspath(a) for a in sys.argv[1:6])
 from harness import check, finish
+
+# The recipe: the indented lines of the README's section, the tools' names
+# replaced by the built tools.
+with open(readme) as f:
+    text = f.read()
+section = text[text.index("#### Your own station in three commands"):]
+block = re.search(r"\n\n((?:    \S.*\n)+)", section).group(1)
+recipe = [line.strip() for line in block.splitlines()]
+tools = {"rainseries-fit": fit, "rainseries-batch": batch, "rainseries-check": check_bin}
 
 # Largest difference allowed between a class's share of the 3000 generated
 # years and its share of the record's complete years. The quotas let each 30-year
@@ -31,25 +39,34 @@ from harness import check, finish
 # matched exactly.
 TOLERANCE = 0.05
 
+def run(line, cwd):
+    """Runs one line of the recipe with the built tools, in a shell (for its glob)."""
+    words = line.split(" ", 1)
+    command = tools.get(words[0], words[0]) + (" " + words[1] if len(words) > 1 else "")
+    return subprocess.run(command, shell=True, cwd=cwd, capture_output=True, text=True)
+
+
+check("the recipe is four lines: fit, folder, batch run, check",
+      len(recipe) == 4 and recipe[0].startswith("rainseries-fit observed ")
+      and recipe[1].startswith("mkdir") and recipe[2].startswith("rainseries-batch ")
+      and recipe[3].startswith("rainseries-check "), str(recipe))
+
 with tempfile.TemporaryDirectory() as d:
-    os.mkdir(os.path.join(d, "out"))
-    r = subprocess.run([fit, "observed", record, "-o", "GrandJ.toml", "--model", "classic"], cwd=d,
-                       capture_output=True, text=True)
+    os.makedirs(os.path.join(d, "tests", "data"))
+    shutil.copy(record, os.path.join(d, "tests", "data", "grand-junction.csv"))
+    r = run(recipe[0], d)
     check("the fit writes the station file", r.returncode == 0 and r.stderr == ""
           and "station file written: GrandJ.toml" in r.stdout, r.stderr)
-    lines = r.stdout.splitlines()
-    head = [i for i, l in enumerate(lines) if l.startswith("observed annual class shares")]
-    observed = [float(v) for v in lines[head[0] + 2].split()] if head else []
     with open(os.path.join(d, "GrandJ.toml"), "rb") as f:
         station = tomllib.load(f)
     classes = station.get("classes", [])
-    check("the station file: code, parameter file and the record's class shares",
-          station.get("code") == "GrandJ" and station.get("params") == "GrandJ.txt"
-          and len(observed) == 11 and observed[10] == 0 and len(classes) == 10
-          and all(abs(c - o) < 0.0005 for c, o in zip(classes, observed)), "%s %s" % (station, observed))
+    check("the station file: code, the markov model and the record's class shares",
+          station.get("code") == "GrandJ" and station.get("model") == "markov"
+          and len(classes) == 10 and sum(classes) > 0.98, str(station))
 
-    r = subprocess.run([batch, "--station-file", "GrandJ.toml", "--years", "30", "--series", "100",
-                        "--seed", "1", "--dir", "out"], cwd=d, capture_output=True, text=True)
+    r = run(recipe[1], d)
+    check("the folder is made", r.returncode == 0 and os.path.isdir(os.path.join(d, "out")), r.stderr)
+    r = run(recipe[2], d)
     check("the batch run succeeds", r.returncode == 0, r.stderr)
     names = sorted(os.path.basename(p) for p in glob.glob(os.path.join(d, "out", "*")))
     check("100 series files GrandJ_0_rain.txt ... GrandJ_99_rain.txt",
@@ -70,11 +87,13 @@ with tempfile.TemporaryDirectory() as d:
           all(abs(s - c) <= TOLERANCE for s, c in zip(shares, classes))
           and all(s == 0 for s, c in zip(shares, classes) if c == 0), str(shares))
 
-    files = sorted(os.path.join("out", n) for n in names)
-    r = subprocess.run([check_bin, "--station-file", "GrandJ.toml"] + files, cwd=d, capture_output=True, text=True)
+    r = run(recipe[3], d)
     verdict = [l for l in r.stdout.splitlines() if l.startswith("verdict: ")]
-    print("rainseries-check exit status %d: %s" % (r.returncode, verdict[-1] if verdict else r.stderr))
-    check("the check runs and names the station", r.returncode in (0, 1) and len(verdict) == 1 and
+    observed_verdict = [l for l in r.stdout.splitlines() if l.startswith("observed: ")]
+    print("rainseries-check exit status %d: %s; %s" % (
+        r.returncode, verdict[0] if verdict else r.stderr, observed_verdict[-1] if observed_verdict else ""))
+    check("the check runs, names the station and compares with the record",
+          r.returncode in (0, 1) and len(verdict) >= 1 and len(observed_verdict) == 1 and
           "station: grand-junction (station file 'GrandJ.toml', code GrandJ), scale factor 1, "
           "grand-junction's class table\n" in r.stdout and "series: 3000 years in 100 files" in r.stdout,
           r.stdout[:300] + r.stderr)

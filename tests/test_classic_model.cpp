@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "generation/year_model.h"
+#include "generation/classic_model.h"
 #include "generation/stations.h"
 #include "support/scripted_stream.h"
 #include "support/test_support.h"
@@ -23,7 +23,7 @@ void setAll(MonthlyParams& p, MonthParams v) {
 void plausible(MonthlyParams& p) {
     const float pWet[12] = {0.3f,  0.32f, 0.3f,  0.15f, 0.04f, 0.01f,
                             0.01f, 0.01f, 0.02f, 0.06f, 0.15f, 0.22f};
-    for (int m = 0; m < 12; ++m) p[m] = {pWet[m], 0.12f, 0.05f, 90.0f};
+    for (int m = 0; m < 12; ++m) p[static_cast<std::size_t>(m)] = {pWet[m], 0.12f, 0.05f, 90.0f};
 }
 
 TEST(Year, AllDryMonthsGiveZerosAndDrawOncePerDay) {

@@ -1,4 +1,5 @@
-// Year generator and annual class quotas.
+// The program's own daily model: a year of days, each wet with its month's pWet,
+// a wet day's amount an exponential draw over a normal rate.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +54,7 @@ float generateYear(const MonthlyParams& months, float scale, float* row, Stream&
                    float cutoff = std::numeric_limits<float>::infinity()) {
     const float* const expValues = expTable();
     std::uint32_t wetBelow[12];
-    for (int m = 0; m < 12; ++m) wetBelow[m] = wetThreshold(months[m].pWet);
+    for (int m = 0; m < 12; ++m) wetBelow[m] = wetThreshold(months[static_cast<std::size_t>(m)].pWet);
     // A month's wet days, drawn before any of their amounts is computed, so
     // that the amounts' logarithms, square roots and divisions do not wait
     // for each other: the day, E's stream integer, and the polar method's y
@@ -78,9 +79,10 @@ float generateYear(const MonthlyParams& months, float scale, float* row, Stream&
             ++wet;
         }
         // The amounts, as expDraw, polarNormal and the model compute them.
-        const double mean = months[m].rateMean;
-        const double sd = months[m].rateSd;
-        const float rainMax = months[m].rainMax;
+        const MonthParams& month = months[static_cast<std::size_t>(m)];
+        const double mean = month.rateMean;
+        const double sd = month.rateSd;
+        const float rainMax = month.rainMax;
         for (int i = 0; i < wet; ++i) {
             const float e = expValues[wetE[i]];
             const float rate = normalFromPolarPair(wetY[i], wetS[i], mean, sd);

@@ -1,0 +1,42 @@
+#include "generation/certain_stalls.h"
+
+#include <vector>
+
+#include "core/text.h"
+#include "generation/calendar.h"
+#include "generation/daily_model.h"
+#include "generation/quotas.h"
+
+namespace rainseries {
+
+namespace {
+
+// The seed of the years that look whether a model reaches a class: fixed, so
+// that the answer is the same every run.
+constexpr std::uint64_t kReachSeed = 1;
+
+}  // namespace
+
+std::string certainStall(const Station& station, const DailyModel& model, int years) {
+    const bool stratified = station.quota == QuotaRule::stratified;
+    // The stratified rule without a class table takes every year.
+    if (stratified && station.classes.checksNothing()) return {};
+    // Its counts always add up to the series' years; the capped rule's quotas
+    // may not.
+    long room = 0;
+    for (const float share : station.classes.shares) room += classQuota(share, years);
+    if (!stratified && room < years)
+        return "the class table's shares sum to " + formatGeneral(station.classes.sum(), 4) +
+               ", so its quotas take at most " + std::to_string(room) + " of the " +
+               std::to_string(years) + " years of a series";
+    const std::vector<float> sample = candidateYears(model, station.scale, kReachSamples, kReachSeed);
+    for (std::size_t y = 0; y < sample.size(); y += kDaysPerYear) {
+        float total = 0.0f;
+        for (std::size_t d = 0; d < kDaysPerYear; ++d) total += sample[y + d];
+        if (annualClass(total) >= 0) return {};
+    }
+    return "every one of " + std::to_string(kReachSamples) +
+           " years simulated from the parameters totals 1000 mm or more, which no class holds";
+}
+
+}  // namespace rainseries

@@ -1,0 +1,23 @@
+// Series that can never be filled, known before the first candidate year: a
+// class table whose quotas cannot hold a series' years, and a model whose
+// years all total 1000 mm or more, which no class holds.
+#pragma once
+
+#include <string>
+
+#include "rainseries/models.h"
+#include "rainseries/station.h"
+
+namespace rainseries {
+
+// Candidate years simulated to see whether a model reaches any class.
+inline constexpr long kReachSamples = 1000;
+
+// Why a series of `years` years of `station` with `model` (its parameters
+// ready) can never be filled, or empty when it may be: the table's quotas take
+// fewer than `years` years in all, or none of kReachSamples years simulated
+// from the model (on a stream of its own, so the run's stream is untouched)
+// totals less than 1000 mm. Never fails.
+std::string certainStall(const Station& station, const DailyModel& model, int years);
+
+}  // namespace rainseries

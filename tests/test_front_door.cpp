@@ -1,0 +1,205 @@
+// The front door, used as a program uses it: only rainseries/rainseries.h.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "rainseries/rainseries.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::filesystem::path kSamples = std::filesystem::path(RAINSERIES_SOURCE_DIR) / "samples";
+const std::filesystem::path kRecord =
+    std::filesystem::path(RAINSERIES_SOURCE_DIR) / "tests" / "data" / "grand-junction.csv";
+
+// Every file of a folder, by name.
+std::vector<std::string> fileNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Tells nothing and keeps the errors.
+class Quiet : public RunObserver {
+  public:
+    void error(const Error& e) override { errors.emplace_back(e.what()); }
+    std::vector<std::string> errors;
+};
+
+// A station in memory writes what the programs' run writes from its files,
+// for either model: the same series, year for year, and the same files.
+TEST(FrontDoor, SeriesInMemoryAreTheRunsSeries) {
+    Station markov;
+    markov.code = "M";
+    markov.classes = catalogue()[3].classes;
+    MarkovModel model;
+    model.yearCv = 0.2;
+    for (MarkovMonth& m : model.months) m = {0.2f, 0.5f, 0.8, 8.0, 1.0, 1.0, 1.0, 0.0};
+    markov.model = model;
+    const Station stations[] = {Station::builtin(4, kSamples), markov};
+    for (const Station& station : stations) {
+        SCOPED_TRACE(modelName(station.model));
+        const Ensemble ensemble = generate(station, {.years = 12, .series = 3, .seed = 7});
+        ASSERT_EQ(ensemble.values.size(), 3u * 12u * kDaysPerYear);
+        ASSERT_EQ(ensemble.summaries.size(), 3u);
+        EXPECT_EQ(ensemble.seed, 7u);
+
+        TempDir run, memory;
+        RunOptions options;
+        options.years = 12;
+        options.series = 3;
+        options.seed = 7;
+        options.dir = run.path();
+        Quiet quiet;
+        ASSERT_EQ(runSeries(station, options, quiet), 0);
+        EXPECT_TRUE(quiet.errors.empty());
+        const std::vector<std::filesystem::path> written =
+            writeSeries(ensemble, SeriesFormat::tsv, memory.path());
+        ASSERT_EQ(written.size(), 3u);
+        EXPECT_EQ(fileNames(run.path()), fileNames(memory.path()));
+        for (const std::string& name : fileNames(run.path()))
+            EXPECT_EQ(readFile(memory.path() / name), readFile(run.path() / name)) << name;
+
+        // Each summary's total is the float sum of its series' years.
+        for (int i = 0; i < 3; ++i) {
+            float sum = 0.0f;
+            for (const float t : ensemble.annualTotals(i)) sum += t;
+            const float stored = ensemble.summaries[static_cast<std::size_t>(i)].totalSum;
+            EXPECT_NEAR(sum, stored, 1e-3f * stored) << i;
+        }
+    }
+}
+
+TEST(FrontDoor, ErrorsSayWhatAndHowAProgramEnds) {
+    TempDir dir;
+    writeFile(dir.path() / "681100.txt", "first line\n1 2 0.3 x\n");
+    struct Case {
+        const char* what;
+        Station station;
+        GenerateOptions options;
+        ErrorKind kind;
+        int status;
+        std::string start;  // of the message
+    };
+    const Case cases[] = {
+        {"no years", Station::builtin(4, kSamples), {.years = 0}, ErrorKind::invalid, 2,
+         "years: the number of years must be at least 1, not 0"},
+        {"negative series", Station::builtin(4, kSamples), {.series = -1}, ErrorKind::invalid, 2,
+         "series: the number of series must be 0 or more, not -1"},
+        {"missing parameter file", Station::builtin(4, dir.path() / "absent"), {},
+         ErrorKind::notFound, 2, "parameter file '"},
+        {"malformed parameter file", Station::builtin(4, dir.path()), {}, ErrorKind::invalid, 2,
+         "parameter file '"},
+    };
+    for (const Case& c : cases) {
+        try {
+            generate(c.station, c.options);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.what;
+            EXPECT_EQ(e.exitStatus(), c.status) << c.what;
+            EXPECT_EQ(std::string(e.what()).rfind(c.start, 0), 0u) << c.what << ": " << e.what();
+        }
+    }
+    try {
+        Station markov;
+        markov.code = "GJ";
+        markov.model = MarkovModel{};
+        withParameterFile(markov, "P.txt");
+        ADD_FAILURE() << "a markov station has no parameter file";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "station GJ is of the markov model, which has no parameter file");
+    }
+}
+
+// A fitted station saved and loaded again is the same station, and generates
+// the same series; a classic fit's months go to NAME.txt beside NAME.toml.
+TEST(FrontDoor, StationsSavedAndLoadedGenerateTheSameSeries) {
+    const DailyRecord record = readRecord(kRecord);
+    FitOptions options;
+    options.model = ClassicModel{};
+    options.recordFile = kRecord;
+    const FitResult classic = fit(record, options);
+    EXPECT_EQ(classic.station.code, "grand-junction");
+    EXPECT_EQ(classic.station.name, "grand-junction");
+    const FitResult markov =
+        fit(record, {.model = MarkovModel{}, .recordFile = kRecord, .code = "GJ"});
+    for (const FitResult* fitted : {&markov, &classic}) {
+        const DailyModel& kind = fitted->station.model;
+        SCOPED_TRACE(modelName(kind));
+        EXPECT_TRUE(holdsParameters(kind));
+        EXPECT_FALSE(fitted->report.empty());
+
+        TempDir dir;
+        const Station saved = saveStation(fitted->station, dir.path() / "GJ.toml");
+        EXPECT_EQ(parameterFile(saved.model).empty(), kind.index() != 0);
+        const Station loaded = loadStation(dir.path() / "GJ.toml");
+        EXPECT_EQ(loaded.code, fitted->station.code);
+        EXPECT_EQ(loaded.classes, fitted->station.classes);
+        EXPECT_EQ(loaded.model.index(), kind.index());
+        const GenerateOptions some{.years = 20, .series = 2, .seed = 3};
+        EXPECT_EQ(generate(loaded, some).values, generate(fitted->station, some).values);
+    }
+}
+
+// The check of series in memory is the check of the same series in files.
+TEST(FrontDoor, CheckRowsAreTheReportsVerdicts) {
+    const Station station = Station::builtin(4, kSamples);
+    const Ensemble ensemble = generate(station, {.years = 40, .series = 2, .seed = 11});
+    TempDir dir;
+    const std::vector<std::filesystem::path> files =
+        writeSeries(ensemble, SeriesFormat::tsv, dir.path());
+    CheckSeries inMemory;
+    for (int i = 0; i < ensemble.series; ++i) {
+        const auto values = ensemble.seriesValues(i);
+        inMemory.arrays.emplace_back(values.begin(), values.end());
+    }
+    CheckOptions options;
+    options.origin = StationOrigin::menuNumber;
+    const CheckReport fromMemory = check(inMemory, station, options);
+    const CheckReport fromFiles = check({.files = files}, station, options);
+    ASSERT_EQ(fromMemory.rows.size(), fromFiles.rows.size());
+    for (std::size_t i = 0; i < fromFiles.rows.size(); ++i) {
+        EXPECT_EQ(fromMemory.rows[i].name, fromFiles.rows[i].name);
+        EXPECT_EQ(fromMemory.rows[i].verdict, fromFiles.rows[i].verdict) << fromFiles.rows[i].name;
+    }
+    EXPECT_EQ(fromFiles.passed(), fromFiles.off.empty());
+    // Every OFF row is named in the report's text, and the model part counts its tests.
+    for (const std::string& name : fromFiles.off)
+        EXPECT_NE(reportText(fromFiles).find(name), std::string::npos) << name;
+    ASSERT_TRUE(fromFiles.model.has_value());
+    EXPECT_GT(fromFiles.model->tests, 30);
+    EXPECT_FALSE(fromFiles.observed.has_value());
+
+    try {
+        check({}, station, options);
+        ADD_FAILURE() << "no series";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "no series file given");
+        EXPECT_EQ(e.exitStatus(), 2);
+    }
+}
+
+// The random stream drives <random>'s distributions, the same from the same seed.
+TEST(FrontDoor, TheRandomStreamIsAnEngineForRandom) {
+    RandomStream a(42), b(42);
+    std::normal_distribution<double> normalA, normalB;
+    std::uniform_int_distribution<int> dice(1, 6);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(normalA(a), normalB(b));
+        const int roll = dice(a);
+        EXPECT_EQ(roll, dice(b));
+        EXPECT_TRUE(roll >= 1 && roll <= 6);
+    }
+    RandomStream c(43);
+    EXPECT_NE(c(), RandomStream(42)());
+}
+
+}  // namespace
