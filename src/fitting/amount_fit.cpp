@@ -6,6 +6,8 @@
 #include <boost/math/special_functions/gamma.hpp>
 #include <boost/math/special_functions/trigamma.hpp>
 #include <boost/math/tools/minima.hpp>
+#include <boost/math/tools/roots.hpp>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -46,7 +48,9 @@ double mixtureLogLikelihood(const std::vector<double>& x, double w, double m1, d
 
 // Standard errors from the observed information: the square roots of the
 // diagonal of the inverse of minus the Hessian of `ll` at `at` (central
-// differences with relative steps); 0 where that is not positive.
+// differences with relative steps); 0 where that is not positive. The mixed
+// second differences are taken here: Boost.Math differentiates functions of
+// one variable only.
 std::vector<double> observedInformationSe(const std::function<double(const std::vector<double>&)>& ll,
                                           const std::vector<double>& at,
                                           const std::vector<double>& step) {
@@ -196,14 +200,14 @@ double AmountBody::upperTail(double x) const {
 double AmountBody::upperQuantile(double tail) const {
     if (family_ == AmountFamily::gamma)
         return m_.scale * boost::math::gamma_q_inv(m_.shape, tail);
-    // The mixture's tail falls monotonically: bisection between 0 (chance 1)
-    // and the larger mean times ln(1 / tail) (chance at most `tail`).
-    double lo = 0.0, hi = std::max(m_.mean1, m_.mean2) * std::log(1.0 / tail);
-    for (int i = 0; i < 200 && hi - lo > 1e-13 * hi; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        (upperTail(mid) > tail ? lo : hi) = mid;
-    }
-    return 0.5 * (lo + hi);
+    // The mixture's tail falls monotonically from 1 at 0 to at most `tail` at
+    // the larger mean times ln(1 / tail): TOMS 748 between them.
+    const double hi = std::max(m_.mean1, m_.mean2) * std::log(1.0 / tail);
+    std::uintmax_t iterations = 200;
+    const auto root = boost::math::tools::toms748_solve(
+        [&](double x) { return upperTail(x) - tail; }, 0.0, hi, 1.0 - tail,
+        upperTail(hi) - tail, boost::math::tools::eps_tolerance<double>(50), iterations);
+    return 0.5 * (root.first + root.second);
 }
 
 double AmountBody::partialMoment(int k, double u) const {

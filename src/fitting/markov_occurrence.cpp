@@ -1,7 +1,9 @@
 #include "fitting/markov_occurrence.h"
 
 #include <boost/math/tools/minima.hpp>
+#include <boost/math/tools/roots.hpp>
 #include <cmath>
+#include <cstdint>
 
 #include "generation/calendar.h"
 
@@ -49,13 +51,17 @@ struct SharedState {
         const auto n1 = static_cast<double>(counts.triples[m][c + 2]);
         const auto w = static_cast<double>(counts.wetAfterTwo[m][c] + counts.wetAfterTwo[m][c + 2]);
         if (!(n0 + n1 > 0.0)) return 0.0;
-        // Expected wet days grow with the intercept: bisection within +-40.
-        double lo = -40.0, hi = 40.0;
-        for (int i = 0; i < 100; ++i) {
-            const double mid = 0.5 * (lo + hi);
-            (n0 * logistic(mid) + n1 * logistic(mid + shift) < w ? lo : hi) = mid;
-        }
-        return 0.5 * (lo + hi);
+        // Expected wet days grow with the intercept: TOMS 748 within +-40 (a
+        // month without a wet day, or without a dry one, ends on a bound).
+        const auto excess = [&](double a) { return n0 * logistic(a) + n1 * logistic(a + shift) - w; };
+        const double low = excess(-40.0), high = excess(40.0);
+        if (!(low < 0.0)) return -40.0;
+        if (!(high > 0.0)) return 40.0;
+        std::uintmax_t iterations = 200;
+        const auto root = boost::math::tools::toms748_solve(
+            excess, -40.0, 40.0, low, high, boost::math::tools::eps_tolerance<double>(50),
+            iterations);
+        return 0.5 * (root.first + root.second);
     }
 
     double logLikelihood(double shift) const {

@@ -62,7 +62,7 @@ struct OccurrenceFit {
 // the shared chain's are those of the logistic model logit P = a(month, day
 // before) + shift(day before) x (the day before that wet), fitted by maximum
 // likelihood (each shift within -4 ... 4 by Brent's method, each a(...) for
-// given shifts by bisection). Never fails.
+// given shifts by TOMS 748). Never fails.
 OccurrenceFit fitOccurrence(const TransitionCounts& counts);
 
 }  // namespace rainseries
