@@ -20,6 +20,7 @@
 
 #include "core/diagnostics.h"
 #include "generation/calendar.h"
+#include "generation/markov_limits.h"
 #include "generation/parameter_file.h"
 #include "generation/quotas.h"
 #include "generation/random.h"
@@ -157,6 +158,40 @@ TEST(AcceptLoop, StopsWhenTheObserverAsks) {
     const FillResult r = acceptYears(dry, 1.0f, quotas, rows.data(), st, 200000, &never, 0);
     EXPECT_TRUE(r.stalled);
     EXPECT_FALSE(r.stopped);
+}
+
+TEST(AcceptLoop, AYearOutOfReachOfItsLimitEndsTheLoopAtOnce) {
+    // Amounts of a mean of a million millimetres, at most 0.1001 mm: no wet
+    // day can be drawn, and the first wet day gives up after kMaxRedraws.
+    MarkovModel p;
+    p.family = AmountFamily::gamma;
+    p.threshold = 0.1;
+    for (MarkovMonth& m : p.months) {
+        m.pWetDry = 0.5f;
+        m.pWetWet = 0.5f;
+        m.shape = 1.0;
+        m.scale = 1e6;
+        m.limit = 0.1001;
+    }
+    EXPECT_NE(unreachableLimit(p).find("January's limit 0.1001 mm is out of reach"),
+              std::string::npos);
+    std::vector<float> rows(3 * static_cast<std::size_t>(kDaysPerYear));
+    RandomStream st(1);
+    EXPECT_TRUE(std::isnan(generateMarkovYear(p, 1.0f, rows.data(), st)));
+    QuotaCounter quotas(ClassTable::noCheck(), 3);
+    const FillResult r = acceptMarkovYears(p, 1.0f, quotas, rows.data(), st);
+    EXPECT_TRUE(r.stalled);
+    EXPECT_TRUE(r.outOfReach);
+    EXPECT_EQ(r.candidates, 1u);
+    EXPECT_EQ(r.accepted, 0);
+    // Within reach (one amount in 100 at or below the limit), the check
+    // passes and years are drawn.
+    for (MarkovMonth& m : p.months) m.scale = 1.0, m.limit = 0.11;
+    EXPECT_EQ(unreachableLimit(p), "");
+    QuotaCounter some(ClassTable::noCheck(), 3);
+    const FillResult fine = acceptMarkovYears(p, 1.0f, some, rows.data(), st);
+    EXPECT_FALSE(fine.stalled);
+    EXPECT_EQ(fine.accepted, 3);
 }
 
 }  // namespace

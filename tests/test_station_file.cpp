@@ -183,6 +183,7 @@ TEST(StationFile, BadMarkovTablesNameLineKeyAndReason) {
         {"eleven months", head + "[markov]\nfamily = \"gamma\"\nyear_cv = 0\np_wet_dry = [0.1]\n", 7, "markov.p_wet_dry", "twelve numbers"},
         {"probability above 1", head + good + "limit = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]\n" + "p_wet_wet2 = 1\n", 12, "", "unknown key 'p_wet_wet2' in [markov]"},
         {"limit at the threshold", head + good + "limit = [0, 0, 0, 0.1, 0, 0, 0, 0, 0, 0, 0, 0]\n", 11, "markov.limit", "April's limit 0.1 must be above the threshold 0.1"},
+        {"limit out of reach", head + "[markov]\nfamily = \"gamma\"\nyear_cv = 0\nthreshold = 0.1\np_wet_dry = " + twelve + "\np_wet_wet = " + twelve + "\nshape = [1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]\nscale = [1e6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6, 1e6]\nlimit = [0, 0, 0, 0, 0, 0.1001, 0, 0, 0, 0, 0, 0]\n", 12, "markov.limit", "June's limit 0.1001 mm is out of reach of its amounts: 0 of 10000"},
         {"month correlation 1", head + good + "month_sd = 0.3\nmonth_rho = 1\n", 12, "markov.month_rho", "must be a number from 0 to 0.99, not 1"},
         {"month SD negative", head + good + "month_sd = -0.1\n", 11, "markov.month_sd", "must be a number from 0 to 3, not -0.1"},
         {"shape zero", head + "[markov]\nfamily = \"gamma\"\nyear_cv = 0\np_wet_dry = " + twelve + "\np_wet_wet = " + twelve + "\nshape = [0.5, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]\n", 9, "markov.shape", "February must be a number from 0.001 to 1000, not 0"},

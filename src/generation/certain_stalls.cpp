@@ -1,10 +1,12 @@
 #include "generation/certain_stalls.h"
 
+#include <cmath>
 #include <vector>
 
 #include "core/text.h"
 #include "generation/calendar.h"
 #include "generation/daily_model.h"
+#include "generation/markov_model.h"
 #include "generation/quotas.h"
 
 namespace rainseries {
@@ -33,6 +35,10 @@ std::string certainStall(const Station& station, const DailyModel& model, int ye
     for (std::size_t y = 0; y < sample.size(); y += kDaysPerYear) {
         float total = 0.0f;
         for (std::size_t d = 0; d < kDaysPerYear; ++d) total += sample[y + d];
+        if (std::isnan(total))
+            return "a wet day of a simulated year drew " + std::to_string(kMaxRedraws) +
+                   " amounts in a row above its month's limit: raise the markov limit, or set "
+                   "it to 0 (none)";
         if (annualClass(total) >= 0) return {};
     }
     return "every one of " + std::to_string(kReachSamples) +

@@ -4,6 +4,7 @@
 
 #include "generation/calendar.h"
 #include "generation/classic_model.h"
+#include "generation/markov_limits.h"
 #include "generation/markov_model.h"
 #include "generation/parameter_checks.h"
 
@@ -89,6 +90,10 @@ bool keepsYearOrder(const DailyModel& model) {
 }
 
 std::string whyNotRunnable(const Station& station) {
+    if (const auto* markov = std::get_if<MarkovModel>(&station.model)) {
+        std::string unreachable = unreachableLimit(*markov);
+        if (!unreachable.empty()) return unreachable;
+    }
     if (!keepsYearOrder(station.model)) return {};
     if (!station.classes.checksNothing())
         return "year_rho above 0 makes dry and wet years follow one another, so a series keeps "

@@ -30,7 +30,8 @@ std::filesystem::path parameterFileToRead(const DailyModel& model);
 // year) rather than shuffled. Never fails.
 bool keepsYearOrder(const DailyModel& model);
 
-// Why `station` cannot be run as it is, or empty: a markov model whose years
+// Why `station` cannot be run as it is, or empty: a markov model whose limits
+// are out of reach of its amounts (unreachableLimit), or whose years
 // keep their order (yearRho > 0) with a class table, or under the capped rule
 // (which rejects years of 1000 mm or more), whose accept loop would reject
 // years and so break that order. Never fails.

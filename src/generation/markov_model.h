@@ -33,7 +33,10 @@
 //      generalized Pareto tail a variate above the month's tailFrom draws one
 //      uniform30 w and becomes tailFrom + tailScale (w^-shape - 1) / shape
 //      (-tailScale ln w for shape 0); it draws again, whole, while threshold +
-//      factor x variate is above the limit.
+//      factor x variate is above the limit, kMaxRedraws times at most: a day
+//      that needs more makes the year's total not a number (the limit out of
+//      reach of that year's amounts) and the rest of the year draws once per
+//      wet day.
 // uniform30 is two stream integers a, b (a first) read as (a 2^15 + b + 0.5) /
 // 2^30, so that logarithms and powers see 30 bits. normal30 is the polar method
 // on pairs of uniform30 (x first, then y), again while x^2 + y^2 is 1 or more,
@@ -130,6 +133,12 @@ inline double markovVariate(const MarkovMonth& month, const MarkovModel& p, Stre
     return v;
 }
 
+// Amounts drawn in a row above a month's limit after which a day gives up:
+// the candidate year is then out of reach of its limit (its total is not a
+// number). A limit that one amount in a thousand meets is missed this often
+// with odds of e^-1000.
+inline constexpr long kMaxRedraws = 1'000'000;
+
 // What one year of a series hands on to the next: the year factor's normal
 // score under yearRho > 0. A fresh carry starts a series.
 struct MarkovCarry {
@@ -155,7 +164,8 @@ inline double markovYearFactor(const MarkovModel& p, Stream& st, MarkovCarry& ca
 
 // Simulates one candidate year of the markov model: writes its 365 daily amounts
 // (mm, times `scale`) into `row` and returns the year's total, the float sum of
-// the stored values in day order. `carry` comes from the year before in the
+// the stored values in day order (not a number when a wet day found no amount
+// within the month's limit in kMaxRedraws draws). `carry` comes from the year before in the
 // series (a fresh one for its first year) and is handed on. The whole year is
 // always computed, so the stream's use does not depend on `cutoff` (accepted
 // for the accept loop's sake). Needs scale >= 0 and, where a limit is set, a
@@ -189,13 +199,19 @@ float generateMarkovYear(const MarkovModel& p, float scale, float* row, Stream& 
     }
     const double firstWet = stationaryWet(wetAfterDry[0], static_cast<double>(p.months[0].pWetWet));
     float total = 0.0f;
+    bool outOfReach = false;
     auto wetDay = [&](const MarkovMonth& month, int k) {
         const double limit =
             month.limit > 0.0 ? month.limit : std::numeric_limits<double>::infinity();
         double amount;
+        long draws = 0;
         do {
             amount = p.threshold + factor * markovVariate(month, p, st);
-        } while (amount > limit);
+        } while (amount > limit && !outOfReach && ++draws < kMaxRedraws);
+        if (amount > limit) {
+            outOfReach = true;
+            amount = std::numeric_limits<double>::quiet_NaN();
+        }
         const float value = scale * static_cast<float>(amount);
         row[k] = value;
         total += value;

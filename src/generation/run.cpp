@@ -40,6 +40,14 @@ std::string stallReason(const Station& station, int index, std::uint64_t candida
            ")";
 }
 
+std::string limitStallReason(const Station& station, int index, std::uint64_t candidates) {
+    return "station " + station.code + ": series " + std::to_string(index) + " given up after " +
+           std::to_string(candidates) + " candidate years: a wet day of the last drew " +
+           std::to_string(kMaxRedraws) +
+           " amounts in a row above its month's limit, which that year's amounts do not reach: "
+           "raise the markov limit, or set it to 0 (none)";
+}
+
 namespace {
 
 // A formatting thread behind by at most this share of the years (1 / n) when
@@ -180,8 +188,11 @@ class Run {
         if (fill.stopped || stop_) return false;
         if (!announced) announce(index, path);
         if (fill.stalled) {
-            const std::string reason = stallReason(station, index, fill.candidates,
-                                                   fill.rejectedInARow, quotas_.openClassesText());
+            const std::string reason =
+                fill.outOfReach
+                    ? limitStallReason(station, index, fill.candidates)
+                    : stallReason(station, index, fill.candidates, fill.rejectedInARow,
+                                  quotas_.openClassesText());
             Problem why;
             why.reason = reason;
             observer_.error(Error(ErrorKind::stalled, reason + "; no series file written", why));

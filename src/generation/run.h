@@ -146,4 +146,8 @@ int runSeries(const RunRequest& request, RunObserver& observer);
 std::string stallReason(const Station& station, int index, std::uint64_t candidates,
                         std::uint64_t rejectedInARow, const std::string& openClasses);
 
+// The reason of a series given up at a candidate year out of reach of the
+// markov model's limits (kMaxRedraws), as its error says it. Never fails.
+std::string limitStallReason(const Station& station, int index, std::uint64_t candidates);
+
 }  // namespace rainseries

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,7 @@ struct FillResult {
     std::uint64_t rejectedInARow = 0; // candidates since the last accepted one
     float totalSum = 0.0f;            // float sum of the accepted years' totals, in order
     bool stalled = false;             // given up after the stall limit of rejections in a row
+    bool outOfReach = false;          // given up at a candidate out of reach of a limit (stalled too)
     bool stopped = false;             // the observer asked to stop (see RunObserver)
 };
 
@@ -38,7 +40,8 @@ struct FillResult {
 // generateYear and generateMarkovYear for the cutoff's contract). Generates
 // candidate years into rows 0, 1, ... of `rows` and offers each total to
 // `quotas` until quotas.years() years are accepted or `stallLimit` candidates
-// in a row were rejected. `observer` (may be null) hears of progress with
+// in a row were rejected, or a candidate's total is not a number (a year out of
+// reach of the model's limits, outOfReach). `observer` (may be null) hears of progress with
 // series index `index` and may stop the loop (the result is then `stopped`).
 // An accepted row is never written again; `published` (may be null) is given
 // the count of accepted rows, with release order, as each is accepted, for a
@@ -56,6 +59,10 @@ FillResult acceptModelYears(YearModel&& year, QuotaCounter& quotas, float* rows,
         float* row = rows + static_cast<std::size_t>(r.accepted) * kDaysPerYear;
         const float total = year(row, st, cutoff);
         ++r.candidates;
+        if (std::isnan(total)) {
+            r.stalled = r.outOfReach = true;
+            return r;
+        }
         if (quotas.offer(total)) {
             r.totalSum += total;
             ++r.accepted;

@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "generation/daily_model.h"
+#include "generation/markov_limits.h"
 
 namespace rainseries {
 
@@ -92,6 +93,11 @@ class Reader {
             if (!markov->is_table())
                 fail(lineOf(markov->source()), "markov", "must be a [markov] table");
             station.model = readMarkov(*markov->as_table());
+            const std::string unreachable = unreachableLimit(std::get<MarkovModel>(station.model));
+            if (!unreachable.empty()) {
+                const toml::node* limit = markov->as_table()->get("limit");
+                fail(limit != nullptr ? lineOf(limit->source()) : 0, "markov.limit", unreachable);
+            }
             const std::string why = whyNotRunnable(station);
             if (!why.empty()) {
                 const toml::node* rho = markov->as_table()->get("year_rho");
