@@ -149,6 +149,29 @@ TEST(FrontDoor, StationsSavedAndLoadedGenerateTheSameSeries) {
     }
 }
 
+// A station whose file a run would refuse is not saved: the error names the
+// key and the reason, and the program ends with status 1.
+TEST(FrontDoor, AStationThatReadingWouldRefuseIsNotSaved) {
+    const FitResult markov =
+        fit(readRecord(kRecord), {.model = MarkovModel{}, .recordFile = kRecord, .code = "GJ"});
+    Station station = markov.station;
+    MarkovModel& model = std::get<MarkovModel>(station.model);
+    model.family = AmountFamily::mixture;
+    model.months[1].mean2 = 2e6;  // what a record with one 2e6 mm day once gave
+    TempDir dir;
+    try {
+        saveStation(station, dir.path() / "GJ.toml");
+        ADD_FAILURE() << "saved";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.exitStatus(), kExitFailed);
+        EXPECT_EQ(e.problem().key, "markov.mean2");
+        EXPECT_NE(e.problem().reason.find("February must be a number from 1e-06 to 1e+06"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 // The check of series in memory is the check of the same series in files.
 TEST(FrontDoor, CheckRowsAreTheReportsVerdicts) {
     const Station station = Station::builtin(4, kSamples);

@@ -6,6 +6,7 @@
 #include "generation/parameter_file.h"
 #include "api/parameters.h"
 #include "generation/station_file.h"
+#include "rainseries/config.h"
 #include "rainseries/rainseries.h"
 
 namespace rainseries {
@@ -57,6 +58,20 @@ Station saveStation(const Station& station, const std::filesystem::path& path,
             return saved;
         }
         Station operator()(const MarkovModel& m) const {
+#if RAINSERIES_STATION_FILES
+            // A station file that generation would refuse is never written:
+            // its text is read back first, as a run would read it.
+            try {
+                NoDiagnostics none;
+                static_cast<void>(parseStationText(stationFileText(station, m), path, none));
+            } catch (const StationFileError& e) {
+                Problem why;
+                why.file = path.string();
+                why.key = e.key();
+                why.reason = "not written: the station would be refused when read: " + e.reason();
+                throw Error(ErrorKind::failed, why);
+            }
+#endif
             std::string problem;
             if (!writeMarkovStationFile(path, station, m, hook, problem))
                 throw notWritten(path, problem);
