@@ -90,7 +90,7 @@ const GrandJunction& grandJunction() {
         RecordProblem problem;
         RecordFit classic;
         MarkovFit markov;
-        if (!readWholeFile(RAINSERIES_SOURCE_DIR "/tests/data/grand-junction.csv", text, reason) ||
+        if (!readWholeFile(RAINSERIES_SOURCE_DIR "/tests/data/grand-junction.csv", text, reason, kMaxRecordBytes) ||
             !parseCsvRecord(text, record, problem) ||
             !fitRecord(record, ClassicFitOptions{}, classic, reason) ||
             !fitMarkov(record, MarkovFitOptions{}, markov, reason)) {

@@ -24,7 +24,7 @@ const DailyRecord& grandJunctionRecord() {
         std::string text, reason;
         EXPECT_TRUE(readWholeFile(std::string(RAINSERIES_SOURCE_DIR) +
                                       "/tests/data/grand-junction.csv",
-                                  text, reason))
+                                  text, reason, kMaxRecordBytes))
             << reason;
         DailyRecord r;
         RecordProblem problem;
@@ -161,7 +161,7 @@ TEST(MarkovAcceptance, GeneratedYearsMatchTheRecord) {
 DailyRecord recordFile(const char* name) {
     std::string text, reason;
     EXPECT_TRUE(readWholeFile(std::string(RAINSERIES_SOURCE_DIR) + "/tests/data/" + name, text,
-                              reason))
+                              reason, kMaxRecordBytes))
         << reason;
     DailyRecord r;
     RecordProblem problem;

@@ -23,7 +23,7 @@ TEST(Observed, GrandJunctionFitReproducesMonthlyTotalsAndWetDays) {
     ASSERT_TRUE(std::filesystem::exists(kRecord))
         << "the observed record " << kRecord << " is missing";
     std::string text, reason;
-    ASSERT_TRUE(readWholeFile(kRecord, text, reason)) << reason;
+    ASSERT_TRUE(readWholeFile(kRecord, text, reason, kMaxRecordBytes)) << reason;
     DailyRecord record;
     RecordProblem problem;
     ASSERT_TRUE(parseCsvRecord(text, record, problem)) << problem.line << ": " << problem.reason;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fitting/record.h"
+#include "generation/station_file.h"
 #include "support/test_support.h"
 
 using namespace rainseries;
@@ -294,6 +295,25 @@ TEST(RecordFile, ReadsEitherFormatAndNamesTheFileOnFailure) {
         } else {
             EXPECT_EQ(problem.rfind(path.string() + c.problem, 0), 0u) << problem;
         }
+    }
+}
+
+// A device or a file without end is refused once it holds more than any such
+// input could, naming the limit, before memory runs out.
+TEST(RecordFile, InputsWithoutEndAreRefusedNamingTheLimit) {
+    if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+    DailyRecord record;
+    std::string problem;
+    EXPECT_EQ(readRecordFile("/dev/zero", "auto", record, problem), RecordRead::notRead);
+    EXPECT_EQ(problem, "/dev/zero: cannot read: holds more than 64 MiB, the most this input may "
+                       "hold (a device or a file without end?)");
+    CollectingDiagnostics warnings;
+    try {
+        readStationFile("/dev/zero", warnings);
+        ADD_FAILURE() << "read";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("holds more than 16 MiB"), std::string::npos)
+            << e.what();
     }
 }
 

@@ -43,7 +43,7 @@ DailyRecord generatedRecord(const MonthlyParams& p, int years, std::uint64_t see
     TempDir dir;
     std::string reason, text;
     EXPECT_TRUE(writeSeriesFile(dir.path() / "s.txt", rows.data(), order, reason)) << reason;
-    EXPECT_TRUE(readWholeFile(dir.path() / "s.txt", text, reason)) << reason;
+    EXPECT_TRUE(readWholeFile(dir.path() / "s.txt", text, reason, kMaxSeriesFileBytes)) << reason;
     DailyRecord record;
     RecordProblem problem;
     EXPECT_TRUE(parseSeriesRecord(text, record, problem)) << problem.reason;

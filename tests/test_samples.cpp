@@ -41,7 +41,7 @@ TEST_P(Sample, MeanSeasonsAndQuotasAsTheStationNeeds) {
     SCOPED_TRACE("station " + e.code);
     const std::filesystem::path path = kSamples / (e.code + ".txt");
     std::string text, reason;
-    ASSERT_TRUE(readWholeFile(path, text, reason)) << path << ": " << reason;
+    ASSERT_TRUE(readWholeFile(path, text, reason, kMaxSmallFileBytes)) << path << ": " << reason;
     const std::string header = text.substr(0, text.find('\n'));
     EXPECT_LT(header.size(), kHeaderLimit);
     EXPECT_NE(header.find("illustrative"), std::string::npos) << header;

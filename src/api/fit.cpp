@@ -201,7 +201,7 @@ std::vector<float> sampleYears(const Station& station, long years, std::uint64_t
 
 TargetFitResult fitTarget(const TargetFitOptions& o) {
     std::string text, reason;
-    if (!readWholeFile(o.normals, text, reason))
+    if (!readWholeFile(o.normals, text, reason, kMaxSmallFileBytes))
         throw unreadable(o.normals, o.normals.string() + ": cannot read: " + reason);
     DeriveTarget target;
     long line = 0;

@@ -10,11 +10,19 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace rainseries {
 
-bool readWholeFile(const std::filesystem::path& path, std::string& text, std::string& reason) {
+std::string byteSize(std::uintmax_t bytes) {
+    if (bytes >= (1ULL << 30) && bytes % (1ULL << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+    if (bytes >= (1ULL << 20) && bytes % (1ULL << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+bool readWholeFile(const std::filesystem::path& path, std::string& text, std::string& reason,
+                   std::uintmax_t maxBytes) {
     text.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
@@ -23,8 +31,25 @@ bool readWholeFile(const std::filesystem::path& path, std::string& text, std::st
     }
     char buf[65536];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
+    bool failed = false;
+    try {
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+            if (text.size() + n > maxBytes) {
+                std::fclose(f);
+                reason = "holds more than " + byteSize(maxBytes) +
+                         ", the most this input may hold (a device or a file without end?)";
+                text.clear();
+                return false;
+            }
+            text.append(buf, n);
+        }
+    } catch (const std::bad_alloc&) {
+        std::fclose(f);
+        reason = "out of memory after reading " + std::to_string(text.size()) + " bytes of it";
+        std::string().swap(text);
+        return false;
+    }
+    failed = std::ferror(f) != 0;
     const int savedErrno = errno;
     std::fclose(f);
     if (failed) reason = std::strerror(savedErrno);

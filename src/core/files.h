@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -12,10 +13,22 @@
 
 namespace rainseries {
 
-// Reads the whole file at `path` into `text`. Returns false with the system's
-// reason in `reason` when the file cannot be opened or read (a folder cannot be
-// read); `text` is then unspecified.
-bool readWholeFile(const std::filesystem::path& path, std::string& text, std::string& reason);
+// The most a text input may hold: a station or parameter file, a record, a
+// series file. Inputs beyond them are refused before memory runs out (a
+// device such as /dev/zero, a file without end).
+inline constexpr std::uintmax_t kMaxSmallFileBytes = 16ULL << 20;   // station, parameter, normals files
+inline constexpr std::uintmax_t kMaxRecordBytes = 64ULL << 20;      // records
+inline constexpr std::uintmax_t kMaxSeriesFileBytes = 2ULL << 30;   // series files
+
+// "16 MiB", "4 GiB" or "1000 bytes". Never fails.
+std::string byteSize(std::uintmax_t bytes);
+
+// Reads the whole file at `path` into `text`. Returns false with the reason in
+// `reason` when the file cannot be opened or read (the system's reason; a
+// folder cannot be read), holds more than `maxBytes` (naming the limit), or
+// memory runs out; `text` is then unspecified.
+bool readWholeFile(const std::filesystem::path& path, std::string& text, std::string& reason,
+                   std::uintmax_t maxBytes);
 
 // Takes the next line of `text` at `pos`. Returns false when `pos` is at the
 // end of the text; otherwise sets `line` to the line without its line feed (and

@@ -565,7 +565,7 @@ RecordRead readRecordFile(const std::filesystem::path& path, const RecordOptions
                           DailyRecord& record, std::string& problem,
                           std::vector<std::string>& warnings) {
     std::string text, reason;
-    if (!readWholeFile(path, text, reason)) {
+    if (!readWholeFile(path, text, reason, kMaxRecordBytes)) {
         problem = path.string() + ": cannot read: " + reason;
         return RecordRead::notRead;
     }

@@ -143,7 +143,7 @@ ParamStatus readMonthParams(const std::filesystem::path& path, MonthlyParams& mo
                             std::string& problem) {
     std::string text;
     // A folder of that name cannot be read: it counts as not opened.
-    if (!readWholeFile(path, text, problem)) return ParamStatus::notOpened;
+    if (!readWholeFile(path, text, problem, kMaxSmallFileBytes)) return ParamStatus::notOpened;
     if (!parseMonthParams(text, months, problem)) {
         problem = "parameter file '" + path.string() + "': " + problem;
         return ParamStatus::malformed;

@@ -259,7 +259,7 @@ bool parseSeriesText(std::string_view text, std::vector<float>& values, std::str
 bool readSeriesFile(const std::filesystem::path& path, std::vector<float>& values,
                     std::string& problem) {
     std::string text;
-    if (!readWholeFile(path, text, problem)) {
+    if (!readWholeFile(path, text, problem, kMaxSeriesFileBytes)) {
         problem = path.string() + ": " + problem;
         return false;
     }

@@ -375,7 +375,7 @@ StationFile parseStationText(std::string_view text, const std::filesystem::path&
 StationFile readStationFile(const std::filesystem::path& file, Diagnostics& warnings) {
     std::string text;
     std::string reason;
-    if (!readWholeFile(file, text, reason)) {
+    if (!readWholeFile(file, text, reason, kMaxSmallFileBytes)) {
         std::error_code ignored;
         throw StationFileError(file, 0, {}, "cannot be read: " + reason,
                                std::filesystem::exists(file, ignored) ? ErrorKind::unreadable
