@@ -139,6 +139,9 @@ TEST(Params, ShortOrBrokenFilesNameTheFirstUnreadableNumber) {
          "number 4 of 72 (January, rateMean) cannot be read: '1e999' is too large for a number"},
         {"binary garbage", std::string("Header\n1 2 \x01\xff\x80 4", 14),
          "number 3 of 72 (January, pWet) cannot be read: '\\x01\\xff\\x80' is not a number"},
+        {"decimal comma", "Header\n1 20 0,3 4 5 6\n",
+         "number 3 of 72 (January, pWet) is written with a decimal comma ('0,3'): parameter files "
+         "take a decimal point ('0.3')"},
     };
     for (const auto& c : cases) {
         MonthlyParams p{};

@@ -106,6 +106,21 @@ bool parseMonthParams(std::string_view text, MonthlyParams& months, std::string&
     for (int k = 0; k < 72; ++k) {
         float v = 0.0f;
         const NumberRead r = readParamNumber(text, pos, v);
+        // A decimal comma splits a number in two: the part after the comma
+        // is then refused, and the number before it is named.
+        if (r == NumberRead::notNumber && k > 0 && pos + 1 < text.size() && text[pos] == ',' &&
+            isDigit(text[pos + 1]) && pos > 0 && isDigit(text[pos - 1])) {
+            std::size_t begin = pos, end = pos + 1;
+            while (begin > 0 && (isDigit(text[begin - 1]) || text[begin - 1] == '-')) --begin;
+            while (end < text.size() && isDigit(text[end])) ++end;
+            std::string written(text.substr(begin, end - begin));
+            std::string pointed = written;
+            pointed[pos - begin] = '.';
+            problem = "number " + std::to_string(k) + " of 72 (" + kMonthNames[(k - 1) / 6] + ", " +
+                      kParamFieldNames[(k - 1) % 6] + ") is written with a decimal comma ('" +
+                      written + "'): parameter files take a decimal point ('" + pointed + "')";
+            return false;
+        }
         if (r != NumberRead::ok) {
             problem = "number " + std::to_string(k + 1) + " of 72 (" + kMonthNames[k / 6] + ", " +
                       kParamFieldNames[k % 6] + ") ";
