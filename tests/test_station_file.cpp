@@ -70,6 +70,8 @@ TEST(StationFile, BadFilesNameLineKeyAndReason) {
         {"code too long", "code = \"" + std::string(33, 'x') + "\"\nname = \"N\"\nparams = \"p\"\n", 1, "code", "1 to 32"},
         {"code empty", "code = \"\"\nname = \"N\"\nparams = \"p\"\n", 1, "code", "1 to 32"},
         {"name empty", "code = \"S1\"\nname = \"\"\nparams = \"p\"\n", 2, "name", "is empty"},
+        {"NUL in params", "code = \"S1\"\nname = \"Site\"\nparams = \"P.txt\\u0000x\"\n", 3, "params", "holds a NUL character"},
+        {"params leaving the folder", "code = \"S1\"\nname = \"Site\"\nparams = \"sub/../../etc/passwd\"\n", 3, "params", "'sub/../../etc/passwd' leaves the station file's folder"},
         {"scale zero", base + "scale = 0\n", 4, "scale", "finite number above 0, not 0"},
         {"scale negative", base + "scale = -1.5\n", 4, "scale", "finite number above 0, not -1.5"},
         {"scale infinite", base + "scale = inf\n", 4, "scale", "finite number above 0, not inf"},

@@ -50,8 +50,11 @@ Station saveStation(const Station& station, const std::filesystem::path& path,
             }
             // The parameter file as the station file's folder reaches it.
             const std::filesystem::path& params = model.paramsFile;
-            const std::filesystem::path name =
-                params.parent_path() == path.parent_path() ? params.filename() : params;
+            // A file elsewhere is named by its absolute path: a relative one
+            // would be read from the station file's folder.
+            const std::filesystem::path name = params.parent_path() == path.parent_path()
+                                                   ? params.filename()
+                                                   : std::filesystem::absolute(params);
             std::string problem;
             if (!writeClassicStationFile(path, station, name.generic_string(), hook, problem))
                 throw notWritten(path, problem);

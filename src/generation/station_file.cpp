@@ -115,6 +115,14 @@ class Reader {
         const std::string params = requiredString(table, "params");
         result.paramsLine = lineOf(table.get("params")->source());
         if (params.empty()) fail(result.paramsLine, "params", "is empty");
+        // A relative path stays within the station file's folder; a file
+        // elsewhere is named by its absolute path.
+        const std::filesystem::path relative = std::filesystem::path(params).lexically_normal();
+        if (relative.is_relative() && !relative.empty() && *relative.begin() == "..")
+            fail(result.paramsLine, "params",
+                 rainseries::quoted(params, 200) +
+                     " leaves the station file's folder: name a file in that folder or below "
+                     "it, or give an absolute path");
         station.model = ClassicModel{{}, file_.parent_path() / params, {}, {}};
         return result;
     }
@@ -133,6 +141,9 @@ class Reader {
         if (node == nullptr) fail(0, key, "is missing");
         const std::optional<std::string> value = node->value_exact<std::string>();
         if (!value) fail(lineOf(node->source()), key, "must be a string in quotes");
+        if (value->find('\0') != std::string::npos)
+            fail(lineOf(node->source()), key,
+                 "holds a NUL character (\\u0000), which no name or path may hold");
         return *value;
     }
 
