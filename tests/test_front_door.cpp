@@ -149,6 +149,27 @@ TEST(FrontDoor, StationsSavedAndLoadedGenerateTheSameSeries) {
     }
 }
 
+// A record whose wet days all hold one amount is refused as such by either
+// fit, not as one with too few wet days.
+TEST(FrontDoor, ARecordOfOneRepeatedAmountIsNamedAsSuch) {
+    DailyRecord record;
+    for (int y = 0; y < 30; ++y) {
+        record.yearLabels.push_back(1950 + y);
+        for (int d = 0; d < kDaysPerYear; ++d) record.values.push_back(d % 10 == 0 ? 5.0 : 0.0);
+    }
+    for (const DailyModel& model : {DailyModel{ClassicModel{}}, DailyModel{MarkovModel{}}}) {
+        SCOPED_TRACE(modelName(model));
+        try {
+            fit(record, {.model = model, .recordFile = "one-amount.csv"});
+            ADD_FAILURE() << "fitted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.problem().reason,
+                      "all 1110 wet days hold the same amount, 5 mm: amounts without spread "
+                      "cannot be fitted (a placeholder or a flag rather than measured rain?)");
+        }
+    }
+}
+
 // A station whose file a run would refuse is not saved: the error names the
 // key and the reason, and the program ends with status 1.
 TEST(FrontDoor, AStationThatReadingWouldRefuseIsNotSaved) {

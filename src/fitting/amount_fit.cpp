@@ -203,10 +203,13 @@ double AmountBody::upperQuantile(double tail) const {
     // The mixture's tail falls monotonically from 1 at 0 to at most `tail` at
     // the larger mean times ln(1 / tail): TOMS 748 between them.
     const double hi = std::max(m_.mean1, m_.mean2) * std::log(1.0 / tail);
+    const double atHi = upperTail(hi) - tail;
+    // Means of 0 (amounts without spread) or a tail already reached at hi.
+    if (!(hi > 0.0) || !(atHi < 0.0)) return std::isfinite(hi) ? std::max(hi, 0.0) : 0.0;
     std::uintmax_t iterations = 200;
     const auto root = boost::math::tools::toms748_solve(
-        [&](double x) { return upperTail(x) - tail; }, 0.0, hi, 1.0 - tail,
-        upperTail(hi) - tail, boost::math::tools::eps_tolerance<double>(50), iterations);
+        [&](double x) { return upperTail(x) - tail; }, 0.0, hi, 1.0 - tail, atHi,
+        boost::math::tools::eps_tolerance<double>(50), iterations);
     return 0.5 * (root.first + root.second);
 }
 

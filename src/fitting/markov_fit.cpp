@@ -1,10 +1,14 @@
 #include "fitting/markov_fit.h"
 
+#include "fitting/record_fit.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "core/text.h"
+#include "fitting/record_fit.h"
 #include "generation/calendar.h"
 
 namespace rainseries {
@@ -101,6 +105,22 @@ bool fitMarkov(const DailyRecord& record, const MarkovFitOptions& options, Marko
         }
     if (wet < 20) {
         problem = "the record has fewer than 20 wet days";
+        return false;
+    }
+    double first = std::numeric_limits<double>::quiet_NaN();
+    bool oneAmount = true;
+    for (std::size_t y = 0; y < record.yearCount() && oneAmount; ++y)
+        for (int k = 0; k < kDaysPerYear; ++k) {
+            const double v = record.at(y, k);
+            if (std::isnan(v) || v < t) continue;
+            if (std::isnan(first)) first = v;
+            if (v != first) {
+                oneAmount = false;
+                break;
+            }
+        }
+    if (oneAmount) {
+        problem = sameAmountReason(static_cast<std::size_t>(wet), first);
         return false;
     }
     const TransitionCounts counts = countTransitions(record, t);

@@ -220,6 +220,13 @@ AnnualStats annualStats(const DailyRecord& record) {
     return s;
 }
 
+std::string sameAmountReason(std::size_t wetDays, double amount) {
+    return "all " + std::to_string(wetDays) + " wet days hold the same amount, " +
+           formatGeneral(amount, 6) +
+           " mm: amounts without spread cannot be fitted (a placeholder or a flag rather than "
+           "measured rain?)";
+}
+
 bool fitRecord(const DailyRecord& record, const ClassicFitOptions& options, RecordFit& result,
                std::string& problem) {
     result = RecordFit{};
@@ -246,6 +253,11 @@ bool fitRecord(const DailyRecord& record, const ClassicFitOptions& options, Reco
         }
     }
     const std::size_t wetAll = all.wet.size();
+    if (wetAll >= static_cast<std::size_t>(kMinWetDays) &&
+        std::all_of(all.wet.begin(), all.wet.end(), [&](double v) { return v == all.wet[0]; })) {
+        problem = sameAmountReason(wetAll, all.wet[0]);
+        return false;
+    }
     result.pooled = fitAmounts(std::move(all), options);
     if (!result.pooled.ok) {
         problem = "too few wet days to fit: " + std::to_string(wetAll) + " days at or above " +

@@ -132,4 +132,8 @@ std::string paramFileTitle(const std::string& before, const std::string& name,
 // Shortens `s` to at most `limit` characters, replacing its middle by "...".
 std::string shortenMiddle(const std::string& s, std::size_t limit);
 
+// Why a record's amounts cannot be fitted when all its `wetDays` wet days hold
+// one `amount` (mm). Never fails.
+std::string sameAmountReason(std::size_t wetDays, double amount);
+
 }  // namespace rainseries
