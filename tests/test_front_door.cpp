@@ -149,6 +149,28 @@ TEST(FrontDoor, StationsSavedAndLoadedGenerateTheSameSeries) {
     }
 }
 
+// A run whose files could not fit in the free space of their folder is
+// refused before anything is written.
+TEST(FrontDoor, ARunBeyondTheFreeSpaceIsRefusedUpFront) {
+    TempDir dir;
+    RunOptions options;
+    options.years = 1'000'000;
+    options.series = 100'000;  // 73 TB of text at the least
+    options.dir = dir.path();
+    RunObserver quiet;
+    try {
+        runSeries(Station::builtin(4), options, quiet);
+        ADD_FAILURE() << "ran";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.exitStatus(), kExitUnusable);
+        EXPECT_NE(e.problem().reason.find("100000 series of 1000000 years need at least 73000.0 GB "
+                                          "(two bytes a day), and the folder's file system has "),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 // A record whose wet days all hold one amount is refused as such by either
 // fit, not as one with too few wet days.
 TEST(FrontDoor, ARecordOfOneRepeatedAmountIsNamedAsSuch) {

@@ -450,7 +450,7 @@ TEST(MarkovModel, CorrelatedYearFactorsCarryFromYearToYear) {
     double m = 0.0;
     for (const double v : logs) m += v / years;
     double lagged = 0.0, squares = 0.0;
-    for (int y = 0; y < years; ++y) {
+    for (std::size_t y = 0; y < logs.size(); ++y) {
         squares += (logs[y] - m) * (logs[y] - m);
         if (y > 0) lagged += (logs[y] - m) * (logs[y - 1] - m);
     }

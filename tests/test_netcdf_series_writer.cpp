@@ -140,9 +140,9 @@ TEST(NetcdfSeriesWriter, AMarkovModelsAttributesNameItsOrderTailAndCorrelatedYea
     p.tailShape = 0.125;
     p.yearCv = 0.2;
     p.yearRho = 0.4;
-    for (int m = 0; m < 12; ++m) {
+    for (std::size_t m = 0; m < 12; ++m) {
         p.months[m].pWetWetWet = 0.35f;
-        p.months[m].tailFrom = 10.0 + m;
+        p.months[m].tailFrom = 10.0 + static_cast<double>(m);
     }
     info.model = p;
     Station station;

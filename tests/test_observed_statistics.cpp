@@ -196,8 +196,10 @@ TEST(ObservedStatistics, SeasonRowsCutAtItsEdgesAndAcrossTheNewYear) {
     // Season Nov-Feb over three years: the whole seasons are Nov of year 0 to
     // Feb of year 1 (wet days per month 0, 2, 0, 2) and Nov of year 1 to Feb
     // of year 2 (2, 0, 2, 0).
-    std::vector<double> v(3 * 365, 0.0);
-    const auto wet = [&](int year, int day) { v[static_cast<std::size_t>(year * 365 + day)] = 5.0; };
+    std::vector<double> v(std::size_t{3} * 365, 0.0);
+    const auto wet = [&](int year, int day) {
+        v[static_cast<std::size_t>(year) * 365 + static_cast<std::size_t>(day)] = 5.0;
+    };
     wet(0, monthStart(11));
     wet(0, monthStart(11) + 1);
     wet(1, monthStart(1));

@@ -154,7 +154,9 @@ TEST(StratifiedQuota, ManySeriesHaveTheModelsMeanGivenTheTable) {
     table.shares.fill(0.0f);
     for (int y = 0; y < 60; ++y) {
         float total = 0.0f;
-        for (int k = 0; k < kDaysPerYear; ++k) total += record[static_cast<std::size_t>(y * kDaysPerYear + k)];
+        for (int k = 0; k < kDaysPerYear; ++k)
+            total += record[static_cast<std::size_t>(y) * static_cast<std::size_t>(kDaysPerYear) +
+                            static_cast<std::size_t>(k)];
         const int c = annualClass(total);
         ASSERT_GE(c, 0);
         table.shares[static_cast<std::size_t>(c)] += 1.0f / 60.0f;

@@ -96,6 +96,8 @@ int runDialogue(std::istream& in, std::ostream& out, Diagnostics& diagnostics,
     // A negative number of series asks for none.
     options.series = std::max(options.series, 0);
     options.temporaryFiles = interrupts;
+    // The dialogue writes until the disk refuses, as it always has.
+    options.checkFreeSpace = false;
     SeriesPrinter printer(station, out, diagnostics, nullptr, interrupts);
     return runSeries(station, options, printer);
 }

@@ -98,6 +98,9 @@ struct RunOptions {
     // Told of every temporary file (may be null), so that an interrupted
     // program can remove it.
     TemporaryFileHook* temporaryFiles = nullptr;
+    // Refuse, before anything is written, a run whose text files could not
+    // fit in the free space of their folder (two bytes a day at least).
+    bool checkFreeSpace = true;
 };
 
 // Runs `options` for `station`, telling `observer` of every step: each
@@ -108,8 +111,9 @@ struct RunOptions {
 // the run registers its files in a lock file of its own in the folder while it
 // runs. Returns the exit status: 0 when every series file was written (or
 // none was asked for), 1 otherwise. Throws Error (invalid) for years below 1,
-// a format this build cannot write, or when a live run writes any of the same
-// files (naming it).
+// a format this build cannot write, text files that could not fit in the free
+// space of their folder (checkFreeSpace), or when a live run writes any of the
+// same files (naming it).
 int runSeries(const Station& station, const RunOptions& options, RunObserver& observer);
 
 }  // namespace rainseries

@@ -1,6 +1,7 @@
 // The front door's generation: series into memory, series into files, and
 // series in memory written out.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "api/parameters.h"
+#include "core/machine.h"
 #include "core/run_lock.h"
 #include "generation/calendar.h"
 #include "generation/daily_model.h"
@@ -216,6 +218,37 @@ std::vector<std::filesystem::path> writeSeries(const Ensemble& ensemble, SeriesF
     return written;
 }
 
+namespace {
+
+// The least a series file holds per daily value: a digit and a separator in
+// the text formats. A NetCDF file is compressed, so nothing is known of it.
+double leastBytesPerValue(SeriesFormat format) {
+    return format == SeriesFormat::netcdf ? 0.0 : 2.0;
+}
+
+// Refuses a run whose files could not fit in the free space of their folder.
+void checkFreeSpace(const RunOptions& options) {
+    const double least = static_cast<double>(options.series) * options.years * kDaysPerYear *
+                         leastBytesPerValue(options.format);
+    if (!(least > 0.0)) return;
+    const std::optional<std::uint64_t> free = freeBytes(options.dir);
+    if (!free || least <= static_cast<double>(*free)) return;
+    Problem why;
+    why.file = options.dir.empty() ? std::string(".") : options.dir.string();
+    const auto gigabytes = [](double bytes) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+        return std::string(text);
+    };
+    why.reason = std::to_string(options.series) + " series of " + std::to_string(options.years) +
+                 " years need at least " + gigabytes(least) +
+                 " (two bytes a day), and the folder's file system has " +
+                 gigabytes(static_cast<double>(*free)) + " free";
+    throw Error(ErrorKind::invalid, why);
+}
+
+}  // namespace
+
 int runSeries(const Station& station, const RunOptions& options, RunObserver& observer) {
     checkCounts(options.years, options.series);
     checkRunnable(station);
@@ -232,6 +265,7 @@ int runSeries(const Station& station, const RunOptions& options, RunObserver& ob
     writing.program = options.program;
     writing.commandLine = options.commandLine;
     writing.hook = options.temporaryFiles;
+    if (options.checkFreeSpace) checkFreeSpace(options);
     // No two runs write the same files at once.
     std::optional<RunLock> lock;
     if (options.series > 0)

@@ -1,5 +1,7 @@
 #include "core/machine.h"
 
+#include <sys/statvfs.h>
+
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -71,6 +73,13 @@ void populatePages(const void* begin, std::size_t bytes) {
     static_cast<void>(begin);
     static_cast<void>(bytes);
 #endif
+}
+
+std::optional<std::uint64_t> freeBytes(const std::filesystem::path& folder) {
+    struct statvfs fs {};
+    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+    if (::statvfs(where.c_str(), &fs) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_frsize);
 }
 
 }  // namespace rainseries

@@ -1,8 +1,10 @@
-// What the machine offers a run: its cores and its memory.
+// What the machine offers a run: its cores, its memory and its disk space.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 
 namespace rainseries {
 
@@ -24,5 +26,9 @@ void adviseHugePages(const void* begin, std::size_t bytes);
 // later does not stop for page faults. The contents do not change. A hint
 // only: does nothing where the system cannot; never fails.
 void populatePages(const void* begin, std::size_t bytes);
+
+// Bytes free for this process on the file system of `folder` (the working
+// folder when empty), or nothing when the system does not tell. Never fails.
+std::optional<std::uint64_t> freeBytes(const std::filesystem::path& folder);
 
 }  // namespace rainseries
