@@ -57,6 +57,23 @@ struct BadCase {
     const char* reason;
 };
 
+// Each case's text is refused with its line, key and (a part of) its reason.
+template <std::size_t N>
+void expectRefused(const BadCase (&cases)[N]) {
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CollectingDiagnostics warnings;
+        try {
+            parseStationText(c.text, "dir/site.toml", warnings);
+            ADD_FAILURE() << "accepted";
+        } catch (const StationFileError& e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_EQ(e.key(), c.key);
+            EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
+        }
+    }
+}
+
 TEST(StationFile, BadFilesNameLineKeyAndReason) {
     const std::string base = "code = \"S1\"\nname = \"Site\"\nparams = \"S1.txt\"\n";
     const BadCase cases[] = {
@@ -190,18 +207,7 @@ TEST(StationFile, BadMarkovTablesNameLineKeyAndReason) {
         {"month SD negative", head + good + "month_sd = -0.1\n", 11, "markov.month_sd", "must be a number from 0 to 3, not -0.1"},
         {"shape zero", head + "[markov]\nfamily = \"gamma\"\nyear_cv = 0\np_wet_dry = " + twelve + "\np_wet_wet = " + twelve + "\nshape = [0.5, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1]\n", 9, "markov.shape", "February must be a number from 0.001 to 1000, not 0"},
     };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        CollectingDiagnostics warnings;
-        try {
-            parseStationText(c.text, "dir/site.toml", warnings);
-            ADD_FAILURE() << "accepted";
-        } catch (const StationFileError& e) {
-            EXPECT_EQ(e.line(), c.line);
-            EXPECT_EQ(e.key(), c.key);
-            EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
-        }
-    }
+    expectRefused(cases);
     CollectingDiagnostics warnings;
     EXPECT_EQ(std::get<MarkovModel>(parseStationText(head + good, "dir/site.toml", warnings).station.model).months[3].pWetDry, 0.1f);
 }
@@ -273,18 +279,7 @@ TEST(StationFile, BadSecondRoundKeysNameLineKeyAndReason) {
         {"correlated years under the capped rule", head + good + "year_rho = 0.3\n", 11, "markov.year_rho", "write quota = \"stratified\""},
         {"quota unknown", "quota = \"exact\"\n" + head + good, 1, "quota", "must be \"capped\""},
     };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        CollectingDiagnostics warnings;
-        try {
-            parseStationText(c.text, "dir/site.toml", warnings);
-            ADD_FAILURE() << "accepted";
-        } catch (const StationFileError& e) {
-            EXPECT_EQ(e.line(), c.line);
-            EXPECT_EQ(e.key(), c.key);
-            EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
-        }
-    }
+    expectRefused(cases);
     // Correlated years without a table under the stratified rule are fine.
     CollectingDiagnostics warnings;
     const StationFile ok =
