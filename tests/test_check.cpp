@@ -202,8 +202,7 @@ TEST(RunCheck, MarkovSeriesThatTakeEveryYearAreTestedBeyond1000Millimetres) {
     p.tailShape = 0.1;
     p.yearCv = 0.2;
     p.yearRho = 0.5;
-    for (int m = 0; m < 12; ++m) {
-        MarkovMonth& x = p.months[m];
+    for (MarkovMonth& x : p.months) {
         x.pWetDry = 0.3f;
         x.pWetWet = 0.6f;
         x.pWetDryDry = 0.28f;

@@ -228,7 +228,7 @@ TEST(StationFile, SecondOrderTailAndCorrelatedYearsReadBackTheSame) {
     p.tailShape = 0.125;
     p.yearRho = 0.45;
     for (int m = 0; m < 12; ++m) {
-        rainseries::MarkovMonth& x = p.months[m];
+        rainseries::MarkovMonth& x = p.months[static_cast<std::size_t>(m)];
         x.pWetDryDry = 0.1f + 0.005f * static_cast<float>(m);
         x.pWetDryWet = 0.2f;
         x.pWetWetDry = 0.45f;
@@ -249,8 +249,8 @@ TEST(StationFile, SecondOrderTailAndCorrelatedYearsReadBackTheSame) {
     EXPECT_EQ(q.yearRho, p.yearRho);
     for (int m = 0; m < 12; ++m) {
         SCOPED_TRACE(m);
-        const rainseries::MarkovMonth& a = p.months[m];
-        const rainseries::MarkovMonth& b = q.months[m];
+        const rainseries::MarkovMonth& a = p.months[static_cast<std::size_t>(m)];
+        const rainseries::MarkovMonth& b = q.months[static_cast<std::size_t>(m)];
         EXPECT_EQ(a.pWetDryDry, b.pWetDryDry);
         EXPECT_EQ(a.pWetDryWet, b.pWetDryWet);
         EXPECT_EQ(a.pWetWetDry, b.pWetWetDry);

@@ -116,9 +116,15 @@ bool parseMonthParams(std::string_view text, MonthlyParams& months, std::string&
             std::string written(text.substr(begin, end - begin));
             std::string pointed = written;
             pointed[pos - begin] = '.';
-            problem = "number " + std::to_string(k) + " of 72 (" + kMonthNames[(k - 1) / 6] + ", " +
-                      kParamFieldNames[(k - 1) % 6] + ") is written with a decimal comma ('" +
-                      written + "'): parameter files take a decimal point ('" + pointed + "')";
+            problem = "number " + std::to_string(k) + " of 72 (";
+            problem += kMonthNames[(k - 1) / 6];
+            problem += ", ";
+            problem += kParamFieldNames[(k - 1) % 6];
+            problem += ") is written with a decimal comma ('";
+            problem += written;
+            problem += "'): parameter files take a decimal point ('";
+            problem += pointed;
+            problem += "')";
             return false;
         }
         if (r != NumberRead::ok) {
