@@ -55,6 +55,7 @@ class SeriesStalled : public std::runtime_error {
             raise(PyExc_MemoryError, message);
         case ErrorKind::invalid:
         case ErrorKind::failed:
+        case ErrorKind::stopped:
             break;
     }
     raise(PyExc_ValueError, message);
@@ -366,6 +367,8 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
     const DailyRecord record =
         readRecordFile(path, recordOptionsOf(format, dateColumn, valueColumn, missing, units));
 
+    InterruptWatch watch;
+    options.observer = &watch;
     std::optional<FitResult> fitted;
     std::optional<Error> error;
     {
@@ -376,6 +379,7 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
             error = e;
         }
     }
+    watch.raiseIfInterrupted();
     if (error) raiseError(*error);
     for (const std::string& w : fitted->warnings) warn(path.string() + ": " + w);
     if (!fitted->noClassTable.empty())
@@ -576,6 +580,8 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
     }
     CollectingDiagnostics warnings;
     options.warnings = &warnings;
+    InterruptWatch watch;
+    options.observer = &watch;
     std::optional<CheckReport> report;
     std::optional<Error> error;
     {
@@ -586,6 +592,7 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
             error = e;
         }
     }
+    watch.raiseIfInterrupted();
     if (error) {
         if (error->kind() == ErrorKind::notFound || error->kind() == ErrorKind::unreadable)
             raise(PyExc_FileNotFoundError, error->what());

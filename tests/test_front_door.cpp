@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <variant>
@@ -188,6 +189,60 @@ TEST(FrontDoor, ARecordOfOneRepeatedAmountIsNamedAsSuch) {
             EXPECT_EQ(e.problem().reason,
                       "all 1110 wet days hold the same amount, 5 mm: amounts without spread "
                       "cannot be fitted (a placeholder or a flag rather than measured rain?)");
+        }
+    }
+}
+
+// An observer that asks to stop ends a fit and a check with Error (stopped);
+// one that never does is asked, and changes nothing.
+TEST(FrontDoor, FitAndCheckStopWhenTheObserverAsks) {
+    class Asking : public RunObserver {
+      public:
+        explicit Asking(bool stop) : stop_(stop) {}
+        bool stopRequested() override {
+            ++asked;
+            return stop_;
+        }
+        int asked = 0;
+
+      private:
+        bool stop_;
+    };
+    const DailyRecord record = readRecord(kRecord);
+    const Station station = Station::builtin(4, kSamples);
+    const Ensemble ensemble = generate(station, {.years = 40, .series = 2, .seed = 11});
+    CheckSeries series;
+    for (int i = 0; i < ensemble.series; ++i) {
+        const auto values = ensemble.seriesValues(i);
+        series.arrays.emplace_back(values.begin(), values.end());
+    }
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop);
+        Asking fitObserver(stop), checkObserver(stop);
+        const auto fitting = [&] {
+            return fit(record, {.model = MarkovModel{}, .recordFile = kRecord, .code = "GJ",
+                                .observer = &fitObserver});
+        };
+        CheckOptions options;
+        options.origin = StationOrigin::menuNumber;
+        options.observer = &checkObserver;
+        const auto checking = [&] { return check(series, station, options); };
+        if (stop) {
+            for (const auto& work : {std::function<void()>(fitting), std::function<void()>(checking)}) {
+                try {
+                    work();
+                    ADD_FAILURE() << "not stopped";
+                } catch (const Error& e) {
+                    EXPECT_EQ(e.kind(), ErrorKind::stopped) << e.what();
+                }
+            }
+            EXPECT_EQ(fitObserver.asked, 1);
+            EXPECT_EQ(checkObserver.asked, 1);
+        } else {
+            EXPECT_EQ(fitting().station.code, "GJ");
+            EXPECT_FALSE(checking().rows.empty());
+            EXPECT_GT(fitObserver.asked, 10);
+            EXPECT_GT(checkObserver.asked, 1);
         }
     }
 }

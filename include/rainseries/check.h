@@ -54,6 +54,9 @@ struct CheckOptions {
     // Warnings on the parameters (implausible values, years beyond the
     // classes) go here (may be null).
     Diagnostics* warnings = nullptr;
+    // Asked now and then while model years are simulated whether to stop
+    // (stopRequested; may be null): a yes ends the check with Error (stopped).
+    RunObserver* observer = nullptr;
 };
 
 // One row of a report: a statistic with its verdict.

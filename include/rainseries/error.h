@@ -34,6 +34,7 @@ enum class ErrorKind {
     stalled,     // a series was given up: its classes are out of the parameters' reach
     noMemory,    // the memory the work needs cannot be had
     failed,      // the work ran and failed otherwise
+    stopped,     // the caller's observer asked the work to stop (RunObserver::stopRequested)
 };
 
 // Exit statuses of the programs: 0 success, 1 the work ran and failed, 2 the

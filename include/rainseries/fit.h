@@ -47,6 +47,9 @@ struct FitOptions {
     // Fit without the months that quality control flags (checkRecord at the
     // threshold above); the report says how many days were dropped.
     bool dropFlagged = false;
+    // Asked now and then whether to stop (stopRequested; may be null): a yes
+    // ends the markov model's fit with Error (stopped).
+    RunObserver* observer = nullptr;
 };
 
 struct FitResult {

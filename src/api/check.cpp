@@ -163,6 +163,8 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
         throw Error(ErrorKind::invalid, "nothing to check: neither the model nor a record");
     auto details = std::make_shared<CheckDetails>();
     CheckInput& input = details->input;
+    if (RunObserver* observer = options.observer)
+        input.stop = [observer] { return observer->stopRequested(); };
     if (options.model) {
         input.station = station;
         input.stationOrigin = options.origin;

@@ -87,6 +87,8 @@ struct Fit {
         FitResult result;
         MarkovFitOptions markov;
         markov.threshold = options.threshold;
+        if (RunObserver* observer = options.observer)
+            markov.stop = [observer] { return observer->stopRequested(); };
         MarkovFit fit;
         std::string why;
         if (!fitMarkov(record, markov, fit, why)) throw failure(why);

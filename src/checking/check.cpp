@@ -439,6 +439,7 @@ struct ModelCheck {
     const SeriesSums& data;
     ReferenceTest& referenceTest;
     std::function<ReferenceYears()>& referenceYears;
+    const std::function<bool()>& stop;
 
     AnnualModel operator()(const ClassicModel& model) const {
         const MonthlyParams& months = *model.months;
@@ -446,8 +447,9 @@ struct ModelCheck {
         const float scale = r.scale;
         const BinCounts counts = data.classCount;
         const bool all = r.takesAll;
-        referenceYears = [&months, scale, counts, all] {
-            return simulateReferenceYears(months, scale, counts, all);
+        const std::function<bool()>& asked = stop;
+        referenceYears = [&months, scale, counts, all, &asked] {
+            return simulateReferenceYears(months, scale, counts, all, asked);
         };
         AnnualModel annual = annualModel(r.model);
         if (r.takesAll) annual.pAbove1000 = 0.0;  // no year is rejected for its total
@@ -455,7 +457,7 @@ struct ModelCheck {
     }
     AnnualModel operator()(const MarkovModel& m) const {
         r.fromReferenceYears = true;
-        referenceTest.ref = simulateReferenceYears(m, r.scale, data.classCount, r.takesAll);
+        referenceTest.ref = simulateReferenceYears(m, r.scale, data.classCount, r.takesAll, stop);
         r.referenceYears = referenceTest.ref.candidates;
         return describeMarkovModel(referenceTest.ref, m, r);
     }
@@ -479,7 +481,7 @@ CheckResult runCheck(const CheckInput& in) {
     ReferenceTest referenceTest{data, {}, {}};
     std::function<ReferenceYears()> referenceYears;
     const AnnualModel annual =
-        std::visit(ModelCheck{r, data, referenceTest, referenceYears}, in.station.model);
+        std::visit(ModelCheck{r, data, referenceTest, referenceYears, in.stop}, in.station.model);
     std::vector<double> pDay(kDaysPerYear);
     bool modelValid = true;
     for (std::size_t k = 0; k < pDay.size(); ++k) {

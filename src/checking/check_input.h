@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct CheckInput {
     std::string stationFileName;            // with StationOrigin::stationFile, as given
     std::vector<std::string> fileNames;     // series files, as given
     std::vector<std::vector<float>> files;  // their values, 365 per year
+    // Asked now and then while model years are simulated (may be empty); a
+    // yes ends the check with Error (stopped).
+    std::function<bool()> stop{};
 };
 
 // Makes the model of input.station ready (a classic model without months held

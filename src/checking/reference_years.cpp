@@ -7,6 +7,7 @@
 #include "generation/markov_model.h"
 #include "generation/quotas.h"
 #include "generation/random.h"
+#include "rainseries/error.h"
 #include "generation/classic_model.h"
 
 namespace rainseries {
@@ -56,7 +57,8 @@ namespace {
 // The reference years of a year model: `year(row, stream)` simulates one
 // candidate year into row and returns its total.
 template <class YearModel>
-ReferenceYears simulate(YearModel&& year, const BinCounts& used, bool poolsAbove) {
+ReferenceYears simulate(YearModel&& year, const BinCounts& used, bool poolsAbove,
+                        const std::function<bool()>& stop) {
     ReferenceYears ref;
     ref.poolsAbove = poolsAbove;
     for (std::size_t m = 0; m < 12; ++m) {
@@ -78,6 +80,7 @@ ReferenceYears simulate(YearModel&& year, const BinCounts& used, bool poolsAbove
     std::vector<float> row(kDaysPerYear);
     YearStatistics v;
     while (true) {
+        if (stop && stop()) throw Error(ErrorKind::stopped, "the check was asked to stop");
         for (int i = 0; i < 10000; ++i) {
             const float total = year(row.data(), st);
             ++ref.candidates;
@@ -101,20 +104,22 @@ ReferenceYears simulate(YearModel&& year, const BinCounts& used, bool poolsAbove
 }  // namespace
 
 ReferenceYears simulateReferenceYears(const MonthlyParams& months, float scale,
-                                      const BinCounts& used, bool poolsAbove) {
+                                      const BinCounts& used, bool poolsAbove,
+                                      const std::function<bool()>& stop) {
     return simulate(
         [&](float* row, RandomStream& st) { return generateYear(months, scale, row, st); }, used,
-        poolsAbove);
+        poolsAbove, stop);
 }
 
 ReferenceYears simulateReferenceYears(const MarkovModel& params, float scale,
-                                      const BinCounts& used, bool poolsAbove) {
+                                      const BinCounts& used, bool poolsAbove,
+                                      const std::function<bool()>& stop) {
     MarkovCarry carry;
     return simulate(
         [&](float* row, RandomStream& st) {
             return generateMarkovYear(params, scale, row, st, carry);
         },
-        used, poolsAbove);
+        used, poolsAbove, stop);
 }
 
 WeightedReference weightedReference(const ReferenceYears& ref, const BinCounts& counts,

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -57,14 +58,17 @@ struct ReferenceYears {
 // kReferenceSeed) until every bin has ten times its count in `used` of years,
 // at least kReferenceMin and at most kReferenceMax candidate years; the pooled
 // statistics take the bin of 1000 mm or more when `poolsAbove`. The same
-// arguments give the same years. Never fails.
+// arguments give the same years. `stop` (may be empty) is asked every 10,000
+// years; a yes throws Error (stopped).
 ReferenceYears simulateReferenceYears(const MonthlyParams& months, float scale,
-                                      const BinCounts& used, bool poolsAbove = false);
+                                      const BinCounts& used, bool poolsAbove = false,
+                                      const std::function<bool()>& stop = {});
 
 // The same for the years of the markov model with `params` (generateMarkovYear),
 // the years following one another as in a series.
 ReferenceYears simulateReferenceYears(const MarkovModel& params, float scale,
-                                      const BinCounts& used, bool poolsAbove = false);
+                                      const BinCounts& used, bool poolsAbove = false,
+                                      const std::function<bool()>& stop = {});
 
 // Expectation and variance of a sum over the series' years of quantity i, or of
 // (i - R j) with R the expected ratio of the sums of i and j, for years with the

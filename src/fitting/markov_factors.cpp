@@ -13,6 +13,7 @@
 #include "generation/calendar.h"
 #include "generation/markov_model.h"
 #include "generation/random.h"
+#include "rainseries/error.h"
 
 namespace rainseries {
 
@@ -483,8 +484,14 @@ struct Objective {
     const std::array<double, kTargets>& weight;
     const std::array<double, 12>& raise;
     const std::array<double, 12>& scale;
+    const std::function<bool()>& stop;
+    mutable bool stopped = false;
 
     double operator()(const std::vector<double>& theta) const {
+        if (stopped || (stop && stop())) {
+            stopped = true;
+            throw nlopt::forced_stop();
+        }
         const FactorStatistics s = draws.statistics(adjusted(base, which, theta, raise, scale));
         double sum = 0.0;
         for (const std::size_t i : targets) {
@@ -523,9 +530,11 @@ std::vector<double> minimise(const Objective& objective, const std::vector<std::
         try {
             opt.optimize(x, value);
         } catch (const std::exception&) {
+            if (objective.stopped) throw Error(ErrorKind::stopped, "the fit was asked to stop");
             // Round-off near the optimum: the last point stands.
             value = objective(x);
         }
+        if (objective.stopped) throw Error(ErrorKind::stopped, "the fit was asked to stop");
         if (value < bestValue) {
             bestValue = value;
             best = x;
@@ -538,7 +547,7 @@ std::vector<double> minimise(const Objective& objective, const std::vector<std::
 
 FactorFit fitFactors(const MarkovModel& base, const FactorTargets& targets,
                      const std::array<double, 12>& wetAfterDry, std::size_t draws,
-                     std::uint64_t seed) {
+                     std::uint64_t seed, const std::function<bool()>& stop) {
     FactorFit fit;
     const FactorDraws common(draws, seed);
     std::array<double, kTargets> goal = targets.value;
@@ -569,7 +578,7 @@ FactorFit fitFactors(const MarkovModel& base, const FactorTargets& targets,
     // Rounds of the factors, then the chances after a dry day and the amounts.
     const auto rounds = [&](const MarkovModel& model) {
         for (int round = 0; round < 3; ++round) {
-            const Objective objective{common, model, which, used, goal, weight, raise, scale};
+            const Objective objective{common, model, which, used, goal, weight, raise, scale, stop};
             theta = minimise(objective, starts);
             starts = {theta};
             // Each month's raise by the ratio of the record's P(wet | dry) to

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -123,9 +124,10 @@ struct FactorFit {
 // so that the model's P(wet | dry) is the record's `wetAfterDry` of the month,
 // and its amounts divided by the mean year factor over its wet days, so that
 // the mean wet-day amount is the likelihood fit's. `draws` years of draws
-// from `seed`. Never fails.
+// from `seed`. `stop` (may be empty) is asked before each evaluation of the
+// model's statistics; when it says yes, throws Error (stopped).
 FactorFit fitFactors(const MarkovModel& base, const FactorTargets& targets,
                      const std::array<double, 12>& wetAfterDry, std::size_t draws,
-                     std::uint64_t seed);
+                     std::uint64_t seed, const std::function<bool()>& stop = {});
 
 }  // namespace rainseries

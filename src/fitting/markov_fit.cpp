@@ -162,7 +162,8 @@ bool fitMarkov(const DailyRecord& record, const MarkovFitOptions& options, Marko
         wetAfterDry[m] = static_cast<double>(o.pWetDry);
     }
     fit.targets = factorTargets(record, t, options.seed);
-    fit.factors = fitFactors(base, fit.targets, wetAfterDry, options.factorDraws, options.seed);
+    fit.factors = fitFactors(base, fit.targets, wetAfterDry, options.factorDraws, options.seed,
+                             options.stop);
     fit.params = fit.factors.params;
 
     // Standard errors, in the fields of the parameters.

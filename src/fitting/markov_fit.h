@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct MarkovFitOptions {
     std::uint64_t seed = 1;     // stream of the factors' draws and of the simulated years
     int simulatedYears = 1000;  // years simulated for the report's comparison
     std::size_t factorDraws = 2000;  // draws of the factors (markov_factors.h)
+    // Asked now and then (may be empty); when it says yes, the fit throws
+    // Error (stopped).
+    std::function<bool()> stop{};
 };
 
 struct MarkovMonthFit {
