@@ -1,7 +1,5 @@
 #include "fitting/markov_fit.h"
 
-#include "fitting/record_fit.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
