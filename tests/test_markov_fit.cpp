@@ -61,8 +61,8 @@ std::vector<Fitted> fittedNumbers(const MarkovFit& fit) {
                                {"month_rho", p.monthRho, e.monthRho},
                                {"tail_shape", p.tailShape, e.tailShape}};
     for (int m = 0; m < 12; ++m) {
-        const MarkovMonth& x = p.months[m];
-        const MarkovMonth& s = e.months[m];
+        const MarkovMonth& x = p.months[static_cast<std::size_t>(m)];
+        const MarkovMonth& s = e.months[static_cast<std::size_t>(m)];
         const std::string month = std::string(kMonthNames[m]) + " ";
         const auto add = [&](const char* name, double value, double se) {
             out.push_back({month + name, value, se});
@@ -90,9 +90,9 @@ std::vector<Fitted> fittedNumbers(const MarkovFit& fit) {
 // Every parameter on an end of its range is named by a warning.
 void expectBoundsWarned(const MarkovFit& fit) {
     const auto warned = [&](const std::string& what) {
-        for (const std::string& w : fit.warnings)
-            if (w.find(what) != std::string::npos) return true;
-        return false;
+        return std::ranges::any_of(fit.warnings, [&](const std::string& w) {
+            return w.find(what) != std::string::npos;
+        });
     };
     for (std::size_t i = 0; i < kFactorParameters; ++i) {
         if (!fit.factors.fitted[i]) continue;
