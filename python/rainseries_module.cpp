@@ -872,7 +872,7 @@ PYBIND11_MODULE(rainseries, m) {
           "exactly the series `rainseries-batch --station-file NAME.toml --seed SEED` writes\n"
           "of the saved file. Warnings of the fit (months pooled, no class table) come as\n"
           "UserWarning. The interpreter lock is released while the record is read and\n"
-          "fitted.\n\n"
+          "fitted; Ctrl-C (KeyboardInterrupt) stops the markov fit's search at once.\n\n"
           "Raises FileNotFoundError/OSError when the record cannot be read; ValueError\n"
           "naming the file (and line) when it does not parse or cannot be fitted, and for\n"
           "bad arguments; OSError when a file of `save` cannot be written.");
@@ -940,7 +940,8 @@ PYBIND11_MODULE(rainseries, m) {
           "  text: the text report, as rainseries-check prints it (series from an array\n"
           "    are named \"series 0\", \"series 1\", ...).\n"
           "Warnings on the parameters come as UserWarning. The interpreter lock is released\n"
-          "while files are read and the check runs.\n\n"
+          "while files are read and the check runs; Ctrl-C (KeyboardInterrupt) stops the\n"
+          "simulation of the model's years at once.\n\n"
           "Raises FileNotFoundError when a parameter, series or record file is missing;\n"
           "ValueError naming the file (line, value) and reason when one cannot be used,\n"
           "for an array of another shape or with a value that is not finite, for params=\n"
