@@ -739,10 +739,6 @@ TEST(RunSeries, CertainStallsAreGivenUpAtOnceWithTheirReason) {
     halfTable.model = ClassicModel{ordinary, {}, {}, {}};
     Station beyond = catalogueStation(2);  // no class table: every year below 1000 mm
     beyond.model = ClassicModel{huge, {}, {}, {}};
-    MonthlyParams rainless{};
-    for (MonthParams& m : rainless) m = {0.0f, 0.1f, 0.03f, 200.0f};  // never a wet day
-    Station dry = catalogueStation(4);  // Windhoek: no room below 200 mm
-    dry.model = ClassicModel{rainless, {}, {}, {}};
     struct Case {
         const char* what;
         Station station;
@@ -755,9 +751,6 @@ TEST(RunSeries, CertainStallsAreGivenUpAtOnceWithTheirReason) {
         {"every year 1000 mm or more", beyond,
          "every one of 1000 years simulated from the parameters totals 1000 mm or more, which no "
          "class holds"},
-        {"every year in a class without room", dry,
-         "none of 1000 years simulated from the parameters falls in a class the table has room "
-         "for (200-300 mm, 300-400 mm, 400-500 mm, 500-600 mm, 600-700 mm): they total 0 to 0 mm"},
     };
     for (const Case& c : cases) {
         TempDir dir;

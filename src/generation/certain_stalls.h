@@ -1,7 +1,6 @@
 // Series that can never be filled, known before the first candidate year: a
 // class table whose quotas cannot hold a series' years, and a model whose
-// years all fall in classes the table has no room for (1000 mm or more, which
-// no class holds, among them).
+// years all total 1000 mm or more, which no class holds.
 #pragma once
 
 #include <string>
@@ -18,8 +17,7 @@ inline constexpr long kReachSamples = 1000;
 // ready) can never be filled, or empty when it may be: the table's quotas take
 // fewer than `years` years in all, or none of kReachSamples years simulated
 // from the model (on a stream of its own, so the run's stream is untouched)
-// falls in a class with room (below 1000 mm, with a quota or, under the
-// stratified rule, a share above 0). Never fails.
+// totals less than 1000 mm. Never fails.
 std::string certainStall(const Station& station, const DailyModel& model, int years);
 
 }  // namespace rainseries
