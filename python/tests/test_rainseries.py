@@ -127,9 +127,7 @@ def test_a_series_out_of_reach_of_its_classes_stalls(tmp_path):
     assert windhoek.classes[0] == 0
     path = tmp_path / "dry.txt"
     path.write_text("dry\n" + "".join("%d 0 0 0.1 0.01 100\n" % (m + 1) for m in range(12)))
-    with pytest.raises(rainseries.StallError,
-                       match="series 0 given up before its first candidate year: none of 1000 "
-                             "years simulated from the parameters falls in a class"):
+    with pytest.raises(rainseries.StallError, match="series 0 given up after 10000000 candidate years"):
         rainseries.generate(windhoek, 2, seed=1, params=str(path))
 
 
