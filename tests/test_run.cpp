@@ -772,4 +772,24 @@ TEST(RunSeries, CertainStallsAreGivenUpAtOnceWithTheirReason) {
     }
 }
 
+// A model that puts a year below 1000 mm only rarely (every wet day 7 mm, half
+// the days wet: 1,278 mm on average, SD 67) is not given up: its series fill.
+TEST(RunSeries, AModelThatRarelyReachesAClassIsNotGivenUp) {
+    MonthlyParams sevens{};
+    for (MonthParams& m : sevens) m = {0.5f, 0.0f, 0.0f, 7.0f};
+    Station rare = catalogueStation(2);  // no class table: every year below 1000 mm
+    rare.model = ClassicModel{sevens, {}, {}, {}};
+    TempDir dir;
+    RunRequest request;
+    request.station = rare;
+    request.years = 1;
+    request.series = 1;
+    request.seed = 1;
+    std::ostringstream out;
+    CollectingDiagnostics diagnostics;
+    EXPECT_EQ(runPrinted(request, dir.path(), out, diagnostics), 0);
+    EXPECT_TRUE(diagnostics.of(Severity::error).empty());
+    EXPECT_FALSE(std::filesystem::is_empty(dir.path()));
+}
+
 }  // namespace

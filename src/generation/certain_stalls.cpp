@@ -1,5 +1,6 @@
 #include "generation/certain_stalls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -32,6 +33,7 @@ std::string certainStall(const Station& station, const DailyModel& model, int ye
                ", so its quotas take at most " + std::to_string(room) + " of the " +
                std::to_string(years) + " years of a series";
     const std::vector<float> sample = candidateYears(model, station.scale, kReachSamples, kReachSeed);
+    double sum = 0.0, squares = 0.0;
     for (std::size_t y = 0; y < sample.size(); y += kDaysPerYear) {
         float total = 0.0f;
         for (std::size_t d = 0; d < kDaysPerYear; ++d) total += sample[y + d];
@@ -40,7 +42,17 @@ std::string certainStall(const Station& station, const DailyModel& model, int ye
                    " amounts in a row above its month's limit: raise the markov limit, or set "
                    "it to 0 (none)";
         if (annualClass(total) >= 0) return {};
+        sum += total;
+        squares += static_cast<double>(total) * total;
     }
+    // No year below 1000 mm among the sample: given up only when the totals'
+    // spread puts such a year beyond kReachSds standard deviations below
+    // their mean, a chance far below one in the stall bound's candidates; a
+    // model that reaches one rarely may still fill its series.
+    const double n = static_cast<double>(kReachSamples);
+    const double mean = sum / n;
+    const double sd = std::sqrt(std::max(0.0, (squares - n * mean * mean) / (n - 1.0)));
+    if (mean - kReachSds * sd < 1000.0) return {};
     return "every one of " + std::to_string(kReachSamples) +
            " years simulated from the parameters totals 1000 mm or more, which no class holds";
 }
