@@ -64,7 +64,7 @@ bool clash(const std::filesystem::path& lock, const RunFiles& files) {
 
 std::string filesText(const RunFiles& files) {
     if (files.wholeRun) return files.code + "_rain." + files.kind;
-    const std::string first = files.code + "_" + std::to_string(files.first) + "_rain." + files.kind;
+    std::string first = files.code + "_" + std::to_string(files.first) + "_rain." + files.kind;
     if (files.first == files.last) return first;
     return first + " ... " + files.code + "_" + std::to_string(files.last) + "_rain." + files.kind;
 }
