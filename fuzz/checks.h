@@ -181,7 +181,9 @@ inline bool allPrintable(std::string_view s) {
 // succeeds, exactly when the header rule and 72 calls of readParamNumber
 // succeed, with each month's four values being those numbers; or it fails with
 // a printable problem text naming "number N of 72 (<month>, <field>)" for the
-// first number that could not be read, and the reason that call gave.
+// first number that could not be read, and the reason that call gave; or, when
+// that number is a comma between digits right after the number before it, that
+// number before, as written with a decimal comma.
 inline std::string checkParamFile(std::string_view text) {
     using namespace detail;
     const std::string zText(text);
@@ -230,11 +232,16 @@ inline std::string checkParamFile(std::string_view text) {
     if (ok)
         return "parseMonthParams succeeds although number " + std::to_string(readCount + 1) +
                " cannot be read";
-    const std::string head = "number " + std::to_string(readCount + 1) + " of 72 (" +
-                             kMonthNames[readCount / 6] + ", " + kParamFieldNames[readCount % 6] +
-                             ") ";
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const bool decimalComma = failure == NumberRead::notNumber && readCount > 0 && pos > 0 &&
+                              pos + 1 < text.size() && text[pos] == ',' && digit(text[pos - 1]) &&
+                              digit(text[pos + 1]);
+    const int named = decimalComma ? readCount - 1 : readCount;
+    const std::string head = "number " + std::to_string(named + 1) + " of 72 (" +
+                             kMonthNames[named / 6] + ", " + kParamFieldNames[named % 6] + ") ";
     const std::string reason =
-        failure == NumberRead::end
+        decimalComma ? "is written with a decimal comma"
+        : failure == NumberRead::end
             ? "is missing: the file ends after " + std::to_string(readCount) + " numbers"
         : failure == NumberRead::outOfRange ? "is too large for a number"
                                             : "is not a number";
