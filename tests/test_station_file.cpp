@@ -57,6 +57,16 @@ struct BadCase {
     const char* reason;
 };
 
+// The head of a markov station file, twelve monthly values, and a [markov]
+// table that reads.
+constexpr char kMarkovHead[] = "code = \"S1\"\nname = \"Site\"\nmodel = \"markov\"\n";
+constexpr char kTwelve[] = "[0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1]";
+std::string goodMarkovTable() {
+    const std::string twelve = kTwelve;
+    return "[markov]\nfamily = \"gamma\"\nyear_cv = 0.1\np_wet_dry = " + twelve +
+           "\np_wet_wet = " + twelve + "\nshape = " + twelve + "\nscale = " + twelve + "\n";
+}
+
 // Each case's text is refused with its line, key and (a part of) its reason.
 template <std::size_t N>
 void expectRefused(const BadCase (&cases)[N]) {
@@ -188,11 +198,9 @@ TEST(StationFile, MarkovParametersReadBackTheSame) {
 }
 
 TEST(StationFile, BadMarkovTablesNameLineKeyAndReason) {
-    const std::string head = "code = \"S1\"\nname = \"Site\"\nmodel = \"markov\"\n";
-    const std::string twelve = "[0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1]";
-    const std::string good = "[markov]\nfamily = \"gamma\"\nyear_cv = 0.1\np_wet_dry = " + twelve +
-                             "\np_wet_wet = " + twelve + "\nshape = " + twelve +
-                             "\nscale = " + twelve + "\n";
+    const std::string head = kMarkovHead;
+    const std::string twelve = kTwelve;
+    const std::string good = goodMarkovTable();
     const BadCase cases[] = {
         {"no table", head, 0, "markov", "is missing: model \"markov\" needs a [markov] table"},
         {"table without the model", "code = \"S1\"\nname = \"Site\"\nparams = \"p.txt\"\n" + good, 4, "markov", "needs model = \"markov\""},
@@ -261,11 +269,9 @@ TEST(StationFile, SecondOrderTailAndCorrelatedYearsReadBackTheSame) {
 }
 
 TEST(StationFile, BadSecondRoundKeysNameLineKeyAndReason) {
-    const std::string head = "code = \"S1\"\nname = \"Site\"\nmodel = \"markov\"\n";
-    const std::string twelve = "[0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1]";
-    const std::string good = "[markov]\nfamily = \"gamma\"\nyear_cv = 0.1\np_wet_dry = " + twelve +
-                             "\np_wet_wet = " + twelve + "\nshape = " + twelve +
-                             "\nscale = " + twelve + "\n";
+    const std::string head = kMarkovHead;
+    const std::string twelve = kTwelve;
+    const std::string good = goodMarkovTable();
     const std::string classes = "classes = [0, 0.5, 0.5, 0, 0, 0, 0, 0, 0, 0]\n";
     const BadCase cases[] = {
         {"second order without order", head + good + "p_wet_dry_dry = " + twelve + "\n", 11, "markov.p_wet_dry_dry", "add order = 2"},

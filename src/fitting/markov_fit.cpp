@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <sstream>
 
 #include "core/text.h"
@@ -105,20 +104,18 @@ bool fitMarkov(const DailyRecord& record, const MarkovFitOptions& options, Marko
         problem = "the record has fewer than 20 wet days";
         return false;
     }
-    double first = std::numeric_limits<double>::quiet_NaN();
+    // Equal amounts above the threshold are equal amounts as recorded.
+    const double* first = nullptr;
     bool oneAmount = true;
-    for (std::size_t y = 0; y < record.yearCount() && oneAmount; ++y)
-        for (int k = 0; k < kDaysPerYear; ++k) {
-            const double v = record.at(y, k);
-            if (std::isnan(v) || v < t) continue;
-            if (std::isnan(first)) first = v;
-            if (v != first) {
-                oneAmount = false;
-                break;
-            }
+    for (const std::vector<double>& month : amounts)
+        for (const double& x : month) {
+            if (first == nullptr) first = &x;
+            oneAmount = oneAmount && x == *first;
         }
     if (oneAmount) {
-        problem = sameAmountReason(static_cast<std::size_t>(wet), first);
+        double amount = 0.0;
+        for (const MarkovMonthFit& mf : fit.months) amount = std::max(amount, mf.largest);
+        problem = sameAmountReason(static_cast<std::size_t>(wet), amount);
         return false;
     }
     const TransitionCounts counts = countTransitions(record, t);

@@ -31,7 +31,7 @@ std::string csvFileName(std::string_view code, int index) {
 
 namespace {
 
-constexpr std::string_view kHeader = "year,month,day,day_of_year,rain_mm\n";
+constexpr char kHeader[] = "year,month,day,day_of_year,rain_mm\n";
 
 // Years formatted at a time: a file is written in pieces of this many years,
 // so that a long series takes little memory beside its matrix.
