@@ -3,6 +3,11 @@
 // statistic, over blocks as long as the record).
 #pragma once
 
+#include "rainseries/config.h"
+#if !RAINSERIES_ANALYSIS
+#error "this rainseries was built without records, fitting and checking (RAINSERIES_ANALYSIS=OFF: they need Boost.Math, NLopt and Eigen)"
+#endif
+
 #include <filesystem>
 #include <memory>
 #include <optional>

@@ -5,6 +5,11 @@
 // months and evidence.
 #pragma once
 
+#include "rainseries/config.h"
+#if !RAINSERIES_ANALYSIS
+#error "this rainseries was built without records, fitting and checking (RAINSERIES_ANALYSIS=OFF: they need Boost.Math, NLopt and Eigen)"
+#endif
+
 #include <compare>
 #include <cstddef>
 #include <string>

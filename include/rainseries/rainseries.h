@@ -16,17 +16,20 @@
 #include <filesystem>
 #include <string>
 
-#include "rainseries/check.h"
 #include "rainseries/config.h"
 #include "rainseries/error.h"
-#include "rainseries/fit.h"
 #include "rainseries/generation.h"
 #include "rainseries/models.h"
 #include "rainseries/observers.h"
-#include "rainseries/quality.h"
 #include "rainseries/random.h"
-#include "rainseries/record.h"
 #include "rainseries/station.h"
+// Records, fitting and checking: in a build with Boost.Math, NLopt and Eigen.
+#if RAINSERIES_ANALYSIS
+#include "rainseries/check.h"
+#include "rainseries/fit.h"
+#include "rainseries/quality.h"
+#include "rainseries/record.h"
+#endif
 
 namespace rainseries {
 

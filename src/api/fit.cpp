@@ -5,13 +5,10 @@
 #include <variant>
 
 #include "api/parameters.h"
-#include "rainseries/config.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "fitting/fit_output.h"
-#if RAINSERIES_MARKOV_FIT
 #include "fitting/markov_fit.h"
-#endif
 #include "fitting/normals.h"
 #include "fitting/quota_measurement.h"
 #include "fitting/record.h"
@@ -83,7 +80,6 @@ struct Fit {
     }
 
     FitResult operator()(const MarkovModel& /*model*/) const {
-#if RAINSERIES_MARKOV_FIT
         FitResult result;
         MarkovFitOptions markov;
         markov.threshold = options.threshold;
@@ -108,14 +104,6 @@ struct Fit {
         // bias, and without one every year is taken (1000 mm or more too).
         result.station.quota = QuotaRule::stratified;
         return result;
-#else
-        Problem problem;
-        problem.file = options.recordFile.string();
-        problem.reason =
-            "this build of rainseries cannot fit the markov model: it was built without "
-            "Boost.Math, NLopt and Eigen (RAINSERIES_MARKOV_FIT=OFF)";
-        throw Error(ErrorKind::invalid, problem);
-#endif
     }
 
     Error failure(const std::string& why) const {

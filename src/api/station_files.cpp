@@ -2,7 +2,7 @@
 #include <variant>
 
 #include "fitting/fit_output.h"
-#include "fitting/record_fit.h"
+#include "generation/parameter_file_text.h"
 #include "generation/parameter_file.h"
 #include "api/parameters.h"
 #include "generation/station_file.h"

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
+#include <cstddef>
+
+#include <boost/math/quadrature/gauss_kronrod.hpp>
 
 #include "generation/calendar.h"
 #include "generation/classic_model.h"
-#include "numerics/quadrature.h"
 
 namespace rainseries {
 
@@ -71,22 +72,20 @@ DayModel dayModel(const MonthParams& month, float scale) {
     const double a = std::max(0.0, mu - 12.0 * sigma);
     const double b = mu + 12.0 * sigma;
     if (!(b > a)) return d;
-    // rainMax^k E[min(E, c)^k] / c^k times the rate's density, k = 1 ... 4.
-    const VectorIntegrand f = [&](double rate, std::span<double> v) {
-        const double z = (rate - mu) / sigma;
-        const double density = std::exp(-0.5 * z * z) * kInvSqrt2Pi / sigma;
-        const double c = rate * rainMax;
-        double power = 1.0;
-        for (int k = 1; k <= 4; ++k) {
-            power *= rainMax;
-            v[static_cast<std::size_t>(k - 1)] = density * power * boundedExpMoment(k, c);
-        }
-    };
-    const QuadratureResult integral = integrateGaussKronrod(f, 4, a, b);
+    // rainMax^k E[min(E, c)^k] / c^k times the rate's density, k = 1 ... 4,
+    // each by adaptive Gauss-Kronrod quadrature (15 points).
     double sk = 1.0;
-    for (std::size_t k = 1; k <= 4; ++k) {
+    for (int k = 1; k <= 4; ++k) {
+        const double rainMaxK = std::pow(rainMax, k);
+        const auto f = [&](double rate) {
+            const double z = (rate - mu) / sigma;
+            const double density = std::exp(-0.5 * z * z) * kInvSqrt2Pi / sigma;
+            return density * rainMaxK * boundedExpMoment(k, rate * rainMax);
+        };
+        const double integral =
+            boost::math::quadrature::gauss_kronrod<double, 15>::integrate(f, a, b, 30, 1e-11);
         sk *= s;
-        d.m[k] = sk * integral.value[k - 1] / d.pRatePos;
+        d.m[static_cast<std::size_t>(k)] = sk * integral / d.pRatePos;
     }
     d.hasMoments = true;
     return d;

@@ -39,6 +39,12 @@ std::string formatGeneral(double v, int digits) {
     return out;
 }
 
+std::string shortestText(float v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return {buf, r.ptr};
+}
+
 std::string formatFixed(double v, int decimals) {
     if (std::isnan(v)) return "-";
     if (v == 0.0) v = 0.0;  // no "-0"

@@ -23,6 +23,9 @@ std::string formatGeneral(double v, int digits = 4);
 // not-a-number, and never "-0". Never fails.
 std::string formatFixed(double v, int decimals);
 
+// The shortest text that reads back to `v` as a float. Never fails.
+std::string shortestText(float v);
+
 // Appends `v` in general notation with `digits` significant digits, padded on
 // the left with spaces to at least `width` characters.
 void appendGeneral(std::string& out, double v, int digits, int width = 0);

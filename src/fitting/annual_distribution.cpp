@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
+#include <vector>
+
+#include <unsupported/Eigen/FFT>
 
 #include "fitting/rate_model.h"
 #include "generation/calendar.h"
-#include "numerics/fft.h"
 
 namespace rainseries {
 
@@ -65,13 +68,16 @@ ClassShares annualDistribution(const MonthlyParams& params, double scale, double
     }
     std::size_t n = 1024;
     while (static_cast<double>(n) < need) n <<= 1;
-    const FourierTransform transform(n);
+    using Complex = std::complex<double>;
+    // The transforms are Eigen's (its KISS FFT back end, headers only).
+    Eigen::FFT<double> transform;
     std::vector<Complex> total(n, Complex(1.0, 0.0));
-    std::vector<Complex> f(n);
+    std::vector<Complex> f(n), spectrum(n);
     for (int m = 0; m < 12; ++m) {
         std::fill(f.begin(), f.end(), Complex());
         for (std::size_t j = 0; j < daily[m].size(); ++j) f[j] = daily[m][j];
-        transform.forward(f);
+        transform.fwd(spectrum, f);
+        f.swap(spectrum);
         for (std::size_t k = 0; k < n; ++k) {
             Complex power(1.0, 0.0), base = f[k];
             for (int e = kMonthLength[m]; e > 0; e >>= 1) {
@@ -81,7 +87,9 @@ ClassShares annualDistribution(const MonthlyParams& params, double scale, double
             total[k] *= power;
         }
     }
-    transform.inverse(total);
+    std::vector<Complex> sums(n);
+    transform.inv(sums, total);  // divided by n
+    total.swap(sums);
     ClassShares shares(11, 0.0);
     double s1 = 0.0, s2 = 0.0;
     for (std::size_t k = 0; k < n; ++k) {

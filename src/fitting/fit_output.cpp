@@ -1,7 +1,7 @@
 #include "fitting/fit_output.h"
 
 #include "core/text.h"
-#include "fitting/record_fit.h"
+#include "generation/parameter_file_text.h"
 #include "generation/station_file.h"
 
 namespace rainseries {

@@ -1,10 +1,12 @@
 #include "fitting/month_params.h"
 
 #include <cmath>
+#include <cstdint>
+
+#include <boost/math/tools/roots.hpp>
 
 #include "fitting/rate_model.h"
 #include "generation/calendar.h"
-#include "numerics/root_finding.h"
 
 namespace rainseries {
 
@@ -38,8 +40,11 @@ bool solveRateMean(double amount, double t, double spread, double rainMax, doubl
         if (fb < 0.0) break;
         a = b;
     }
-    double logMean = 0.0;
-    if (!findRoot(h, a, b, logMean)) return false;
+    std::uintmax_t iterations = 200;
+    const auto root = boost::math::tools::toms748_solve(
+        h, a, b, fa, fb, boost::math::tools::eps_tolerance<double>(48), iterations);
+    const double logMean = 0.5 * (root.first + root.second);
+    if (iterations >= 200 && !(std::fabs(h(logMean)) < 1e-8)) return false;
     mean = std::exp(logMean);
     return true;
 }

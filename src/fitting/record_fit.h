@@ -1,6 +1,5 @@
 // Calibration from an observed daily record: maximum-likelihood fit of the
-// monthly parameters of the daily model, the observed annual statistics, and the
-// parameter file writer.
+// monthly parameters of the daily model and the observed annual statistics.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "generation/parameter_file.h"
+#include "generation/parameter_file_text.h"
 #include "fitting/record.h"
 
 namespace rainseries {
@@ -107,30 +107,6 @@ bool fitRecord(const DailyRecord& record, const ClassicFitOptions& options, Reco
 // annual class shares, mean and coefficient of variation, and the fitted months.
 std::string fitReport(const DailyRecord& record, const RecordFit& fit, const ClassicFitOptions& options,
                       const std::string& source);
-
-// Text of a parameter file: `header` as the first line, then twelve lines
-// "month total pWet rateMean rateSd rainMax" (total with one decimal, the
-// parameters in the shortest form that reads back to the same float).
-// Returns false with `problem` set when the header has a line feed or does not
-// fit the reader's first line (at most 99 characters before its line feed).
-bool formatParamFile(const std::string& header, const std::array<double, kMonths>& monthlyTotals,
-                     const MonthlyParams& params, std::string& text, std::string& problem);
-
-// Checks that `header` can be the first line of a parameter file: no line
-// break and at most kHeaderLimit - 1 characters. Returns false with `problem`
-// saying why not.
-bool checkParamFileHeader(const std::string& header, std::string& problem);
-
-// A first line for a parameter file: `before`, then `name` shortened in its
-// middle (shortenMiddle, not within a UTF-8 character) so that the whole has at
-// most kHeaderLimit - 1 characters, then `after`. When `before` and `after`
-// leave no room for five characters of the name, the line is cut at the end
-// instead. Never fails.
-std::string paramFileTitle(const std::string& before, const std::string& name,
-                           const std::string& after);
-
-// Shortens `s` to at most `limit` characters, replacing its middle by "...".
-std::string shortenMiddle(const std::string& s, std::size_t limit);
 
 // Why a record's amounts cannot be fitted when all its `wetDays` wet days hold
 // one `amount` (mm). Never fails.

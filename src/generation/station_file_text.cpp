@@ -9,13 +9,6 @@ namespace rainseries {
 
 namespace {
 
-// The shortest text that reads back to `v` as a float.
-std::string shortest(float v) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return {buf, res.ptr};
-}
-
 // A TOML basic string holding `text` (valid UTF-8): quotes, backslashes and
 // control characters escaped.
 std::string tomlString(std::string_view text) {
@@ -49,7 +42,7 @@ std::string stationHead(const Station& station) {
     std::string text = "# rainseries station file\n";
     text += "code = " + tomlString(station.code) + "\n";
     text += "name = " + tomlString(station.name) + "\n";
-    text += "scale = " + shortest(station.scale) + "\n";
+    text += "scale = " + shortestText(station.scale) + "\n";
     if (station.classes.checksNothing()) {
         text += "# no class table: annual totals are not checked (a table is a list of ten "
                 "shares, one per 100-mm class)\n";
@@ -57,7 +50,7 @@ std::string stationHead(const Station& station) {
         text += "classes = [";
         for (std::size_t c = 0; c < kClassCount; ++c) {
             if (c > 0) text += ", ";
-            text += shortest(station.classes.shares[c]);
+            text += shortestText(station.classes.shares[c]);
         }
         text += "]\n";
     }
@@ -110,13 +103,13 @@ std::string stationFileText(const Station& station, const MarkovModel& params) {
         }
         text += "]\n";
     };
-    list("p_wet_dry", [](const MarkovMonth& x) { return shortest(x.pWetDry); });
-    list("p_wet_wet", [](const MarkovMonth& x) { return shortest(x.pWetWet); });
+    list("p_wet_dry", [](const MarkovMonth& x) { return shortestText(x.pWetDry); });
+    list("p_wet_wet", [](const MarkovMonth& x) { return shortestText(x.pWetWet); });
     if (params.order == 2) {
-        list("p_wet_dry_dry", [](const MarkovMonth& x) { return shortest(x.pWetDryDry); });
-        list("p_wet_dry_wet", [](const MarkovMonth& x) { return shortest(x.pWetDryWet); });
-        list("p_wet_wet_dry", [](const MarkovMonth& x) { return shortest(x.pWetWetDry); });
-        list("p_wet_wet_wet", [](const MarkovMonth& x) { return shortest(x.pWetWetWet); });
+        list("p_wet_dry_dry", [](const MarkovMonth& x) { return shortestText(x.pWetDryDry); });
+        list("p_wet_dry_wet", [](const MarkovMonth& x) { return shortestText(x.pWetDryWet); });
+        list("p_wet_wet_dry", [](const MarkovMonth& x) { return shortestText(x.pWetWetDry); });
+        list("p_wet_wet_wet", [](const MarkovMonth& x) { return shortestText(x.pWetWetWet); });
     }
     if (gamma) {
         list("shape", [](const MarkovMonth& x) { return shortestDouble(x.shape); });
