@@ -24,6 +24,10 @@ double mean(const std::vector<double>& x) {
     return x.empty() ? 0.0 : s / static_cast<double>(x.size());
 }
 
+// The log-densities below are written out: Boost.Math 1.74 (Debian's) offers
+// densities but no log-densities (log(pdf) underflows to -inf for amounts far
+// in a tail, where likelihoods are decided), and no generalized Pareto
+// distribution at all (its pareto.hpp is the classical Pareto).
 double gammaLogLikelihood(const std::vector<double>& x, double shape, double scale) {
     double ll = 0.0;
     const double c = -std::lgamma(shape) - shape * std::log(scale);
