@@ -237,6 +237,31 @@ grep -q "^  dry days coded missing, 1965-07-01 to 1965-09-30: 3 months in a row"
 grep -q "^dropped before the fit: 3 flagged months, [0-9]* observed days$" report.txt ||
     fail "--drop-flagged does not say what it dropped: $(head -8 report.txt)"
 
+# Scenarios: a changed station written and readable (its code from -o, the
+# report's table on standard output); a target no chain can meet, an unknown
+# key and a classic station refused with exit status 2 before any file exists.
+station="$root/tests/data/grand-junction-markov.toml"
+printf 'name = "drier"\n[change]\nwet_days = -10\nwet_day_mean = 10\n' >drier.toml
+"$fit" scenario "$station" drier.toml -o Drier.toml --years 3000 >report.txt 2>err.txt ||
+    fail "scenario failed: $(cat err.txt)"
+grep -q "^wet-day share        Jan " report.txt && grep -q "^every target met$" report.txt &&
+    grep -q "^station file written: Drier.toml$" report.txt || fail "scenario report: $(tail -5 report.txt)"
+grep -q '^code = "Drier"$' Drier.toml && grep -q '^name = "grand-junction (scenario drier)"$' Drier.toml ||
+    fail "the changed station file: $(head -5 Drier.toml)"
+"$fit" scenario Drier.toml drier.toml -o Drier2.toml --years 1000 >/dev/null 2>err.txt ||
+    fail "the changed station could not be changed again: $(cat err.txt)"
+printf '[change]\nwet_days = 400\n' >impossible.toml
+expect 2 "^rainseries-fit: error: impossible.toml: January: the wet-day share would be .*a share cannot reach 1$" \
+    "$fit" scenario "$station" impossible.toml -o Never.toml
+printf '[change]\nwetdays = 4\n' >typo.toml
+expect 2 "^rainseries-fit: error: scenario file 'typo.toml', line 2, key 'change.wetdays': unknown key 'wetdays'; did you mean 'wet_days'\?$" \
+    "$fit" scenario "$station" typo.toml -o Never.toml
+printf 'code = "Classic"\nname = "classic"\nparams = "GrandJ.txt"\n' >classic.toml
+cp GrandJ.txt . 2>/dev/null || "$fit" observed "$record" -o GrandJ.txt >/dev/null 2>&1
+expect 2 "the program's own model; a scenario changes a markov station" \
+    "$fit" scenario classic.toml drier.toml -o Never.toml
+[ ! -e Never.toml ] || fail "a refused scenario left a station file"
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"
     exit 1

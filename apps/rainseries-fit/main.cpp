@@ -154,6 +154,44 @@ int runQuality(const std::string& input, const RecordOptions& reading, double th
     return 0;
 }
 
+struct ScenarioRequest {
+    std::string station, scenario, output, name;
+    long years = 20000;
+    std::uint64_t seed = 1;
+};
+
+// scenario: the station changed as the scenario file asks, written only when
+// every target is met on the verifying sample.
+int runScenario(const ScenarioRequest& r, InterruptCleanup& cleanup, Diagnostics& diagnostics) {
+    const std::filesystem::path path(r.output);
+    const std::string code = path.stem().string();
+    if (path.extension() != ".toml" || !isStationCode(code))
+        throw usageError("-o " + rainseries::quoted(r.output, 200) +
+                         ": a station file NAME.toml, NAME its code (1 to 32 letters, digits, "
+                         "'-' or '_')");
+    const Station base = loadStation(r.station, &diagnostics);
+    const Scenario scenario = loadScenario(r.scenario);
+    ScenarioOptions options;
+    options.years = r.years;
+    options.seed = r.seed;
+    options.code = code;
+    options.name = r.name;
+    ScenarioResult result;
+    try {
+        result = applyScenario(base, scenario, options);
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::invalid) throw;
+        throw usageError(r.scenario + ": " + e.problem().reason);
+    }
+    std::cout << result.report;
+    if (!result.met)
+        throw workError(r.scenario + ": some targets were missed beyond 2 % and their sampling "
+                                     "error (see the table); no station file written");
+    saveStation(result.station, r.output, &cleanup);
+    std::cout << "station file written: " << r.output << "\n";
+    return 0;
+}
+
 struct TargetOptions {
     std::string normals, output, table, title;
     int station = -1;
@@ -270,6 +308,22 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
         ->check(CLI::PositiveNumber);
 
     TargetOptions t;
+    ScenarioRequest sc;
+    CLI::App* scenarioCommand = app.add_subcommand(
+        "scenario", "a markov station changed by the targets of a scenario file (wetter or drier "
+                    "days, longer dry spells, heavier amounts), solved, verified on a simulation "
+                    "of its own and written as a new station file");
+    scenarioCommand->add_option("station", sc.station, "the station file (markov model) to change")
+        ->required();
+    scenarioCommand->add_option("scenario", sc.scenario, "the scenario file (TOML)")->required();
+    scenarioCommand->add_option("-o,--output", sc.output, "the changed station file NAME.toml")
+        ->required();
+    scenarioCommand->add_option("--name", sc.name, "the changed station's name");
+    scenarioCommand->add_option("--years", sc.years, "simulated years to solve on, and to verify on")
+        ->capture_default_str()
+        ->check(CLI::Range(200L, 1000000L));
+    scenarioCommand->add_option("--seed", sc.seed, "seed of the solving sample (the verifying one: seed + 1)")
+        ->capture_default_str();
     CLI::App* target = app.add_subcommand(
         "target", "derive parameters from monthly normals and a target class table");
     target
@@ -314,6 +368,7 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
             throw usageError(std::string("--title: ") + e.what());
         }
     }
+    if (scenarioCommand->parsed()) return runScenario(sc, cleanup, diagnostics);
     if (qc->parsed()) return runQuality(qcInput, qcReading.options(), qcThreshold, diagnostics);
     if (observed->parsed()) {
         const ObservedOutput out = observedOutput(output, *nameOption, stationName, noClasses);

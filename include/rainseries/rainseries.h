@@ -29,6 +29,7 @@
 #include "rainseries/fit.h"
 #include "rainseries/quality.h"
 #include "rainseries/record.h"
+#include "rainseries/scenario.h"
 #endif
 
 namespace rainseries {

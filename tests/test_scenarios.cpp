@@ -1,0 +1,184 @@
+// Climate scenarios: the scenario file, and stations changed by targets that
+// are reached on samples of their own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <variant>
+
+#include "rainseries/rainseries.h"
+#include "scenarios/scenario_statistics.h"
+
+using namespace rainseries;
+
+namespace {
+
+std::string dataFile(const std::string& name) {
+    return std::string(RAINSERIES_SOURCE_DIR) + "/tests/data/" + name;
+}
+
+Scenario scenarioOf(const std::string& text) { return parseScenarioText(text, "s.toml"); }
+
+TEST(ScenarioFile, ReadsNumbersForTheYearAndListsForTheMonths) {
+    const Scenario s = scenarioOf(
+        "name = \"drier\"\n[change]\nwet_days = -20\n"
+        "wet_day_mean = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12.5]\nyear_cv = 5\n"
+        "[options]\nclasses = \"drop\"\ntransient = false\n");
+    EXPECT_EQ(s.name, "drier");
+    EXPECT_TRUE(s.wetDays.given);
+    EXPECT_EQ(s.wetDays.percent[6], -20.0);
+    EXPECT_EQ(s.wetDayMean.percent[0], 1.0);
+    EXPECT_EQ(s.wetDayMean.percent[11], 12.5);
+    EXPECT_FALSE(s.drySpell.given);
+    EXPECT_TRUE(s.yearCvGiven);
+    EXPECT_EQ(s.yearCvPercent, 5.0);
+    EXPECT_EQ(s.classes, ScenarioClasses::drop);
+}
+
+TEST(ScenarioFile, RefusesWhatItCannotUseNamingLineKeyAndReason) {
+    const struct {
+        const char* text;
+        long line;
+        const char* key;
+        const char* reason;
+    } cases[] = {
+        {"[change]\nwet_dayz = 3\n", 2, "change.wet_dayz", "did you mean 'wet_days'"},
+        {"name = \"x\"\nscale = 2\n", 2, "scale", "unknown key"},
+        {"[change]\ndry_spell = [1, 2]\n", 2, "change.dry_spell", "list of twelve"},
+        {"[change]\nwet_days = -100\n", 2, "change.wet_days", "above -100"},
+        {"[change]\np99 = \"10\"\n", 2, "change.p99", "must be a number"},
+        {"[change]\nyear_cv = [1,2,3,4,5,6,7,8,9,10,11,12]\n", 2, "change.year_cv", "one number"},
+        {"[change]\ntotal = 5\nwet_days = 1\nwet_day_mean = 2\n", 2, "change.total",
+         "at most one of"},
+        {"[options]\nclasses = \"keep\"\n", 2, "options.classes", "\"shift\" and \"drop\""},
+        {"[options]\ntransient = true\n", 2, "options.transient", "not offered"},
+        {"name = [\n", 1, "", "not a TOML file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            scenarioOf(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::invalid);
+            EXPECT_EQ(e.problem().file, "s.toml");
+            EXPECT_EQ(e.problem().line, c.line);
+            EXPECT_EQ(e.problem().key, c.key);
+            EXPECT_NE(e.problem().reason.find(c.reason), std::string::npos) << e.problem().reason;
+        }
+    }
+}
+
+// The statistics of a changed station measured again, on a sample neither the
+// solving nor the verification saw, against the station's own.
+ScenarioStatistics statisticsOf(const Station& station, std::uint64_t seed, long years) {
+    const std::vector<float> days = sampleYears(station, years, seed);
+    return scenarioStatistics(days.data(), static_cast<std::size_t>(years));
+}
+
+class Scenarios : public ::testing::TestWithParam<const char*> {
+  protected:
+    Station station() const { return loadStation(dataFile(GetParam())); }
+};
+
+// wet-day share and mean amount changed together, and dry spells and heavy
+// rain alone: each month reaches its targets on a fresh sample, the wet-day
+// share and the dry spells no target names stay where they were.
+TEST_P(Scenarios, ReachTheirTargetsOnAFreshSample) {
+    const Station base = station();
+    constexpr long kYears = 6000;
+    const ScenarioStatistics before = statisticsOf(base, 99, kYears);
+    const struct {
+        const char* text;
+        double wetShare, drySpell, wetMean, p99;
+    } cases[] = {
+        {"[change]\nwet_days = -20\nwet_day_mean = 20\n", 0.8, 1.0, 1.2, NAN},
+        {"[change]\nwet_days = 10\nwet_day_mean = -10\n", 1.1, 1.0, 0.9, NAN},
+        {"[change]\ndry_spell = 25\n", 1.0, 1.25, 1.0, NAN},
+        {"[change]\np99 = 15\n", 1.0, 1.0, 1.0, 1.15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScenarioOptions options;
+        options.years = kYears;
+        const ScenarioResult result = applyScenario(base, scenarioOf(c.text), options);
+        EXPECT_TRUE(result.met) << result.report;
+        const ScenarioStatistics after = statisticsOf(result.station, 99, kYears);
+        // Months with enough wet days to measure on this sample.
+        for (std::size_t m = 0; m < 12; ++m) {
+            if (!(before.wetShare[m] > 0.05)) continue;
+            SCOPED_TRACE(m);
+            const auto near = [](double reached, double wanted, double tolerance) {
+                if (std::isnan(wanted)) return;
+                EXPECT_NEAR(reached / wanted, 1.0, tolerance) << reached << " vs " << wanted;
+            };
+            near(after.wetShare[m], before.wetShare[m] * c.wetShare, 0.04);
+            // Where holding the dry spell would need P(wet | wet) below 0, the
+            // change of wet days goes to the dry spells, and the report says
+            // the row is not judged.
+            const bool follows = std::find(result.drySpellsFollow.begin(), result.drySpellsFollow.end(),
+                                           static_cast<int>(m)) != result.drySpellsFollow.end();
+            if (!follows) near(after.drySpell[m], before.drySpell[m] * c.drySpell, 0.06);
+            near(after.wetMean[m], before.wetMean[m] * c.wetMean, 0.05);
+            near(after.p99[m], before.p99[m] * c.p99, 0.08);
+        }
+    }
+}
+
+TEST_P(Scenarios, RefuseTargetsNoChainCanMeetBeforeSimulating) {
+    const Station base = station();
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"[change]\nwet_days = 500\n", "a share cannot reach 1"},
+        {"[change]\nwet_day_mean = -99\n", "not above the wet-day threshold"},
+        {"[change]\ndry_spell = -90\n", "above 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            applyScenario(base, scenarioOf(c.text));
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::invalid);
+            EXPECT_NE(e.problem().reason.find(c.reason), std::string::npos) << e.problem().reason;
+            // The month is named first.
+            bool named = false;
+            for (const char* month : {"January", "February", "March", "April", "May", "June", "July",
+                                      "August", "September", "October", "November", "December"})
+                named = named || e.problem().reason.rfind(month, 0) == 0;
+            EXPECT_TRUE(named) << e.problem().reason;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, Scenarios,
+                         ::testing::Values("grand-junction-markov.toml", "merced-markov.toml"));
+
+TEST(Scenario, ClassTableFollowsTheChangeOrGoesAndAClassicStationIsRefused) {
+    const Station base = loadStation(dataFile("grand-junction-markov.toml"));
+    ASSERT_FALSE(base.classes.checksNothing());
+    ScenarioOptions options;
+    options.years = 3000;
+    const ScenarioResult shifted =
+        applyScenario(base, scenarioOf("[change]\nwet_day_mean = 30\n"), options);
+    ASSERT_FALSE(shifted.station.classes.checksNothing());
+    // Wetter years: the table's mean class moves up with the amounts.
+    EXPECT_GT(shifted.station.classes.mean(), base.classes.mean() * 1.15);
+    const ScenarioResult dropped = applyScenario(
+        base, scenarioOf("[change]\nwet_day_mean = 30\n[options]\nclasses = \"drop\"\n"), options);
+    EXPECT_TRUE(dropped.station.classes.checksNothing());
+    // A scenario that changes nothing gives the station's chances back.
+    const ScenarioResult same = applyScenario(base, scenarioOf("name = \"none\"\n"), options);
+    const auto& a = std::get<MarkovModel>(base.model);
+    const auto& b = std::get<MarkovModel>(same.station.model);
+    for (std::size_t m = 0; m < 12; ++m) {
+        EXPECT_NEAR(b.months[m].pWetDry, a.months[m].pWetDry, 0.03 * a.months[m].pWetDry);
+        EXPECT_NEAR(b.months[m].mean2, a.months[m].mean2, 0.03 * a.months[m].mean2);
+    }
+    EXPECT_THROW(applyScenario(Station::builtin(4), scenarioOf("[change]\nwet_days = 5\n")), Error);
+}
+
+}  // namespace
