@@ -79,7 +79,7 @@ ScenarioStatistics statisticsOf(const Station& station, std::uint64_t seed, long
 
 class Scenarios : public ::testing::TestWithParam<const char*> {
   protected:
-    Station station() const { return loadStation(dataFile(GetParam())); }
+    static Station station() { return loadStation(dataFile(GetParam())); }
 };
 
 // wet-day share and mean amount changed together, and dry spells and heavy

@@ -664,3 +664,36 @@ def test_ctrl_c_stops_a_long_generate_with_keyboard_interrupt(tmp_path):
     assert lines[0] == "interrupted", out
     after = rainseries.generate(rainseries.Station.builtin(4), 5, 2, seed=3, params_dir=SAMPLES)
     assert lines[1] == hashlib.sha256(after.tobytes()).hexdigest()
+
+
+def test_perturb_writes_the_station_rainseries_fit_scenario_writes(tmp_path):
+    base = os.path.join(os.environ["RAINSERIES_DATA"], "grand-junction-markov.toml")
+    (tmp_path / "drier.toml").write_text(
+        'name = "drier"\n[change]\nwet_days = -10\n'
+        'wet_day_mean = [5, 5, 5, 5, 5, 5, 10, 10, 10, 10, 10, 10]\n')
+    tool = subprocess.run([FIT, "scenario", base, str(tmp_path / "drier.toml"), "-o",
+                           str(tmp_path / "Drier.toml"), "--years", "2000"],
+                          capture_output=True, text=True)
+    assert tool.returncode == 0, tool.stderr
+    station = rainseries.perturb(rainseries.Station.from_file(base), wet_days=-10,
+                                 wet_day_mean=[5] * 6 + [10] * 6, name="drier", code="Drier",
+                                 years=2000)
+    (tmp_path / "py").mkdir()
+    station.save(str(tmp_path / "py" / "Drier.toml"))
+    assert (tmp_path / "py" / "Drier.toml").read_bytes() == (tmp_path / "Drier.toml").read_bytes()
+    assert station.fit_report in tool.stdout and "every target met" in station.fit_report
+
+
+@pytest.mark.parametrize("kwargs,error,message", [
+    ({"wet_days": 400}, ValueError, "a share cannot reach 1"),
+    ({"wet_days": [1, 2]}, ValueError, "wet_days: one number or twelve"),
+    ({"dry_spell": -100}, ValueError, "above -100"),
+    ({"p99": "more"}, TypeError, "p99: a change in percent"),
+    ({"classes": "keep"}, ValueError, "classes"),
+    ({"total": 5, "wet_days": 1, "wet_day_mean": 1}, ValueError, "at most one of"),
+])
+def test_perturb_refuses_targets_it_cannot_meet_or_read(kwargs, error, message):
+    base = rainseries.Station.from_file(
+        os.path.join(os.environ["RAINSERIES_DATA"], "grand-junction-markov.toml"))
+    with pytest.raises(error, match=re.escape(message)):
+        rainseries.perturb(base, years=500, **kwargs)

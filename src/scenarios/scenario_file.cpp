@@ -32,7 +32,7 @@ class Reader {
         }
         onlyKnown(table, "", kTopKeys);
         Scenario scenario;
-        if (const toml::node* name = table.get("name")) scenario.name = text_(*name, "name");
+        if (const toml::node* name = table.get("name")) scenario.name = stringAt(*name, "name");
         if (const toml::node* change = table.get("change")) {
             const toml::table* changes = change->as_table();
             if (changes == nullptr) fail(lineOf(change->source()), "change", "must be a [change] table");
@@ -59,7 +59,7 @@ class Reader {
             if (list == nullptr) fail(lineOf(options->source()), "options", "must be an [options] table");
             onlyKnown(*list, "options.", kOptionKeys);
             if (const toml::node* classes = list->get("classes")) {
-                const std::string rule = text_(*classes, "options.classes");
+                const std::string rule = stringAt(*classes, "options.classes");
                 if (rule == "shift")
                     scenario.classes = ScenarioClasses::shift;
                 else if (rule == "drop")
@@ -112,7 +112,7 @@ class Reader {
         }
     }
 
-    std::string text_(const toml::node& node, const std::string& key) const {
+    std::string stringAt(const toml::node& node, const std::string& key) const {
         const std::optional<std::string> value = node.value_exact<std::string>();
         if (!value) fail(lineOf(node.source()), key, "must be a string in quotes");
         if (value->find('\0') != std::string::npos)
