@@ -261,6 +261,11 @@ cp GrandJ.txt . 2>/dev/null || "$fit" observed "$record" -o GrandJ.txt >/dev/nul
 expect 2 "the program's own model; a scenario changes a markov station" \
     "$fit" scenario classic.toml drier.toml -o Never.toml
 [ ! -e Never.toml ] || fail "a refused scenario left a station file"
+# delta: two identical records change nothing, byte for byte.
+"$fit" delta "$record" "$record" "$station" -o GrandJ.toml --years 1000 >report.txt 2>err.txt ||
+    fail "delta failed: $(cat err.txt)"
+cmp -s GrandJ.toml "$station" || fail "delta of identical records changed the station: $(diff GrandJ.toml "$station" | head -5)"
+expect 2 "^rainseries-fit: error: missing.csv: cannot read" "$fit" delta missing.csv "$record" "$station" -o Never.toml
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"

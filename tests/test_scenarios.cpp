@@ -181,4 +181,48 @@ TEST(Scenario, ClassTableFollowsTheChangeOrGoesAndAClassicStationIsRefused) {
     EXPECT_THROW(applyScenario(Station::builtin(4), scenarioOf("[change]\nwet_days = 5\n")), Error);
 }
 
+// A climate model's two runs as records: identical runs change nothing, byte
+// for byte; a future run with every amount 10 % larger raises the wet-day
+// mean by 10 % and leaves the wet days.
+TEST(Delta, ChangesTheStationByTheChangeBetweenTwoRecords) {
+    const DailyRecord historical = readRecord(dataFile("grand-junction.csv"));
+    DailyRecord wetter = historical;
+    for (double& v : wetter.values) v *= 1.1;
+    const Station base = loadStation(dataFile("grand-junction-markov.toml"));
+    DeltaOptions delta;
+    delta.years = 6000;
+    ScenarioOptions options;
+    options.years = 4000;
+
+    const Scenario none = deltaScenario(historical, historical, delta);
+    for (std::size_t m = 0; m < 12; ++m) {
+        EXPECT_EQ(none.wetDays.percent[m], 0.0);
+        EXPECT_EQ(none.wetDayMean.percent[m], 0.0);
+        EXPECT_EQ(none.drySpell.percent[m], 0.0);
+        EXPECT_EQ(none.p99.percent[m], 0.0);
+    }
+    EXPECT_EQ(none.yearCvPercent, 0.0);
+    const ScenarioResult same = applyScenario(base, none, options);
+    EXPECT_EQ(stationFileText(same.station), stationFileText(base));
+
+    const Scenario more = deltaScenario(historical, wetter, delta);
+    for (std::size_t m = 0; m < 12; ++m) {
+        SCOPED_TRACE(m);
+        EXPECT_NEAR(more.wetDayMean.percent[m], 10.0, 2.0);
+        EXPECT_NEAR(more.wetDays.percent[m], 0.0, 3.0);
+    }
+    const ScenarioResult changed = applyScenario(base, more, options);
+    EXPECT_TRUE(changed.met) << changed.report;
+    // The whole year's wet-day mean on a fresh sample.
+    const auto wetDayMean = [](const Station& station) {
+        const std::vector<float> days = sampleYears(station, 4000, 7);
+        double sum = 0.0;
+        long wet = 0;
+        for (const float v : days)
+            if (v > 0.0f) sum += v, ++wet;
+        return sum / static_cast<double>(wet);
+    };
+    EXPECT_NEAR(wetDayMean(changed.station) / wetDayMean(base), 1.1, 0.011);
+}
+
 }  // namespace

@@ -192,6 +192,65 @@ int runScenario(const ScenarioRequest& r, InterruptCleanup& cleanup, Diagnostics
     return 0;
 }
 
+struct DeltaRequest {
+    std::string historical, future, station, output, name;
+    double threshold = 0.1;
+    long years = 20000;
+    std::uint64_t seed = 1;
+};
+
+// delta: the change between two records (a climate model's historical and
+// future runs) applied to the station as a scenario.
+int runDelta(const DeltaRequest& r, const RecordOptions& reading, InterruptCleanup& cleanup,
+             Diagnostics& diagnostics) {
+    const std::string code = std::filesystem::path(r.output).stem().string();
+    if (std::filesystem::path(r.output).extension() != ".toml" || !isStationCode(code))
+        throw usageError("-o " + rainseries::quoted(r.output, 200) +
+                         ": a station file NAME.toml, NAME its code (1 to 32 letters, digits, "
+                         "'-' or '_')");
+    const Station base = loadStation(r.station, &diagnostics);
+    if (!std::holds_alternative<MarkovModel>(base.model))
+        throw usageError(r.station + ": the station has the program's own model; a scenario "
+                                     "changes a markov station");
+    const DailyRecord historical = readRecord(r.historical, reading, &diagnostics);
+    const DailyRecord future = readRecord(r.future, reading, &diagnostics);
+    DeltaOptions delta;
+    delta.threshold = r.threshold;
+    delta.years = r.years;
+    delta.seed = r.seed;
+    delta.historicalFile = r.historical;
+    delta.futureFile = r.future;
+    Scenario scenario;
+    try {
+        scenario = deltaScenario(historical, future, delta);
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::invalid || !e.problem().file.empty()) throw;
+        throw workError(r.historical + " to " + r.future + ": " + e.problem().reason);
+    }
+    scenario.name = "delta " + std::filesystem::path(r.historical).filename().string() + " to " +
+                    std::filesystem::path(r.future).filename().string();
+    ScenarioOptions options;
+    options.years = r.years;
+    options.seed = r.seed;
+    options.code = code;
+    options.name = r.name;
+    ScenarioResult result;
+    try {
+        result = applyScenario(base, scenario, options);
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::invalid) throw;
+        throw workError(r.historical + " to " + r.future + ": " + e.problem().reason);
+    }
+    std::cout << result.report;
+    if (!result.met)
+        throw workError(r.historical + " to " + r.future +
+                        ": some changes were missed beyond 2 % and their sampling error (see the "
+                        "table); no station file written");
+    saveStation(result.station, r.output, &cleanup);
+    std::cout << "station file written: " << r.output << "\n";
+    return 0;
+}
+
 struct TargetOptions {
     std::string normals, output, table, title;
     int station = -1;
@@ -324,6 +383,28 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
         ->check(CLI::Range(200L, 1000000L));
     scenarioCommand->add_option("--seed", sc.seed, "seed of the solving sample (the verifying one: seed + 1)")
         ->capture_default_str();
+    DeltaRequest dl;
+    RecordCommandLine deltaReading;
+    CLI::App* deltaCommand = app.add_subcommand(
+        "delta", "a markov station changed by the change between two records of the same place "
+                 "(a climate model's historical and future runs at the station's grid cell): the "
+                 "markov model fitted to each, and the change of each statistic applied to the "
+                 "station as a scenario");
+    deltaCommand->add_option("historical", dl.historical, "the historical record")->required();
+    deltaCommand->add_option("future", dl.future, "the future record")->required();
+    deltaCommand->add_option("station", dl.station, "the station file (markov model) to change")
+        ->required();
+    deltaCommand->add_option("-o,--output", dl.output, "the changed station file NAME.toml")
+        ->required();
+    deltaCommand->add_option("--name", dl.name, "the changed station's name");
+    deltaCommand->add_option("--threshold", dl.threshold, "wet-day threshold of the records, mm")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    deltaCommand->add_option("--years", dl.years, "simulated years of each fit, of each solving round and of the verification")
+        ->capture_default_str()
+        ->check(CLI::Range(200L, 1000000L));
+    deltaCommand->add_option("--seed", dl.seed, "seed of the simulations")->capture_default_str();
+    deltaReading.add(*deltaCommand, "--format", "");
     CLI::App* target = app.add_subcommand(
         "target", "derive parameters from monthly normals and a target class table");
     target
@@ -369,6 +450,7 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
         }
     }
     if (scenarioCommand->parsed()) return runScenario(sc, cleanup, diagnostics);
+    if (deltaCommand->parsed()) return runDelta(dl, deltaReading.options(), cleanup, diagnostics);
     if (qc->parsed()) return runQuality(qcInput, qcReading.options(), qcThreshold, diagnostics);
     if (observed->parsed()) {
         const ObservedOutput out = observedOutput(output, *nameOption, stationName, noClasses);

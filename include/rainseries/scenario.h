@@ -17,6 +17,7 @@
 
 #include "rainseries/models.h"
 #include "rainseries/observers.h"
+#include "rainseries/record.h"
 #include "rainseries/station.h"
 
 namespace rainseries {
@@ -115,5 +116,24 @@ struct ScenarioResult {
 // before any simulation, and for a classic station.
 ScenarioResult applyScenario(const Station& base, const Scenario& scenario,
                              const ScenarioOptions& options = {});
+
+// The change between two daily records of the same place, e.g. a climate
+// model's historical and future runs at a station's grid cell: the markov
+// model fitted to each, each fit simulated (the same years and seed), and the
+// change of every statistic a scenario names (per month the wet-day share, the
+// mean dry spell, the mean wet-day amount and its 99th percentile; the CV of
+// annual totals) as a scenario of change factors. Two identical records give
+// a scenario of no change. Throws Error as fit() does (naming the record), and
+// invalid when a change leaves the scenario's range (-100 % or less, more than
+// 1000 %), naming the month.
+struct DeltaOptions {
+    double threshold = 0.1;   // a day is wet when its amount is at least this, mm
+    long years = 20000;       // simulated years of each fit
+    std::uint64_t seed = 1;
+    std::filesystem::path historicalFile{}, futureFile{};  // name the records in messages
+    RunObserver* observer = nullptr;  // asked now and then whether to stop (may be null)
+};
+Scenario deltaScenario(const DailyRecord& historical, const DailyRecord& future,
+                       const DeltaOptions& options = {});
 
 }  // namespace rainseries

@@ -100,6 +100,7 @@ class Solver {
         const std::vector<float> solveBase = simulate(model_, options_.seed);
         const ScenarioStatistics before = scenarioStatistics(solveBase.data(), years);
         aims_ = aimsFrom(before);
+        if (changesNothing()) return unchanged();
         start(before);
         MarkovModel changed = build();
         struct LeverSums {
@@ -168,6 +169,33 @@ class Solver {
         return candidateYears(model, base_.scale, options_.years, seed);
     }
 
+    // Whether the scenario asks no change at all (every change 0 %).
+    bool changesNothing() const {
+        for (const ScenarioChange* c : {&scenario_.wetDays, &scenario_.wetDayMean, &scenario_.drySpell,
+                                        &scenario_.p99, &scenario_.total})
+            for (const double p : c->percent)
+                if (c->given && p != 0.0) return false;
+        return !(scenario_.yearCvGiven && scenario_.yearCvPercent != 0.0);
+    }
+
+    // A scenario of no change: the station itself (its parameters, class
+    // table, name and source; the code and name the options give), verified
+    // as any other.
+    ScenarioResult unchanged() const {
+        const std::uint64_t verifySeed = options_.seed + 1;
+        const auto years = static_cast<std::size_t>(options_.years);
+        const std::vector<float> sample = simulate(model_, verifySeed);
+        const ScenarioStatistics stats = scenarioStatistics(sample.data(), years);
+        const ScenarioStatistics se = scenarioStandardErrors(sample.data(), years);
+        ScenarioResult result;
+        result.station = base_;
+        if (!options_.code.empty()) result.station.code = options_.code;
+        if (!options_.name.empty()) result.station.name = options_.name;
+        verify(stats, se, stats, se, result);
+        result.report = scenarioReportText(base_, scenario_, options_, result);
+        return result;
+    }
+
     // Whether month m's amounts change shape: only for a named change of the
     // 99th percentile (otherwise the shape is kept and the percentile follows
     // the mean), in a month that has one to aim at.
@@ -183,6 +211,11 @@ class Solver {
     static MarkovModel amountStart(const MarkovModel& model, const Scenario& scenario) {
         MarkovModel start = model;
         if (!scenario.p99.given || model.tail == AmountTail::generalizedPareto) return start;
+        // A 99th percentile that moves as the mean amount does keeps the shape.
+        const std::array<MonthTargets, kMonths> targets = monthTargets(scenario);
+        bool reshaped = false;
+        for (const MonthTargets& t : targets) reshaped = reshaped || t.p99 != t.wetMean;
+        if (!reshaped) return start;
         start.tail = AmountTail::generalizedPareto;
         start.tailShape = 0.0;
         for (MarkovMonth& month : start.months) {
