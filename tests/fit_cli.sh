@@ -261,6 +261,20 @@ cp GrandJ.txt . 2>/dev/null || "$fit" observed "$record" -o GrandJ.txt >/dev/nul
 expect 2 "the program's own model; a scenario changes a markov station" \
     "$fit" scenario classic.toml drier.toml -o Never.toml
 [ ! -e Never.toml ] || fail "a refused scenario left a station file"
+# A grid: one station file per line; a line no chain can meet is named, the
+# others are written, and the status says the run failed.
+mkdir grid
+printf 'name,wet_days,wet_day_mean\nDrierA,-10,5\nImpossible,400,\nWetterB,5,\n' >grid.csv
+"$fit" scenario "$station" --grid grid.csv -o grid --years 1000 >report.txt 2>err.txt
+[ $? -eq 1 ] || fail "a grid with an impossible line did not exit 1"
+grep -q "^rainseries-fit: error: grid.csv: Impossible: January: the wet-day share would be" err.txt ||
+    fail "the impossible line is not named: $(cat err.txt)"
+[ -f grid/DrierA.toml ] && [ -f grid/WetterB.toml ] && [ ! -e grid/Impossible.toml ] ||
+    fail "the grid's files: $(ls grid)"
+grep -q '^code = "WetterB"$' grid/WetterB.toml || fail "the grid's station code: $(head -3 grid/WetterB.toml)"
+printf 'name,wet_dayz\nA,1\n' >typo.csv
+expect 2 "^rainseries-fit: error: typo.csv:1: column 2: unknown column 'wet_dayz'; did you mean 'wet_days'\?$" \
+    "$fit" scenario "$station" --grid typo.csv -o grid
 # delta: two identical records change nothing, byte for byte.
 "$fit" delta "$record" "$record" "$station" -o GrandJ.toml --years 1000 >report.txt 2>err.txt ||
     fail "delta failed: $(cat err.txt)"

@@ -70,6 +70,47 @@ TEST(ScenarioFile, RefusesWhatItCannotUseNamingLineKeyAndReason) {
     }
 }
 
+TEST(ScenarioGrid, ReadsOneScenarioPerLineAndNamesWhatItCannotUse) {
+    const std::vector<Scenario> grid = parseScenarioGrid(
+        "name,wet_days,wet_day_mean,classes\nA,-20,,drop\nB_2, 10 , 5,\n\n", "g.csv");
+    ASSERT_EQ(grid.size(), 2u);
+    EXPECT_EQ(grid[0].name, "A");
+    EXPECT_TRUE(grid[0].wetDays.given);
+    EXPECT_EQ(grid[0].wetDays.percent[3], -20.0);
+    EXPECT_FALSE(grid[0].wetDayMean.given);
+    EXPECT_EQ(grid[0].classes, ScenarioClasses::drop);
+    EXPECT_EQ(grid[1].wetDayMean.percent[11], 5.0);
+    EXPECT_EQ(grid[1].classes, ScenarioClasses::shift);
+    const struct {
+        const char* text;
+        long line;
+        int column;
+        const char* reason;
+    } cases[] = {
+        {"name,wet_dayz\nA,1\n", 1, 2, "did you mean 'wet_days'"},
+        {"wet_days\n1\n", 1, 0, "no column 'name'"},
+        {"name,p99\nA,lots\n", 2, 2, "'lots' is not a change in percent"},
+        {"name,p99\nA,-100\n", 2, 2, "above -100"},
+        {"name,p99\nA b,1\n", 2, 1, "must be 1 to 32 letters"},
+        {"name,p99\nA,1\nA,2\n", 3, 1, "comes twice"},
+        {"name,p99\nA,1,2\n", 2, 0, "3 cells, the header has 2"},
+        {"name,total,wet_days,wet_day_mean\nA,1,2,3\n", 2, 0, "at most one"},
+        {"name,p99\n", 0, 0, "no scenario"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            parseScenarioGrid(c.text, "g.csv");
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::invalid);
+            EXPECT_EQ(e.problem().line, c.line);
+            EXPECT_EQ(e.problem().value, c.column);
+            EXPECT_NE(e.problem().reason.find(c.reason), std::string::npos) << e.problem().reason;
+        }
+    }
+}
+
 // The statistics of a changed station measured again, on a sample neither the
 // solving nor the verification saw, against the station's own.
 ScenarioStatistics statisticsOf(const Station& station, std::uint64_t seed, long years) {

@@ -155,14 +155,59 @@ int runQuality(const std::string& input, const RecordOptions& reading, double th
 }
 
 struct ScenarioRequest {
-    std::string station, scenario, output, name;
+    std::string station, scenario, grid, output, name;
     long years = 20000;
     std::uint64_t seed = 1;
 };
 
+// scenario --grid: one station file per line of the grid, NAME.toml in the
+// folder -o, each written once its targets are met; a line whose targets are
+// missed or cannot be met is reported and the others go on (exit status 1).
+int runScenarioGrid(const ScenarioRequest& r, InterruptCleanup& cleanup, Diagnostics& diagnostics) {
+    if (!r.scenario.empty()) throw usageError("give a scenario file or --grid, not both");
+    if (!r.name.empty()) throw usageError("--name names one station: with --grid the grid's names are the stations'");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(r.output, ec))
+        throw usageError("-o " + rainseries::quoted(r.output, 200) +
+                         ": with --grid, the folder to write the station files in (it must exist)");
+    const Station base = loadStation(r.station, &diagnostics);
+    const std::vector<Scenario> grid = loadScenarioGrid(r.grid);
+    int missed = 0;
+    for (const Scenario& scenario : grid) {
+        ScenarioOptions options;
+        options.years = r.years;
+        options.seed = r.seed;
+        options.code = scenario.name;
+        const std::string file = (std::filesystem::path(r.output) / (scenario.name + ".toml")).string();
+        std::cout << "[" << scenario.name << "]\n";
+        try {
+            const ScenarioResult result = applyScenario(base, scenario, options);
+            std::cout << result.report;
+            if (!result.met) {
+                diagnostics.error(r.grid + ": " + scenario.name +
+                                  ": some targets were missed (see its table); not written");
+                ++missed;
+                continue;
+            }
+            saveStation(result.station, file, &cleanup);
+            std::cout << "station file written: " << file << "\n\n";
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::invalid) throw;
+            diagnostics.error(r.grid + ": " + scenario.name + ": " + e.problem().reason);
+            ++missed;
+        }
+    }
+    if (missed > 0)
+        throw workError(r.grid + ": " + std::to_string(missed) + " of " + std::to_string(grid.size()) +
+                        " scenarios not written");
+    return 0;
+}
+
 // scenario: the station changed as the scenario file asks, written only when
 // every target is met on the verifying sample.
 int runScenario(const ScenarioRequest& r, InterruptCleanup& cleanup, Diagnostics& diagnostics) {
+    if (!r.grid.empty()) return runScenarioGrid(r, cleanup, diagnostics);
+    if (r.scenario.empty()) throw usageError("give a scenario file SCENARIO.toml, or --grid GRID.csv");
     const std::filesystem::path path(r.output);
     const std::string code = path.stem().string();
     if (path.extension() != ".toml" || !isStationCode(code))
@@ -374,8 +419,13 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
                     "of its own and written as a new station file");
     scenarioCommand->add_option("station", sc.station, "the station file (markov model) to change")
         ->required();
-    scenarioCommand->add_option("scenario", sc.scenario, "the scenario file (TOML)")->required();
-    scenarioCommand->add_option("-o,--output", sc.output, "the changed station file NAME.toml")
+    scenarioCommand->add_option("scenario", sc.scenario, "the scenario file (TOML)");
+    scenarioCommand->add_option("--grid", sc.grid,
+                                "a grid of scenarios (CSV: a column name, and columns of changes "
+                                "named as in a scenario file): one station file per line, "
+                                "NAME.toml in the folder -o");
+    scenarioCommand->add_option("-o,--output", sc.output,
+                                "the changed station file NAME.toml (with --grid: a folder)")
         ->required();
     scenarioCommand->add_option("--name", sc.name, "the changed station's name");
     scenarioCommand->add_option("--years", sc.years, "simulated years to solve on, and to verify on")

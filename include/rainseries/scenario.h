@@ -73,6 +73,18 @@ Scenario loadScenario(const std::filesystem::path& path);
 Scenario parseScenarioText(std::string_view text, const std::filesystem::path& file);
 #endif
 
+// A grid of scenarios for a stress test: a CSV file with a header line of
+// named columns, one scenario per line. The column `name` (required) names
+// each scenario and the station file it makes, so it is a station code (1 to
+// 32 letters, digits, '-' or '_'), unique in the grid; the columns wet_days,
+// wet_day_mean, dry_spell, p99, year_cv and total are changes in percent for
+// every month (an empty cell: not named), `classes` "shift" or "drop". Throws
+// Error: notFound or unreadable when the file cannot be read; invalid naming
+// the file, line, column and reason for an unknown column, a cell that is not
+// a number, a name that cannot be a code or comes twice, or no line at all.
+std::vector<Scenario> loadScenarioGrid(const std::filesystem::path& path);
+std::vector<Scenario> parseScenarioGrid(std::string_view text, const std::filesystem::path& file);
+
 struct ScenarioOptions {
     long years = 20000;       // simulated years of each solving round, and of each verifying sample
     std::uint64_t seed = 1;   // the solving sample's seed; the verifying sample's is seed + 1
