@@ -278,6 +278,33 @@ py::object generate(const PyStation& station, int years, int series, const py::o
     return result;
 }
 
+// generate() over one station or a list of them: a list gives an array with a
+// leading station axis, every station run with the same seed (a seed of
+// None drawn once), so that the stations of a stress test differ by their
+// parameters only.
+py::object generateAny(const py::object& stations, int years, int series, const py::object& seedArg,
+                       const std::optional<std::filesystem::path>& params,
+                       const std::optional<std::filesystem::path>& paramsDir, bool returnSeed) {
+    if (py::isinstance<PyStation>(stations))
+        return generate(stations.cast<const PyStation&>(), years, series, seedArg, params, paramsDir,
+                        returnSeed);
+    if (!py::isinstance<py::sequence>(stations) || py::isinstance<py::str>(stations))
+        raise(PyExc_TypeError, "station: a Station or a list of Stations");
+    const auto list = stations.cast<py::sequence>();
+    if (list.size() == 0) raise(PyExc_ValueError, "station: the list is empty");
+    const py::int_ seed(seedOf(seedArg));
+    py::list arrays;
+    for (const py::handle item : list) {
+        if (!py::isinstance<PyStation>(item))
+            raise(PyExc_TypeError, "station: every item of the list must be a Station");
+        arrays.append(generate(item.cast<const PyStation&>(), years, series, seed, params,
+                               paramsDir, false));
+    }
+    py::object stacked = py::module_::import("numpy").attr("stack")(arrays);
+    if (returnSeed) return py::make_tuple(stacked, seed);
+    return stacked;
+}
+
 py::object classesOf(const PyStation& s) {
     const ClassTable& classes = s.station.classes;
     if (classes.checksNothing()) return py::none();
@@ -887,7 +914,7 @@ PYBIND11_MODULE(rainseries, m) {
                    s.station.code + " (" + s.station.name + ")>";
         });
 
-    m.def("generate", &rainseries::python::generate, py::arg("station"), py::arg("years"), py::arg("series") = 1,
+    m.def("generate", &rainseries::python::generateAny, py::arg("station"), py::arg("years"), py::arg("series") = 1,
           py::arg("seed") = py::none(), py::kw_only(), py::arg("params") = py::none(),
           py::arg("params_dir") = py::none(), py::arg("return_seed") = false,
           "generate(station, years, series=1, seed=None, *, params=None, params_dir=None,\n"
@@ -912,7 +939,9 @@ PYBIND11_MODULE(rainseries, m) {
           "Raises ValueError for years below 1, a negative series count, a seed outside\n"
           "0 ... 2**64-1 or a malformed parameter file; FileNotFoundError when the\n"
           "parameter file cannot be read; StallError when a series is given up;\n"
-          "MemoryError when the daily matrix cannot be had.");
+          "MemoryError when the daily matrix cannot be had.\n\n"
+          "A list of stations (the stations of a stress test, say) gives an array of shape\n"
+          "(stations, series, years, 365), every station run with the same seed.");
 
     m.def("fit_observed", &fitObserved, py::arg("path"), py::kw_only(), py::arg("threshold") = 0.1,
           py::arg("model") = "markov", py::arg("classes") = true, py::arg("name") = py::none(),

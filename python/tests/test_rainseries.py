@@ -697,3 +697,18 @@ def test_perturb_refuses_targets_it_cannot_meet_or_read(kwargs, error, message):
         os.path.join(os.environ["RAINSERIES_DATA"], "grand-junction-markov.toml"))
     with pytest.raises(error, match=re.escape(message)):
         rainseries.perturb(base, years=500, **kwargs)
+
+
+def test_generate_over_a_list_runs_every_station_with_one_seed():
+    base = rainseries.Station.from_file(
+        os.path.join(os.environ["RAINSERIES_DATA"], "grand-junction-markov.toml"))
+    drier = rainseries.perturb(base, wet_days=-20, years=500)
+    both, seed = rainseries.generate([base, drier], 5, 3, return_seed=True)
+    assert both.shape == (2, 3, 5, 365) and both.dtype == np.float32
+    assert np.array_equal(both[0], rainseries.generate(base, 5, 3, seed))
+    assert np.array_equal(both[1], rainseries.generate(drier, 5, 3, seed))
+    assert (both[1] > 0).mean() < (both[0] > 0).mean()
+    with pytest.raises(ValueError, match="the list is empty"):
+        rainseries.generate([], 5)
+    with pytest.raises(TypeError, match="every item"):
+        rainseries.generate([base, 3], 5)
