@@ -222,6 +222,34 @@ TEST(Scenario, ClassTableFollowsTheChangeOrGoesAndAClassicStationIsRefused) {
     EXPECT_THROW(applyScenario(Station::builtin(4), scenarioOf("[change]\nwet_days = 5\n")), Error);
 }
 
+// Series of the changed station pass the check of the scenario; series of
+// the station itself fail it, on the statistics the scenario changes.
+TEST(ScenarioCheck, PassesSeriesOfTheChangedStationAndFailsTheStationsOwn) {
+    const Station base = loadStation(dataFile("grand-junction-markov.toml"));
+    const Scenario drier = scenarioOf("[change]\nwet_days = -15\nwet_day_mean = 10\n");
+    ScenarioOptions options;
+    options.years = 4000;
+    const ScenarioResult changed = applyScenario(base, drier, options);
+    ASSERT_TRUE(changed.met) << changed.report;
+    CheckSeries ofChanged, ofBase;
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        ofChanged.arrays.push_back(sampleYears(changed.station, 750, 100 + seed));
+        ofBase.arrays.push_back(sampleYears(base, 750, 100 + seed));
+    }
+    const ScenarioResult pass = checkScenario(ofChanged, base, drier, options);
+    EXPECT_TRUE(pass.met) << pass.report;
+    EXPECT_NE(pass.report.find("4 series, 3000 years in all"), std::string::npos) << pass.report;
+    const ScenarioResult fail = checkScenario(ofBase, base, drier, options);
+    EXPECT_FALSE(fail.met);
+    int missed = 0;
+    for (const ScenarioRow& r : fail.rows)
+        if (!r.met) {
+            ++missed;
+            EXPECT_TRUE(r.statistic == "wet-day share" || r.statistic == "wet-day mean") << r.statistic;
+        }
+    EXPECT_GE(missed, 12);
+}
+
 // A climate model's two runs as records: identical runs change nothing, byte
 // for byte; a future run with every amount 10 % larger raises the wet-day
 // mean by 10 % and leaves the wet days.

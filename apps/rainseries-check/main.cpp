@@ -85,8 +85,42 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
     observedReading.add(app, "--observed-format", " of the --observed record");
+    std::string scenarioFile;
+    long scenarioYears = 20000;
+    app.add_option("--scenario", scenarioFile,
+                   "check series of a changed station against the station of --station-file "
+                   "changed by this scenario file: per month the target, the value reached, its "
+                   "spread and a verdict");
+    app.add_option("--scenario-years", scenarioYears,
+                   "with --scenario: simulated years of the station, and of each solving round")
+        ->capture_default_str()
+        ->check(CLI::Range(200L, 1000000L));
     app.add_option("series", files, "series files (<code>_<index>_rain.txt)")->required();
     if (!parseCommandLine(app, argc, argv)) return 0;
+
+    if (!scenarioFile.empty()) {
+        if (stationFile.empty())
+            throw usageError("--scenario: give the station the scenario changes as --station-file");
+        if (!params.empty() || stationOption->count() > 0 || noStation || !observedPath.empty() ||
+            !report.empty())
+            throw usageError("--scenario checks against the station of --station-file alone: "
+                             "leave out --params, --station, --no-station, --observed and --report");
+        const Station base = loadStation(stationFile, &diagnostics);
+        const Scenario scenario = loadScenario(scenarioFile);
+        CheckSeries series;
+        series.files.assign(files.begin(), files.end());
+        ScenarioOptions options;
+        options.years = scenarioYears;
+        ScenarioResult result;
+        try {
+            result = checkScenario(series, base, scenario, options);
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::invalid || !e.problem().file.empty()) throw;
+            throw usageError(scenarioFile + ": " + e.problem().reason);
+        }
+        std::cout << result.report;
+        return result.met ? kExitSuccess : kExitFailed;
+    }
 
     if (!report.empty() && !report.ends_with(".html") && !report.ends_with(".svg"))
         throw usageError("--report: '" + report + "' must end in .svg or .html");

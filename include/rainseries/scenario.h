@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rainseries/check.h"
 #include "rainseries/models.h"
 #include "rainseries/observers.h"
 #include "rainseries/record.h"
@@ -128,6 +129,16 @@ struct ScenarioResult {
 // before any simulation, and for a classic station.
 ScenarioResult applyScenario(const Station& base, const Scenario& scenario,
                              const ScenarioOptions& options = {});
+
+// Checks series made from a changed station against `base` changed by
+// `scenario`: the scenario is solved as applyScenario solves it (which months
+// hold their dry spells), `base` simulated for options.years years (seed
+// options.seed + 1), and the series' statistics (the files, then the arrays,
+// read one after another as one series) set against the targets, with the
+// same spreads and verdicts. Throws Error as applyScenario does, and notFound
+// or invalid naming a series file that cannot be read.
+ScenarioResult checkScenario(const CheckSeries& series, const Station& base,
+                             const Scenario& scenario, const ScenarioOptions& options = {});
 
 // The change between two daily records of the same place, e.g. a climate
 // model's historical and future runs at a station's grid cell: the markov

@@ -38,19 +38,23 @@ std::string changesText(const Scenario& s) {
 
 }  // namespace
 
-std::string scenarioReportText(const Station& base, const Scenario& scenario,
-                               const ScenarioOptions& options, const ScenarioResult& result) {
-    std::string out = "scenario " + (scenario.name.empty() ? std::string("(unnamed)") : rainseries::quoted(scenario.name, 80)) +
-                      " applied to " + rainseries::quoted(base.code) + " (" + base.name + ")\n";
-    out += "changes asked for:\n" + changesText(scenario);
-    out += "held where not named: wet-day share, mean dry spell; the 99th percentile moves with "
-           "the mean wet-day amount, the CV of annual totals with the year factor kept\n";
-    out += "solved on " + std::to_string(options.years) + " simulated years a round (seed " +
+std::string scenarioMethodText(const ScenarioOptions& options) {
+    return "solved on " + std::to_string(options.years) + " simulated years a round (seed " +
            std::to_string(options.seed) + "); verified on " + std::to_string(options.years) +
            " years of the station and of the changed station (seed " +
            std::to_string(options.seed + 1) +
            "): target = the station's value x the change; spread = the standard error of "
            "reached - target; met within 2 % or 3 spreads\n";
+}
+
+std::string scenarioReportText(const Station& base, const Scenario& scenario,
+                               const std::string& method, const ScenarioResult& result) {
+    std::string out = "scenario " + (scenario.name.empty() ? std::string("(unnamed)") : rainseries::quoted(scenario.name, 80)) +
+                      " applied to " + rainseries::quoted(base.code) + " (" + base.name + ")\n";
+    out += "changes asked for:\n" + changesText(scenario);
+    out += "held where not named: wet-day share, mean dry spell; the 99th percentile moves with "
+           "the mean wet-day amount, the CV of annual totals with the year factor kept\n";
+    out += method;
     out += "\nstatistic            month      station     target    reached     spread  verdict\n";
     for (const ScenarioRow& r : result.rows) {
         std::string line = r.statistic;

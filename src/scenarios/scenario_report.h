@@ -8,7 +8,12 @@
 
 namespace rainseries {
 
+// How applyScenario solved and verified, as the report's line says it.
+std::string scenarioMethodText(const ScenarioOptions& options);
+
+// The report: the scenario, `method` (how the values reached were had), the
+// table and what became of the class table.
 std::string scenarioReportText(const Station& base, const Scenario& scenario,
-                               const ScenarioOptions& options, const ScenarioResult& result);
+                               const std::string& method, const ScenarioResult& result);
 
 }  // namespace rainseries

@@ -18,6 +18,8 @@
 #include "scenarios/amount_shape.h"
 #include "scenarios/scenario_report.h"
 #include "scenarios/scenario_statistics.h"
+#include "scenarios/scenario_targets.h"
+#include "scenarios/scenario_verification.h"
 
 namespace rainseries {
 
@@ -30,15 +32,6 @@ namespace {
 // the noise of single rounds averages out instead of being followed.
 constexpr int kSettlingRounds = 8;
 constexpr int kAveragedRounds = 10;
-// A target is met within this share of it, or within this many standard
-// errors of the difference, whichever is wider.
-constexpr double kMetShare = 0.02;
-constexpr double kMetErrors = 3.0;
-
-// The multiplier of a change in percent.
-double factorOf(const ScenarioChange& change, std::size_t m) {
-    return change.given ? 1.0 + change.percent[m] / 100.0 : 1.0;
-}
 
 double odds(double share) { return share / (1.0 - share); }
 
@@ -47,37 +40,6 @@ double odds(double share) { return share / (1.0 - share); }
     why.key = key;
     why.reason = reason;
     throw Error(ErrorKind::invalid, "the scenario cannot be met: " + reason, why);
-}
-
-// What the scenario asks of each month, as multipliers of the station's values.
-struct MonthTargets {
-    double wetShare = 1.0;
-    double drySpell = 1.0;
-    double wetMean = 1.0;  // of the mean wet-day amount
-    double p99 = 1.0;      // of the 99th percentile; followsMean: as the mean does
-    bool p99FollowsMean = true;
-};
-
-std::array<MonthTargets, kMonths> monthTargets(const Scenario& s) {
-    std::array<MonthTargets, kMonths> t{};
-    for (std::size_t m = 0; m < kMonths; ++m) {
-        t[m].wetShare = factorOf(s.wetDays, m);
-        t[m].drySpell = factorOf(s.drySpell, m);
-        t[m].wetMean = factorOf(s.wetDayMean, m);
-        if (s.total.given) {
-            // The total is share x mean: the change goes where the scenario leaves room.
-            const double total = factorOf(s.total, m);
-            if (s.wetDays.given)
-                t[m].wetMean = total / t[m].wetShare;
-            else if (s.wetDayMean.given)
-                t[m].wetShare = total / t[m].wetMean;
-            else
-                t[m].wetMean = total;
-        }
-        t[m].p99FollowsMean = !s.p99.given;
-        t[m].p99 = s.p99.given ? factorOf(s.p99, m) : t[m].wetMean;
-    }
-    return t;
 }
 
 // The levers of one month: multipliers of the chances after a dry day and of
@@ -150,11 +112,12 @@ class Solver {
         result.station = changedStation(changed, verifyChanged);
         for (std::size_t m = 0; m < kMonths; ++m)
             if (!drySpellHeld_[m]) result.drySpellsFollow.push_back(static_cast<int>(m));
-        verify(scenarioStatistics(verifyBase.data(), years),
-               scenarioStandardErrors(verifyBase.data(), years),
-               scenarioStatistics(verifyChanged.data(), years),
-               scenarioStandardErrors(verifyChanged.data(), years), result);
-        result.report = scenarioReportText(base_, scenario_, options_, result);
+        scenarioRows(scenarioStatistics(verifyBase.data(), years),
+                     scenarioStandardErrors(verifyBase.data(), years),
+                     scenarioStatistics(verifyChanged.data(), years),
+                     scenarioStandardErrors(verifyChanged.data(), years), scenario_, threshold(),
+                     result);
+        result.report = scenarioReportText(base_, scenario_, scenarioMethodText(options_), result);
         return result;
     }
 
@@ -191,8 +154,8 @@ class Solver {
         result.station = base_;
         if (!options_.code.empty()) result.station.code = options_.code;
         if (!options_.name.empty()) result.station.name = options_.name;
-        verify(stats, se, stats, se, result);
-        result.report = scenarioReportText(base_, scenario_, options_, result);
+        scenarioRows(stats, se, stats, se, scenario_, threshold(), result);
+        result.report = scenarioReportText(base_, scenario_, scenarioMethodText(options_), result);
         return result;
     }
 
@@ -451,59 +414,6 @@ class Solver {
         std::string why;
         s.classes = recordClassTable(annual, why);
         return s;
-    }
-
-    // The changed station's statistics against the targets: the station's on
-    // its own sample times the change. The samples are independent (the
-    // stream parts ways at the first day whose state changed), and the
-    // solving aimed at the station's value on yet another sample, so the
-    // spread of reached - target is the root of the changed sample's squared
-    // standard error and twice the station's, scaled as the target is. A
-    // statistic whose spread the blocks cannot measure (a month with few wet
-    // days) is shown, not judged.
-    void verify(const ScenarioStatistics& before, const ScenarioStatistics& beforeSe,
-                const ScenarioStatistics& after, const ScenarioStatistics& afterSe,
-                ScenarioResult& result) const {
-        const auto row = [&](const char* name, int month, double base, double baseSe,
-                             double target, double reached, double reachedSe, bool targeted) {
-            const double scaledSe = base != 0.0 ? baseSe * std::fabs(target / base) : 0.0;
-            const double se = std::sqrt(2.0 * scaledSe * scaledSe + reachedSe * reachedSe);
-            ScenarioRow r{name, month, base, target, reached, se, targeted && std::isfinite(se), true};
-            if (r.targeted && std::isfinite(target) && std::isfinite(reached)) {
-                const double room = std::max(kMetShare * std::fabs(target), kMetErrors * se);
-                r.met = std::fabs(reached - target) <= room;
-            }
-            if (!r.met) result.met = false;
-            result.rows.push_back(r);
-        };
-        for (std::size_t m = 0; m < kMonths; ++m) {
-            const MonthTargets& t = targets_[m];
-            const int month = static_cast<int>(m);
-            const bool wet = before.wetShare[m] > 0.0;
-            row("wet-day share", month, before.wetShare[m], beforeSe.wetShare[m],
-                before.wetShare[m] * t.wetShare, after.wetShare[m], afterSe.wetShare[m], wet);
-            row("mean dry spell", month, before.drySpell[m], beforeSe.drySpell[m],
-                before.drySpell[m] * t.drySpell, after.drySpell[m], afterSe.drySpell[m],
-                wet && drySpellHeld_[m]);
-            row("wet-day mean", month, before.wetMean[m], beforeSe.wetMean[m],
-                before.wetMean[m] * t.wetMean, after.wetMean[m], afterSe.wetMean[m], wet);
-            const double p99 = t.p99FollowsMean
-                                   ? threshold() + tailRatio(before.p99[m], before.wetMean[m]) *
-                                                       (before.wetMean[m] * t.wetMean - threshold())
-                                   : before.p99[m] * t.p99;
-            row("wet-day p99", month, before.p99[m], beforeSe.p99[m], p99, after.p99[m],
-                afterSe.p99[m], !t.p99FollowsMean && std::isfinite(before.p99[m]));
-            row("monthly total", month, before.total[m], beforeSe.total[m],
-                before.total[m] * t.wetShare * t.wetMean, after.total[m], afterSe.total[m],
-                scenario_.total.given);
-        }
-        double total = 0.0;
-        for (std::size_t m = 0; m < kMonths; ++m)
-            total += before.total[m] * targets_[m].wetShare * targets_[m].wetMean;
-        row("annual total", -1, before.annualMean, beforeSe.annualMean, total, after.annualMean,
-            afterSe.annualMean, scenario_.total.given);
-        row("CV of annual totals", -1, before.annualCv, beforeSe.annualCv,
-            before.annualCv * cvFactor(), after.annualCv, afterSe.annualCv, scenario_.yearCvGiven);
     }
 
     const Station& base_;

@@ -1,0 +1,66 @@
+// Series checked against a scenario: what they reach against what the station
+// changed by the scenario should.
+#include <string>
+#include <vector>
+
+#include "checking/check_input.h"
+#include "generation/calendar.h"
+#include "generation/daily_model.h"
+#include "rainseries/error.h"
+#include "rainseries/scenario.h"
+#include "scenarios/scenario_report.h"
+#include "scenarios/scenario_statistics.h"
+#include "scenarios/scenario_verification.h"
+
+namespace rainseries {
+
+ScenarioResult checkScenario(const CheckSeries& series, const Station& base,
+                             const Scenario& scenario, const ScenarioOptions& options) {
+    // Which months hold their dry spells, and whether the scenario can be met at all.
+    const ScenarioResult solved = applyScenario(base, scenario, options);
+
+    CheckInput input;
+    input.station = base;
+    input.stationOrigin = StationOrigin::stationFile;
+    std::vector<std::string> paths;
+    for (const std::filesystem::path& p : series.files) paths.push_back(p.string());
+    std::string problem;
+    bool missing = false;
+    if (!loadCheckInput(paths, input, problem, missing)) {
+        Problem why;
+        why.reason = problem;
+        throw Error(missing ? ErrorKind::notFound : ErrorKind::invalid, problem, why);
+    }
+    std::vector<float> days;
+    for (const std::vector<float>& file : input.files) days.insert(days.end(), file.begin(), file.end());
+    for (std::size_t i = 0; i < series.arrays.size(); ++i) {
+        if (series.arrays[i].empty() || series.arrays[i].size() % kDaysPerYear != 0)
+            throw Error(ErrorKind::invalid, "series " + std::to_string(i) +
+                                                ": whole years of 365 values are needed");
+        days.insert(days.end(), series.arrays[i].begin(), series.arrays[i].end());
+    }
+    if (days.empty()) throw Error(ErrorKind::invalid, "no series given");
+    const std::size_t years = days.size() / kDaysPerYear;
+
+    const std::vector<float> sample = candidateYears(base.model, base.scale, options.years, options.seed + 1);
+    const auto baseYears = static_cast<std::size_t>(options.years);
+    ScenarioResult result;
+    result.station = solved.station;
+    result.drySpellsFollow = solved.drySpellsFollow;
+    const double threshold =
+        std::get<MarkovModel>(base.model).threshold * static_cast<double>(base.scale);
+    scenarioRows(scenarioStatistics(sample.data(), baseYears),
+                 scenarioStandardErrors(sample.data(), baseYears),
+                 scenarioStatistics(days.data(), years), scenarioStandardErrors(days.data(), years),
+                 scenario, threshold, result);
+    const std::string method =
+        std::to_string(input.files.size() + series.arrays.size()) + " series, " +
+        std::to_string(years) + " years in all, against " + std::to_string(options.years) +
+        " years of the station (seed " + std::to_string(options.seed + 1) +
+        "): target = the station's value x the change; spread = the standard error of reached "
+        "- target (by 40 blocks of the series' years); met within 2 % or 3 spreads\n";
+    result.report = scenarioReportText(base, scenario, method, result);
+    return result;
+}
+
+}  // namespace rainseries
