@@ -203,38 +203,57 @@ int runScenarioGrid(const ScenarioRequest& r, InterruptCleanup& cleanup, Diagnos
     return 0;
 }
 
-// scenario: the station changed as the scenario file asks, written only when
-// every target is met on the verifying sample.
-int runScenario(const ScenarioRequest& r, InterruptCleanup& cleanup, Diagnostics& diagnostics) {
-    if (!r.grid.empty()) return runScenarioGrid(r, cleanup, diagnostics);
-    if (r.scenario.empty()) throw usageError("give a scenario file SCENARIO.toml, or --grid GRID.csv");
-    const std::filesystem::path path(r.output);
+// The code a changed station's file NAME.toml gives it; a usage error for any
+// other name.
+std::string changedStationCode(const std::string& output) {
+    const std::filesystem::path path(output);
     const std::string code = path.stem().string();
     if (path.extension() != ".toml" || !isStationCode(code))
-        throw usageError("-o " + rainseries::quoted(r.output, 200) +
+        throw usageError("-o " + rainseries::quoted(output, 200) +
                          ": a station file NAME.toml, NAME its code (1 to 32 letters, digits, "
                          "'-' or '_')");
-    const Station base = loadStation(r.station, &diagnostics);
-    const Scenario scenario = loadScenario(r.scenario);
-    ScenarioOptions options;
-    options.years = r.years;
-    options.seed = r.seed;
-    options.code = code;
-    options.name = r.name;
+    return code;
+}
+
+// Applies `scenario` to `base`, prints its report and writes the changed
+// station to `output` only when every target is met. `label` leads the
+// messages; a target no chain can meet is a usage error (`refusalIsUsage`,
+// for a scenario the user wrote) or a failure of the work (for one made from
+// records).
+int writeChangedStation(const Station& base, const Scenario& scenario, const std::string& output,
+                        ScenarioOptions options, const std::string& label, bool refusalIsUsage,
+                        InterruptCleanup& cleanup) {
+    options.code = changedStationCode(output);
     ScenarioResult result;
     try {
         result = applyScenario(base, scenario, options);
     } catch (const Error& e) {
         if (e.kind() != ErrorKind::invalid) throw;
-        throw usageError(r.scenario + ": " + e.problem().reason);
+        const std::string message = label + ": " + e.problem().reason;
+        throw refusalIsUsage ? usageError(message) : workError(message);
     }
     std::cout << result.report;
     if (!result.met)
-        throw workError(r.scenario + ": some targets were missed beyond 2 % and their sampling "
-                                     "error (see the table); no station file written");
-    saveStation(result.station, r.output, &cleanup);
-    std::cout << "station file written: " << r.output << "\n";
+        throw workError(label + ": some targets were missed beyond 2 % and their sampling "
+                                "error (see the table); no station file written");
+    saveStation(result.station, output, &cleanup);
+    std::cout << "station file written: " << output << "\n";
     return 0;
+}
+
+// scenario: the station changed as the scenario file asks, written only when
+// every target is met on the verifying sample.
+int runScenario(const ScenarioRequest& r, InterruptCleanup& cleanup, Diagnostics& diagnostics) {
+    if (!r.grid.empty()) return runScenarioGrid(r, cleanup, diagnostics);
+    if (r.scenario.empty()) throw usageError("give a scenario file SCENARIO.toml, or --grid GRID.csv");
+    changedStationCode(r.output);
+    const Station base = loadStation(r.station, &diagnostics);
+    const Scenario scenario = loadScenario(r.scenario);
+    ScenarioOptions options;
+    options.years = r.years;
+    options.seed = r.seed;
+    options.name = r.name;
+    return writeChangedStation(base, scenario, r.output, options, r.scenario, true, cleanup);
 }
 
 struct DeltaRequest {
@@ -248,11 +267,7 @@ struct DeltaRequest {
 // future runs) applied to the station as a scenario.
 int runDelta(const DeltaRequest& r, const RecordOptions& reading, InterruptCleanup& cleanup,
              Diagnostics& diagnostics) {
-    const std::string code = std::filesystem::path(r.output).stem().string();
-    if (std::filesystem::path(r.output).extension() != ".toml" || !isStationCode(code))
-        throw usageError("-o " + rainseries::quoted(r.output, 200) +
-                         ": a station file NAME.toml, NAME its code (1 to 32 letters, digits, "
-                         "'-' or '_')");
+    changedStationCode(r.output);
     const Station base = loadStation(r.station, &diagnostics);
     if (!std::holds_alternative<MarkovModel>(base.model))
         throw usageError(r.station + ": the station has the program's own model; a scenario "
@@ -265,35 +280,21 @@ int runDelta(const DeltaRequest& r, const RecordOptions& reading, InterruptClean
     delta.seed = r.seed;
     delta.historicalFile = r.historical;
     delta.futureFile = r.future;
+    const std::string label = r.historical + " to " + r.future;
     Scenario scenario;
     try {
         scenario = deltaScenario(historical, future, delta);
     } catch (const Error& e) {
         if (e.kind() != ErrorKind::invalid || !e.problem().file.empty()) throw;
-        throw workError(r.historical + " to " + r.future + ": " + e.problem().reason);
+        throw workError(label + ": " + e.problem().reason);
     }
     scenario.name = "delta " + std::filesystem::path(r.historical).filename().string() + " to " +
                     std::filesystem::path(r.future).filename().string();
     ScenarioOptions options;
     options.years = r.years;
     options.seed = r.seed;
-    options.code = code;
     options.name = r.name;
-    ScenarioResult result;
-    try {
-        result = applyScenario(base, scenario, options);
-    } catch (const Error& e) {
-        if (e.kind() != ErrorKind::invalid) throw;
-        throw workError(r.historical + " to " + r.future + ": " + e.problem().reason);
-    }
-    std::cout << result.report;
-    if (!result.met)
-        throw workError(r.historical + " to " + r.future +
-                        ": some changes were missed beyond 2 % and their sampling error (see the "
-                        "table); no station file written");
-    saveStation(result.station, r.output, &cleanup);
-    std::cout << "station file written: " << r.output << "\n";
-    return 0;
+    return writeChangedStation(base, scenario, r.output, options, label, false, cleanup);
 }
 
 struct TargetOptions {

@@ -175,28 +175,7 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
         // Only the series are needed: no parameters are read (months held).
         input.station.model = ClassicModel{MonthlyParams{}, {}, {}, {}};
     }
-    // The series files in the order of their paths, whatever the order given:
-    // what the check sums and lists does not depend on it.
-    std::vector<std::string> paths;
-    paths.reserve(series.files.size());
-    for (const std::filesystem::path& p : series.files) paths.push_back(p.string());
-    std::sort(paths.begin(), paths.end());
-    // The parameters first, then the series files, then the series in memory.
-    std::string problem;
-    bool missing = false;
-    if (!loadCheckInput(paths, input, problem, missing)) {
-        Problem why;
-        why.reason = problem;
-        throw Error(missing ? ErrorKind::notFound : ErrorKind::invalid, problem, why);
-    }
-    for (std::size_t i = 0; i < series.arrays.size(); ++i) {
-        const std::vector<float>& a = series.arrays[i];
-        if (a.empty() || a.size() % kDaysPerYear != 0)
-            throw Error(ErrorKind::invalid, "series " + std::to_string(i) +
-                                                ": whole years of 365 values are needed");
-        input.fileNames.push_back("series " + std::to_string(i));
-        input.files.push_back(a);
-    }
+    readCheckSeries(series, input);
     if (input.files.empty()) throw Error(ErrorKind::invalid, "no series file given");
     if (options.model && options.warnings != nullptr) {
         Station named = input.station;
@@ -223,6 +202,7 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
             generated.insert(generated.end(), f.begin(), f.end());
             seriesYears.push_back(static_cast<long>(f.size() / kDaysPerYear));
         }
+        std::string problem;
         if (!compareWithObserved(record, generated, options.threshold, details->comparison,
                                  problem, seriesYears)) {
             Problem why;

@@ -1,11 +1,13 @@
 #include "checking/check_input.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "core/files.h"
+#include "generation/calendar.h"
 #include "generation/daily_model.h"
 #include "generation/series_file.h"
 
@@ -54,6 +56,29 @@ std::string_view codeOfSeriesName(std::string_view name) {
 }
 
 }  // namespace
+
+void readCheckSeries(const CheckSeries& series, CheckInput& input) {
+    std::vector<std::string> paths;
+    paths.reserve(series.files.size());
+    for (const std::filesystem::path& p : series.files) paths.push_back(p.string());
+    std::sort(paths.begin(), paths.end());
+    // The parameters first, then the series files, then the series in memory.
+    std::string problem;
+    bool missing = false;
+    if (!loadCheckInput(paths, input, problem, missing)) {
+        Problem why;
+        why.reason = problem;
+        throw Error(missing ? ErrorKind::notFound : ErrorKind::invalid, problem, why);
+    }
+    for (std::size_t i = 0; i < series.arrays.size(); ++i) {
+        const std::vector<float>& a = series.arrays[i];
+        if (a.empty() || a.size() % kDaysPerYear != 0)
+            throw Error(ErrorKind::invalid, "series " + std::to_string(i) +
+                                                ": whole years of 365 values are needed");
+        input.fileNames.push_back("series " + std::to_string(i));
+        input.files.push_back(a);
+    }
+}
 
 const Station* catalogueStationOfSeriesNames(const std::vector<std::string>& seriesPaths) {
     if (seriesPaths.empty()) return nullptr;

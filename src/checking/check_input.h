@@ -38,6 +38,12 @@ struct CheckInput {
 bool loadCheckInput(const std::vector<std::string>& seriesPaths, CheckInput& input,
                     std::string& problem, bool& missing);
 
+// loadCheckInput for the files of `series` in the order of their paths
+// (whatever the order given: what a check sums and lists does not depend on
+// it), then its arrays ("series 0", ...). Throws Error: notFound for a file
+// that is not there, invalid naming the file (line, value) or array at fault.
+void readCheckSeries(const CheckSeries& series, CheckInput& input);
+
 // The catalogue station whose code every one of `seriesPaths` carries in its
 // file name (<code>_<index>_rain.txt, the folder aside), or null when there is no
 // path, when a name has another form, when the names carry different codes or

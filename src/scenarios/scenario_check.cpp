@@ -22,23 +22,9 @@ ScenarioResult checkScenario(const CheckSeries& series, const Station& base,
     CheckInput input;
     input.station = base;
     input.stationOrigin = StationOrigin::stationFile;
-    std::vector<std::string> paths;
-    for (const std::filesystem::path& p : series.files) paths.push_back(p.string());
-    std::string problem;
-    bool missing = false;
-    if (!loadCheckInput(paths, input, problem, missing)) {
-        Problem why;
-        why.reason = problem;
-        throw Error(missing ? ErrorKind::notFound : ErrorKind::invalid, problem, why);
-    }
+    readCheckSeries(series, input);
     std::vector<float> days;
     for (const std::vector<float>& file : input.files) days.insert(days.end(), file.begin(), file.end());
-    for (std::size_t i = 0; i < series.arrays.size(); ++i) {
-        if (series.arrays[i].empty() || series.arrays[i].size() % kDaysPerYear != 0)
-            throw Error(ErrorKind::invalid, "series " + std::to_string(i) +
-                                                ": whole years of 365 values are needed");
-        days.insert(days.end(), series.arrays[i].begin(), series.arrays[i].end());
-    }
     if (days.empty()) throw Error(ErrorKind::invalid, "no series given");
     const std::size_t years = days.size() / kDaysPerYear;
 
@@ -54,7 +40,7 @@ ScenarioResult checkScenario(const CheckSeries& series, const Station& base,
                  scenarioStatistics(days.data(), years), scenarioStandardErrors(days.data(), years),
                  scenario, threshold, result);
     const std::string method =
-        std::to_string(input.files.size() + series.arrays.size()) + " series, " +
+        std::to_string(input.files.size()) + " series, " +
         std::to_string(years) + " years in all, against " + std::to_string(options.years) +
         " years of the station (seed " + std::to_string(options.seed + 1) +
         "): target = the station's value x the change; spread = the standard error of reached "
