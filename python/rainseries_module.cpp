@@ -110,6 +110,20 @@ Station withParams(const Station& s, const std::optional<std::filesystem::path>&
     return s;
 }
 
+// Runs `work` without the interpreter lock, so that other Python threads go
+// on (and Ctrl-C is seen by an InterruptWatch), and returns the library's
+// error it ended with, if any, to be raised once the lock is held again.
+template <class Work>
+std::optional<Error> withoutLock(Work&& work) {
+    py::gil_scoped_release released;
+    try {
+        work();
+    } catch (const Error& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
 // Looks for Ctrl-C (and any other signal with a Python handler) while a run
 // goes on without the interpreter lock: whenever the run asks, takes the lock
 // briefly and runs the signal handlers; when one raises, keeps its exception
@@ -205,15 +219,8 @@ PyStation perturb(const PyStation& base, const py::object& wetDays, const py::ob
     InterruptWatch watch;
     options.observer = &watch;
     std::optional<ScenarioResult> result;
-    std::optional<Error> error;
-    {
-        py::gil_scoped_release released;
-        try {
-            result = applyScenario(base.station, scenario, options);
-        } catch (const Error& e) {
-            error = e;
-        }
-    }
+    const std::optional<Error> error =
+        withoutLock([&] { result = applyScenario(base.station, scenario, options); });
     watch.raiseIfInterrupted();
     if (error) raiseError(*error);
     if (!result->met)
@@ -253,15 +260,8 @@ py::object generate(const PyStation& station, int years, int series, const py::o
     InterruptWatch watch;
     options.observer = &watch;
     std::optional<Ensemble> ensemble;
-    std::optional<Error> error;
-    {
-        py::gil_scoped_release released;
-        try {
-            ensemble = rainseries::generate(chosen, options);
-        } catch (const Error& e) {
-            error = e;
-        }
-    }
+    const std::optional<Error> error =
+        withoutLock([&] { ensemble = rainseries::generate(chosen, options); });
     watch.raiseIfInterrupted();
     if (error) {
         const bool file = error->kind() == ErrorKind::notFound ||
@@ -361,17 +361,10 @@ RecordOptions recordOptionsOf(const std::string& format, const std::optional<std
 // Reads the record at `path` without the interpreter lock; its warnings come
 // as UserWarning.
 DailyRecord readRecordFile(const std::filesystem::path& path, const RecordOptions& options) {
-    std::optional<Error> error;
     DailyRecord record;
     CollectingDiagnostics warnings;
-    {
-        py::gil_scoped_release released;
-        try {
-            record = readRecord(path, options, &warnings);
-        } catch (const Error& e) {
-            error = e;
-        }
-    }
+    const std::optional<Error> error =
+        withoutLock([&] { record = readRecord(path, options, &warnings); });
     if (error) raiseError(*error);
     warnAll(warnings);
     return record;
@@ -403,16 +396,8 @@ void saveStationFile(PyStation& s, const std::filesystem::path& path) {
         raise(PyExc_ValueError, "station " + s.station.code +
                                     " holds no model of its own: only a station of fit_observed "
                                     "or of the markov model can be saved");
-    std::optional<Error> error;
     Station saved;
-    {
-        py::gil_scoped_release released;
-        try {
-            saved = saveStation(s.station, path);
-        } catch (const Error& e) {
-            error = e;
-        }
-    }
+    const std::optional<Error> error = withoutLock([&] { saved = saveStation(s.station, path); });
     if (error) raiseError(*error);
     s.station = std::move(saved);
     s.file = path;
@@ -474,15 +459,7 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
     InterruptWatch watch;
     options.observer = &watch;
     std::optional<FitResult> fitted;
-    std::optional<Error> error;
-    {
-        py::gil_scoped_release released;
-        try {
-            fitted = fit(record, options);
-        } catch (const Error& e) {
-            error = e;
-        }
-    }
+    const std::optional<Error> error = withoutLock([&] { fitted = fit(record, options); });
     watch.raiseIfInterrupted();
     if (error) raiseError(*error);
     for (const std::string& w : fitted->warnings) warn(path.string() + ": " + w);
@@ -687,15 +664,8 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
     InterruptWatch watch;
     options.observer = &watch;
     std::optional<CheckReport> report;
-    std::optional<Error> error;
-    {
-        py::gil_scoped_release released;
-        try {
-            report = rainseries::check(series, station, options);
-        } catch (const Error& e) {
-            error = e;
-        }
-    }
+    const std::optional<Error> error =
+        withoutLock([&] { report = rainseries::check(series, station, options); });
     watch.raiseIfInterrupted();
     if (error) {
         if (error->kind() == ErrorKind::notFound || error->kind() == ErrorKind::unreadable)
