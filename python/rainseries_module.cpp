@@ -291,7 +291,7 @@ py::object generateAny(const py::object& stations, int years, int series, const 
     if (!py::isinstance<py::sequence>(stations) || py::isinstance<py::str>(stations))
         raise(PyExc_TypeError, "station: a Station or a list of Stations");
     const auto list = stations.cast<py::sequence>();
-    if (list.size() == 0) raise(PyExc_ValueError, "station: the list is empty");
+    if (list.empty()) raise(PyExc_ValueError, "station: the list is empty");
     const py::int_ seed(seedOf(seedArg));
     py::list arrays;
     for (const py::handle item : list) {

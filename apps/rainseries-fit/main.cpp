@@ -207,7 +207,7 @@ int runScenarioGrid(const ScenarioRequest& r, InterruptCleanup& cleanup, Diagnos
 // other name.
 std::string changedStationCode(const std::string& output) {
     const std::filesystem::path path(output);
-    const std::string code = path.stem().string();
+    std::string code = path.stem().string();
     if (path.extension() != ".toml" || !isStationCode(code))
         throw usageError("-o " + rainseries::quoted(output, 200) +
                          ": a station file NAME.toml, NAME its code (1 to 32 letters, digits, "

@@ -254,7 +254,7 @@ class Solver {
                     now.p99 / now.mean * aims_.tailRatio[m] / tailRatio(s.p99[m], s.wetMean[m]);
                 std::string why;
                 if (!spreadForRatio(shapes_.months[m], shapes_, wanted, l.spread, why))
-                    refuse(month + ": " + why, "change.p99");
+                    refuse(std::string(month).append(": ").append(why), "change.p99");
             }
             keepChancesPossible(m, wetOddsChange);
         }
