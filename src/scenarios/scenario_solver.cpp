@@ -189,10 +189,6 @@ class Solver {
         return start;
     }
 
-    double cvFactor() const {
-        return scenario_.yearCvGiven ? 1.0 + scenario_.yearCvPercent / 100.0 : 1.0;
-    }
-
     double threshold() const { return model_.threshold * static_cast<double>(base_.scale); }
 
     // The 99th percentile over the mean, both as amounts above the threshold.
@@ -227,7 +223,7 @@ class Solver {
                            " mm)",
                        "change.p99");
         }
-        a.annualCv = s.annualCv * cvFactor();
+        a.annualCv = s.annualCv * yearCvFactor(scenario_);
         return a;
     }
 

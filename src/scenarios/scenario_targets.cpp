@@ -2,6 +2,10 @@
 
 namespace rainseries {
 
+double yearCvFactor(const Scenario& s) {
+    return s.yearCvGiven ? 1.0 + s.yearCvPercent / 100.0 : 1.0;
+}
+
 double factorOf(const ScenarioChange& change, std::size_t m) {
     return change.given ? 1.0 + change.percent[m] / 100.0 : 1.0;
 }

@@ -13,6 +13,9 @@ namespace rainseries {
 // The multiplier of a change in percent (1 when not named).
 double factorOf(const ScenarioChange& change, std::size_t m);
 
+// The multiplier of the CV of annual totals (1 when not named).
+double yearCvFactor(const Scenario& s);
+
 struct MonthTargets {
     double wetShare = 1.0;
     double drySpell = 1.0;

@@ -63,7 +63,8 @@ void scenarioRows(const ScenarioStatistics& before, const ScenarioStatistics& be
     row("annual total", -1, before.annualMean, beforeSe.annualMean, total, after.annualMean,
         afterSe.annualMean, scenario.total.given);
     row("CV of annual totals", -1, before.annualCv, beforeSe.annualCv,
-        before.annualCv * (scenario.yearCvGiven ? 1.0 + scenario.yearCvPercent / 100.0 : 1.0), after.annualCv, afterSe.annualCv, scenario.yearCvGiven);
+        before.annualCv * yearCvFactor(scenario), after.annualCv, afterSe.annualCv,
+        scenario.yearCvGiven);
 }
 
 }  // namespace rainseries
