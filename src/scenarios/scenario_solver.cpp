@@ -58,11 +58,11 @@ class Solver {
           options_(options), targets_(monthTargets(scenario)), shapes_(amountStart(model_, scenario)) {}
 
     ScenarioResult run() {
+        if (changesNothing()) return unchanged();
         const auto years = static_cast<std::size_t>(options_.years);
         const std::vector<float> solveBase = simulate(model_, options_.seed);
         const ScenarioStatistics before = scenarioStatistics(solveBase.data(), years);
         aims_ = aimsFrom(before);
-        if (changesNothing()) return unchanged();
         start(before);
         MarkovModel changed = build();
         struct LeverSums {
