@@ -2,6 +2,7 @@
 // from what the run prints on standard output.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -14,15 +15,15 @@
 namespace rainseries::tools {
 
 // Draws "series i of C: a of Y years accepted, n candidates tried, about T
-// left" on one line of `err` once the run has lasted a second, at most five
+// left" (a run of several stations: "station k of S, series i of C: ...") on one line of `err` once the run has lasted a second, at most five
 // times a second, and erases it before anything else is written to the
 // terminal (see ProgressGuardedOutput) and at the end. The time left is the
 // time so far scaled by the share of the run's years still to come.
 class ProgressLine : public RunObserver {
   public:
     using Clock = std::chrono::steady_clock;
-    ProgressLine(std::ostream& err, int series, int years, int firstIndex = 0)
-        : err_(err), series_(series), years_(years), firstIndex_(firstIndex),
+    ProgressLine(std::ostream& err, int series, int years, int firstIndex = 0, int stations = 1)
+        : err_(err), series_(series), years_(years), firstIndex_(firstIndex), stations_(stations),
           start_(Clock::now()) {}
     ~ProgressLine() override { erase(); }
 
@@ -32,6 +33,7 @@ class ProgressLine : public RunObserver {
     void seriesDone(int index, int accepted, std::uint64_t candidates) override {
         draw(index, accepted, candidates, true);
     }
+    void stationStarted(const Station& /*station*/) override { ++station_; }
 
     // Removes the line when it is shown.
     void erase() {
@@ -62,9 +64,13 @@ class ProgressLine : public RunObserver {
         const double elapsed = std::chrono::duration<double>(now - start_).count();
         const int position = index - firstIndex_;
         const double part = done ? 1.0 : static_cast<double>(accepted) / years_;
-        const double share = (position + part) / series_;
+        const int station = std::max(station_, 1);
+        const double share =
+            ((station - 1) * static_cast<double>(series_) + position + part) / series_ / stations_;
         if (before_ != nullptr) before_->pubsync();
-        err_ << "\rseries " << position + 1 << " of " << series_ << ": " << accepted << " of "
+        err_ << '\r';
+        if (stations_ > 1) err_ << "station " << station << " of " << stations_ << ", ";
+        err_ << "series " << position + 1 << " of " << series_ << ": " << accepted << " of "
              << years_ << " years accepted, " << candidates << " candidates tried";
         if (share > 0.0) err_ << ", " << timeLeftText(elapsed * (1.0 - share) / share);
         err_ << "\033[K" << std::flush;
@@ -75,6 +81,8 @@ class ProgressLine : public RunObserver {
     int series_;
     int years_;
     int firstIndex_;
+    int stations_;
+    int station_ = 0;  // the station being run, from 1; 0 before the first
     Clock::time_point start_;
     Clock::time_point lastDraw_{};
     std::streambuf* before_ = nullptr;

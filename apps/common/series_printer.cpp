@@ -32,6 +32,12 @@ bool SeriesPrinter::stopRequested() {
     return progress_ != nullptr && progress_->stopRequested();
 }
 
+void SeriesPrinter::stationStarted(const Station& station) {
+    station_ = &station;
+    if (progress_ != nullptr) progress_->stationStarted(station);
+    out_ << "====================\nstation " << station.code << ": " << station.name << '\n';
+}
+
 void SeriesPrinter::seriesAnnounced(int /*index*/, const std::filesystem::path& target) {
     if (interrupts_ != nullptr) interrupts_->announced(target);
     out_ << "--------------------\nOutput is in file'" << target.filename().string() << "'.\n";
@@ -44,7 +50,7 @@ void SeriesPrinter::parametersNotFound(int /*index*/, const std::filesystem::pat
 
 void SeriesPrinter::seriesSummarised(const SeriesSummary& summary) {
     if (interrupts_ != nullptr) interrupts_->settled();
-    out_ << summaryText(summary.years, summary.classCounts, station_.classes, summary.totalSum)
+    out_ << summaryText(summary.years, summary.classCounts, station_->classes, summary.totalSum)
          << std::flush;
 }
 

@@ -29,12 +29,15 @@ class SeriesPrinter : public RunObserver {
   public:
     SeriesPrinter(const Station& station, std::ostream& out, Diagnostics& diagnostics,
                   RunObserver* progress = nullptr, InterruptCleanup* interrupts = nullptr)
-        : station_(station), out_(out), diagnostics_(diagnostics), progress_(progress),
+        : station_(&station), out_(out), diagnostics_(diagnostics), progress_(progress),
           interrupts_(interrupts) {}
 
     void seriesProgress(int index, int accepted, std::uint64_t candidates) override;
     void seriesDone(int index, int accepted, std::uint64_t candidates) override;
     bool stopRequested() override;
+    // Prints "station CODE: NAME" and summarises the series that follow
+    // against its class table.
+    void stationStarted(const Station& station) override;
     void seriesAnnounced(int index, const std::filesystem::path& target) override;
     void parametersNotFound(int index, const std::filesystem::path& file) override;
     void seriesSummarised(const SeriesSummary& summary) override;
@@ -42,7 +45,7 @@ class SeriesPrinter : public RunObserver {
     void error(const Error& error) override;
 
   private:
-    const Station& station_;
+    const Station* station_;
     std::ostream& out_;
     Diagnostics& diagnostics_;
     RunObserver* progress_;

@@ -1,12 +1,15 @@
 // rainseries-batch: the interactive program's generation without the dialogue,
 // for scripts and reproducible runs, from a catalogue station or a station file.
+#include <glob.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "common/command_line.h"
 #include "common/interrupts.h"
@@ -59,6 +62,32 @@ std::string catalogueStationFile(int number) {
     return stationFileText(s);
 }
 
+// The station files of --station-file, in the order given: a value that names
+// no file but holds a pattern (* ? [) stands for the files it matches, sorted
+// (expanded here, not by a shell, so that a quoted pattern works anywhere).
+std::vector<std::filesystem::path> stationFilePaths(const std::vector<std::string>& values) {
+    std::vector<std::filesystem::path> paths;
+    for (const std::string& value : values) {
+        std::error_code ignored;
+        if (value.find_first_of("*?[") == std::string::npos ||
+            std::filesystem::exists(value, ignored)) {
+            paths.emplace_back(value);
+            continue;
+        }
+        glob_t matches{};
+        const int status = ::glob(value.c_str(), GLOB_ERR, nullptr, &matches);
+        if (status == 0)
+            for (std::size_t i = 0; i < matches.gl_pathc; ++i)
+                paths.emplace_back(matches.gl_pathv[i]);
+        ::globfree(&matches);
+        if (status == GLOB_NOMATCH)
+            throw usageError("--station-file '" + value + "' matches no file");
+        if (status != 0)
+            throw usageError("--station-file '" + value + "': its folder cannot be read");
+    }
+    return paths;
+}
+
 int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     // An interrupted run leaves no temporary file behind; the handlers are in
     // place before any file exists.
@@ -70,15 +99,18 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
         "own (--station-file). Prints the seed it used first, then the program's "
         "messages and summaries.",
         "rainseries-batch"};
-    std::string station, stationFile, years, series, seed, firstIndex, printStation;
+    std::string station, years, series, seed, firstIndex, printStation;
+    std::vector<std::string> stationFiles;
     std::string dir;
     bool list = false;
     app.add_option("--station", station,
                    "menu number of a catalogue station (numbers without an entry select the "
                    "fallback station Somewh); see --list-stations");
-    app.add_option("--station-file", stationFile,
+    app.add_option("--station-file", stationFiles,
                    "station file (TOML) describing a station of your own; its parameter file is "
-                   "found relative to it");
+                   "found relative to it. Repeated, or a pattern such as 'grid/*.toml', it runs "
+                   "each station in turn from the same seed (a stress test's scenarios), with "
+                   "--format netcdf into one file scenarios_rain.nc with a scenario dimension");
     app.add_option("--years", years, "years in each series (at least 1)");
     app.add_option("--series", series, "number of series (files), 0 or more");
     app.add_option("--seed", seed,
@@ -123,7 +155,7 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
         return 0;
     }
 
-    if (station.empty() == stationFile.empty())
+    if (station.empty() == stationFiles.empty())
         throw usageError(station.empty()
                              ? "give the station: --station N (see --list-stations) or "
                                "--station-file FILE"
@@ -143,11 +175,13 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     if (!threads.empty()) options.threads = wholeNumberOption("--threads", threads, 1);
     // Any whole number selects a station, as in the dialogue: those without an
     // entry select the fallback. Its parameter file is read from --dir.
-    const Station chosen =
-        !station.empty()
-            ? Station::menuChoice(
-                  wholeNumberOption("--station", station, std::numeric_limits<int>::min()), dir)
-            : loadStation(stationFile, &diagnostics);
+    std::vector<Station> stations;
+    if (!station.empty())
+        stations.push_back(Station::menuChoice(
+            wholeNumberOption("--station", station, std::numeric_limits<int>::min()), dir));
+    for (const std::filesystem::path& file : stationFilePaths(stationFiles))
+        stations.push_back(loadStation(file, &diagnostics));
+    const Station& chosen = stations.front();
     options.seed = seed.empty() ? randomSeed() : seedOption("--seed", seed);
     // The seed is out before anything is generated, so that an interrupted run
     // can be repeated.
@@ -161,16 +195,22 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
 
     options.temporaryFiles = &cleanup;
 
+    const auto run = [&](RunObserver& printer) {
+        return stations.size() == 1 ? runSeries(chosen, options, printer)
+                                    : runSeries(std::span<const Station>(stations), options,
+                                                printer);
+    };
     if (::isatty(2) != 1) {
         SeriesPrinter printer(chosen, std::cout, diagnostics, nullptr, &cleanup);
-        return runSeries(chosen, options, printer);
+        return run(printer);
     }
-    ProgressLine progress(std::cerr, options.series, options.years, options.firstIndex);
+    ProgressLine progress(std::cerr, options.series, options.years, options.firstIndex,
+                          static_cast<int>(stations.size()));
     ProgressGuardedOutput guarded(std::cout.rdbuf(), progress);
     std::ostream out(&guarded);
     StreamDiagnostics guardedDiagnostics("rainseries-batch", out, std::cerr);
     SeriesPrinter printer(chosen, out, guardedDiagnostics, &progress, &cleanup);
-    const int status = runSeries(chosen, options, printer);
+    const int status = run(printer);
     out.flush();
     return status;
 }

@@ -116,4 +116,19 @@ struct RunOptions {
 // same files (naming it).
 int runSeries(const Station& station, const RunOptions& options, RunObserver& observer);
 
+// Runs `options` for each of `stations` in turn (the scenarios of a stress
+// test, say), every station from options.seed, so that two stations' series
+// differ by their models and not by their luck. The stations' codes must all
+// differ. The text formats write each station's own files; NetCDF writes one
+// file, scenarios_rain.nc, whose pr has the dimensions scenario, realization
+// and time (the coordinate scenario holds the codes, scenario_name the names,
+// station_file each station's station file), whole or not at all: its run
+// stops at the first station whose run fails. `observer` hears
+// stationStarted before each station's events. Returns 0 when every series of
+// every station was written, 1 otherwise. Throws Error (invalid) as
+// runSeries does, for no station, and for two stations of the same code
+// (naming it).
+int runSeries(std::span<const Station> stations, const RunOptions& options,
+              RunObserver& observer);
+
 }  // namespace rainseries

@@ -78,6 +78,9 @@ class RunObserver {
     // written).
     virtual bool stopRequested() { return false; }
 
+    // A run of several stations turns to `station`: its events follow, and
+    // its series are numbered from the run's first index again.
+    virtual void stationStarted(const Station& /*station*/) {}
     // Series `index` will go to `target` (the file, or the run's one file).
     virtual void seriesAnnounced(int /*index*/, const std::filesystem::path& /*target*/) {}
     // The parameter file `file` of series `index` cannot be opened: the series

@@ -226,10 +226,11 @@ double leastBytesPerValue(SeriesFormat format) {
     return format == SeriesFormat::netcdf ? 0.0 : 2.0;
 }
 
-// Refuses a run whose files could not fit in the free space of their folder.
-void checkFreeSpace(const RunOptions& options) {
-    const double least = static_cast<double>(options.series) * options.years * kDaysPerYear *
-                         leastBytesPerValue(options.format);
+// Refuses a run whose files could not fit in the free space of their folder:
+// `stations` x options.series series of options.years years.
+void checkFreeSpace(const RunOptions& options, std::size_t stations) {
+    const double least = static_cast<double>(stations) * options.series * options.years *
+                         kDaysPerYear * leastBytesPerValue(options.format);
     if (!(least > 0.0)) return;
     const std::optional<std::uint64_t> free = freeBytes(options.dir);
     if (!free || least <= static_cast<double>(*free)) return;
@@ -240,22 +241,26 @@ void checkFreeSpace(const RunOptions& options) {
         std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
         return std::string(text);
     };
-    why.reason = std::to_string(options.series) + " series of " + std::to_string(options.years) +
+    why.reason = (stations > 1 ? std::to_string(stations) + " stations' " : std::string()) +
+                 std::to_string(options.series) + " series of " + std::to_string(options.years) +
                  " years need at least " + gigabytes(least) +
                  " (two bytes a day), and the folder's file system has " +
                  gigabytes(static_cast<double>(*free)) + " free";
     throw Error(ErrorKind::invalid, why);
 }
 
-}  // namespace
-
-int runSeries(const Station& station, const RunOptions& options, RunObserver& observer) {
+// The checks before anything of a run is written.
+void checkRun(std::span<const Station> stations, const RunOptions& options) {
     checkCounts(options.years, options.series);
-    checkRunnable(station);
+    for (const Station& station : stations) checkRunnable(station);
     if (!canWrite(options.format))
         throw Error(ErrorKind::invalid,
                     "this build has no NetCDF output (configure with -DRAINSERIES_NETCDF=ON and "
                     "the NetCDF C library installed)");
+    if (options.checkFreeSpace) checkFreeSpace(options, stations.size());
+}
+
+SeriesWriterOptions writerOptions(const RunOptions& options) {
     SeriesWriterOptions writing;
     writing.dir = options.dir;
     writing.series = options.series;
@@ -265,30 +270,90 @@ int runSeries(const Station& station, const RunOptions& options, RunObserver& ob
     writing.program = options.program;
     writing.commandLine = options.commandLine;
     writing.hook = options.temporaryFiles;
-    if (options.checkFreeSpace) checkFreeSpace(options);
-    // No two runs write the same files at once.
-    std::optional<RunLock> lock;
-    if (options.series > 0)
-        lock.emplace(runFiles(options.dir, station, options.format, options.firstIndex,
-                              options.series),
-                     options.temporaryFiles);
-    const std::unique_ptr<SeriesWriter> writer = makeSeriesWriter(options.format, station, writing);
+    return writing;
+}
+
+// The run of `station` into `writer`.
+RunRequest runRequest(const Station& station, const RunOptions& options, SeriesWriter* writer) {
     RunRequest request;
     request.station = station;
     request.years = options.years;
     request.series = options.series;
     request.seed = options.seed;
     request.firstIndex = options.firstIndex;
-    request.writer = writer.get();
+    request.writer = writer;
     request.threads = options.threads;
     // The warnings come before the run's first event; on two threads their
     // simulation runs beside the first series' generation.
     if (options.warnAboutParameters) {
-        request.prelude = [&station](Diagnostics& warnings) {
+        request.prelude = [station](Diagnostics& warnings) {
             warnAboutParameters(station, parameterFile(station.model), warnings);
         };
     }
-    return runSeries(request, observer);
+    return request;
+}
+
+}  // namespace
+
+int runSeries(const Station& station, const RunOptions& options, RunObserver& observer) {
+    checkRun({&station, 1}, options);
+    // No two runs write the same files at once.
+    std::optional<RunLock> lock;
+    if (options.series > 0)
+        lock.emplace(runFiles(options.dir, station, options.format, options.firstIndex,
+                              options.series),
+                     options.temporaryFiles);
+    const std::unique_ptr<SeriesWriter> writer =
+        makeSeriesWriter(options.format, station, writerOptions(options));
+    return runSeries(runRequest(station, options, writer.get()), observer);
+}
+
+int runSeries(std::span<const Station> stations, const RunOptions& options,
+              RunObserver& observer) {
+    if (stations.empty()) throw Error(ErrorKind::invalid, "no station to run");
+    for (std::size_t i = 0; i < stations.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (stations[i].code == stations[j].code)
+                throw Error(ErrorKind::invalid,
+                            "two stations have the code " + stations[i].code +
+                                " (the " + std::to_string(j + 1) + ". and the " +
+                                std::to_string(i + 1) +
+                                "., their series would go to the same files): give each "
+                                "station a code of its own");
+    checkRun(stations, options);
+    const bool oneFile = options.format == SeriesFormat::netcdf;
+    // Every file of the run is claimed before the first is written.
+    std::vector<std::unique_ptr<RunLock>> locks;
+    std::vector<std::unique_ptr<SeriesWriter>> writers;
+    SeriesWriterOptions writing = writerOptions(options);
+    if (oneFile) {
+        writing.scenarios.assign(stations.begin(), stations.end());
+        Station named = stations.front();
+        named.code = kSeveralStationsCode;
+        if (options.series > 0)
+            locks.push_back(std::make_unique<RunLock>(
+                runFiles(options.dir, named, options.format, options.firstIndex, options.series),
+                options.temporaryFiles));
+        writers.push_back(makeSeriesWriter(options.format, named, writing));
+    } else {
+        for (const Station& station : stations) {
+            if (options.series > 0)
+                locks.push_back(std::make_unique<RunLock>(
+                    runFiles(options.dir, station, options.format, options.firstIndex,
+                             options.series),
+                    options.temporaryFiles));
+            writers.push_back(makeSeriesWriter(options.format, station, writing));
+        }
+    }
+    int status = 0;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        observer.stationStarted(stations[i]);
+        SeriesWriter* writer = writers[oneFile ? 0 : i].get();
+        status = std::max(status, runSeries(runRequest(stations[i], options, writer), observer));
+        // One file for every station holds nothing once a series is missing.
+        if ((status != 0 && oneFile) || observer.stopRequested()) break;
+    }
+    return status;
 }
 
 }  // namespace rainseries

@@ -18,6 +18,7 @@
 #include "generation/calendar.h"
 #include "generation/daily_model.h"
 #include "generation/parameter_file.h"
+#include "generation/station_file.h"
 
 namespace rainseries {
 
@@ -196,6 +197,16 @@ void keepHdf5FromCleaningUpAtExit() {
     static_cast<void>(done);
 }
 
+// The run's seed and what made the file.
+bool putRunAttributes(int ncid, const NetcdfRunInfo& info, std::string& reason) {
+    const int g = NC_GLOBAL;
+    const unsigned long long seed = info.seed;
+    return ok(nc_put_att_ulonglong(ncid, g, "seed", NC_UINT64, 1, &seed), "seed", reason) &&
+           putText(ncid, g, "program", info.program, reason) &&
+           putText(ncid, g, "program_version", info.version, reason) &&
+           putText(ncid, g, "command_line", info.commandLine, reason);
+}
+
 // The station's and the run's global attributes.
 bool putGlobalAttributes(int ncid, const Station& station, const NetcdfRunInfo& info,
                          std::string& reason) {
@@ -243,17 +254,62 @@ bool putGlobalAttributes(int ncid, const Station& station, const NetcdfRunInfo& 
                        "its expectation is the class's share times the years",
                  reason))
         return false;
-    if (!putModelAttributes(ncid, info.model, reason)) return false;
-    const unsigned long long seed = info.seed;
-    return ok(nc_put_att_ulonglong(ncid, g, "seed", NC_UINT64, 1, &seed), "seed", reason) &&
-           putText(ncid, g, "program", info.program, reason) &&
-           putText(ncid, g, "program_version", info.version, reason) &&
-           putText(ncid, g, "command_line", info.commandLine, reason);
+    return putModelAttributes(ncid, info.model, reason) && putRunAttributes(ncid, info, reason);
+}
+
+// The global attributes of a file of several stations: each one's station
+// and model are in its station_file.
+bool putScenarioGlobalAttributes(int ncid, const NetcdfRunInfo& info, std::string& reason) {
+    const int g = NC_GLOBAL;
+    const bool inOrder = std::any_of(info.scenarios.begin(), info.scenarios.end(),
+                                     [](const Station& s) { return keepsYearOrder(s.model); });
+    return putText(ncid, g, "Conventions", "CF-1.8", reason) &&
+           putText(ncid, g, "title",
+                   "Synthetic daily rainfall series for " +
+                       std::to_string(info.scenarios.size()) + " stations or scenarios",
+                   reason) &&
+           putText(ncid, g, "source",
+                   info.program + " " + info.version + ": stochastic daily rainfall model",
+                   reason) &&
+           putText(ncid, g, "history", info.commandLine, reason) &&
+           putText(ncid, g, "comment",
+                   std::string("Each scenario is a station (its code in the coordinate scenario, "
+                               "its station file with model and parameters in station_file), "
+                               "generated from the same seed; each realization is one synthetic "
+                               "series of ") +
+                       (inOrder ? "years (in the order generated where the station's year "
+                                  "factor is correlated from year to year, otherwise independent)"
+                                : "independent years") +
+                       ", numbered 1 ... " + std::to_string(info.years) +
+                       "; the calendar has 365 days every year (no 29 February).",
+                   reason) &&
+           putRunAttributes(ncid, info, reason);
 }
 
 }  // namespace
 
 std::string netcdfFileName(std::string_view code) { return std::string(code) + "_rain.nc"; }
+
+int NetcdfSeriesWriter::scenarioOf(const Station& station) const {
+    if (info_.scenarios.empty()) return 0;
+    const auto found =
+        std::find_if(info_.scenarios.begin(), info_.scenarios.end(),
+                     [&](const Station& s) { return s.code == station.code; });
+    return found == info_.scenarios.end() ? -1
+                                          : static_cast<int>(found - info_.scenarios.begin());
+}
+
+bool NetcdfSeriesWriter::defineScenarios(int dimension, std::string& reason) {
+    const char* names[3] = {"scenario", "scenario_name", "station_file"};
+    const char* meanings[3] = {"station code of the scenario", "station name of the scenario",
+                               "station file of the scenario: its model and parameters"};
+    for (std::size_t v = 0; v < 3; ++v)
+        if (!ok(nc_def_var(ncid_, names[v], NC_STRING, 1, &dimension, &scenarioVars_[v]),
+                names[v], reason) ||
+            !putText(ncid_, scenarioVars_[v], "long_name", meanings[v], reason))
+            return false;
+    return true;
+}
 
 NetcdfSeriesWriter::NetcdfSeriesWriter(std::filesystem::path dir, NetcdfRunInfo info,
                                        TemporaryFileHook* hook)
@@ -273,7 +329,8 @@ void NetcdfSeriesWriter::abandon() {
 }
 
 std::filesystem::path NetcdfSeriesWriter::target(const Station& station, int /*index*/) const {
-    const std::string name = netcdfFileName(station.code);
+    const std::string name = info_.scenarios.empty() ? netcdfFileName(station.code)
+                                                     : netcdfFileName(kSeveralStationsCode);
     return dir_.empty() ? std::filesystem::path(name) : dir_ / name;
 }
 
@@ -306,8 +363,13 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
         return false;
     }
     const auto days = static_cast<std::size_t>(info_.years) * kDaysPerYear;
-    int realizationDim = -1, timeDim = -1, boundsDim = -1;
+    int scenarioDim = -1, realizationDim = -1, timeDim = -1, boundsDim = -1;
     int realizationVar = -1, timeVar = -1, boundsVar = -1;
+    const bool scenarios = !info_.scenarios.empty();
+    if (scenarios && (!ok(nc_def_dim(ncid_, "scenario", info_.scenarios.size(), &scenarioDim),
+                          "scenario", reason) ||
+                      !defineScenarios(scenarioDim, reason)))
+        return false;
     if (!ok(nc_def_dim(ncid_, "realization", static_cast<std::size_t>(info_.series),
                        &realizationDim),
             "realization", reason) ||
@@ -333,10 +395,13 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
             reason))
         return false;
 
-    const int prDims[2] = {realizationDim, timeDim};
-    const std::size_t chunk[2] = {1, std::min(days, kYearsPerSlab * kDaysPerYear)};
-    if (!ok(nc_def_var(ncid_, "pr", NC_FLOAT, 2, prDims, &prVar_), "pr", reason) ||
-        !ok(nc_def_var_chunking(ncid_, prVar_, NC_CHUNKED, chunk), "pr chunking", reason) ||
+    // pr's dimensions and chunks: (scenario,) realization, time.
+    const int prDims[3] = {scenarioDim, realizationDim, timeDim};
+    const std::size_t chunk[3] = {1, 1, std::min(days, kYearsPerSlab * kDaysPerYear)};
+    const int rank = scenarios ? 3 : 2;
+    const std::size_t skip = scenarios ? 0 : 1;
+    if (!ok(nc_def_var(ncid_, "pr", NC_FLOAT, rank, prDims + skip, &prVar_), "pr", reason) ||
+        !ok(nc_def_var_chunking(ncid_, prVar_, NC_CHUNKED, chunk + skip), "pr chunking", reason) ||
         !ok(nc_def_var_deflate(ncid_, prVar_, 1, 1, 4), "pr deflate", reason) ||
         !putText(ncid_, prVar_, "standard_name", "lwe_thickness_of_precipitation_amount",
                  reason) ||
@@ -345,9 +410,19 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
         !putText(ncid_, prVar_, "cell_methods", "time: sum", reason))
         return false;
 
-    if (!putGlobalAttributes(ncid_, station, info_, reason) ||
+    if (!(scenarios ? putScenarioGlobalAttributes(ncid_, info_, reason)
+                    : putGlobalAttributes(ncid_, station, info_, reason)) ||
         !ok(nc_enddef(ncid_), "defining the file", reason))
         return false;
+    for (std::size_t s = 0; s < info_.scenarios.size(); ++s) {
+        const Station& scenario = info_.scenarios[s];
+        const std::string texts[3] = {scenario.code, scenario.name, stationFileText(scenario)};
+        for (std::size_t v = 0; v < 3; ++v) {
+            const char* text = texts[v].c_str();
+            if (!ok(nc_put_var1_string(ncid_, scenarioVars_[v], &s, &text), "scenario", reason))
+                return false;
+        }
+    }
 
     std::vector<int> indices(static_cast<std::size_t>(info_.series));
     for (std::size_t i = 0; i < indices.size(); ++i)
@@ -397,13 +472,22 @@ bool NetcdfSeriesWriter::write(const Station& station, int index, const float* r
                  std::to_string(info_.series) + " realizations";
         return fail();
     }
+    const int scenario = scenarioOf(station);
+    if (scenario < 0) {
+        reason = "station " + station.code + " is not among the file's scenarios";
+        return fail();
+    }
+    const std::size_t cell = static_cast<std::size_t>(scenario) *
+                                 static_cast<std::size_t>(info_.series) +
+                             static_cast<std::size_t>(slot);
     if (order.size() != static_cast<std::size_t>(info_.years)) {
         reason = "series of " + std::to_string(order.size()) + " years in a file of " +
                  std::to_string(info_.years);
         return fail();
     }
-    if (written_.empty()) written_.assign(static_cast<std::size_t>(info_.series), false);
-    if (written_[static_cast<std::size_t>(slot)]) {
+    if (written_.empty())
+        written_.assign(scenarioCount() * static_cast<std::size_t>(info_.series), false);
+    if (written_[cell]) {
         reason = "series " + std::to_string(index) + " was written before";
         return fail();
     }
@@ -417,14 +501,18 @@ bool NetcdfSeriesWriter::write(const Station& station, int index, const float* r
             std::memcpy(values.data() + p * kDaysPerYear,
                         rows + static_cast<std::size_t>(order[first + p]) * kDaysPerYear,
                         kRowBytes);
-        const std::size_t start[2] = {static_cast<std::size_t>(slot), first * kDaysPerYear};
-        const std::size_t count[2] = {1, years * kDaysPerYear};
+        const std::size_t start[3] = {static_cast<std::size_t>(scenario),
+                                      static_cast<std::size_t>(slot), first * kDaysPerYear};
+        const std::size_t count[3] = {1, 1, years * kDaysPerYear};
+        const std::size_t skip = info_.scenarios.empty() ? 1 : 0;
         errno = 0;
-        if (!ok(nc_put_vara_float(ncid_, prVar_, start, count, values.data()), "pr", reason))
+        if (!ok(nc_put_vara_float(ncid_, prVar_, start + skip, count + skip, values.data()), "pr",
+                reason))
             return fail();
     }
-    written_[static_cast<std::size_t>(slot)] = true;
-    if (++writtenCount_ == info_.series && !finish(station, reason)) return fail();
+    written_[cell] = true;
+    if (static_cast<std::size_t>(++writtenCount_) == written_.size() && !finish(station, reason))
+        return fail();
     return true;
 }
 

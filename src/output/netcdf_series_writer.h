@@ -3,14 +3,17 @@
 // of every series. Built only with the NetCDF C library (RAINSERIES_NETCDF).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rainseries/models.h"
 #include "core/files.h"
 #include "generation/run.h"
+#include "output/series_writers.h"
 
 namespace rainseries {
 
@@ -24,7 +27,12 @@ struct NetcdfRunInfo {
     std::string program;              // the program that wrote the file
     std::string version;              // its version
     std::string commandLine;          // how it was called
+    // Several stations in one file (the scenarios of a stress test, say), in
+    // the file's order, their codes all different; empty: the file of one
+    // station.
+    std::vector<Station> scenarios;
 };
+
 
 // Name of the NetCDF file of station `code`: code_rain.nc.
 std::string netcdfFileName(std::string_view code);
@@ -35,6 +43,12 @@ std::string netcdfFileName(std::string_view code);
 // "noleap" calendar, years numbered 1 ... Y in the file's order) and the
 // variable pr (float, mm), deflated and chunked one realization a chunk, and
 // global attributes for the station, the model, the seed and the program.
+// A file of several stations (info.scenarios) is named after
+// kSeveralStationsCode, scenarios_rain.nc: pr has
+// the dimensions scenario, realization and time, the coordinate scenario
+// holds the station codes, scenario_name their names and station_file each
+// one's station file (its model and parameters); series go to the scenario
+// of the code of the station written.
 //
 // The file is built under a temporary name in the same folder and renamed to
 // its name when the last of the info.series series is written; a run that
@@ -49,10 +63,12 @@ class NetcdfSeriesWriter : public SeriesWriter {
     ~NetcdfSeriesWriter() override;
     std::filesystem::path target(const Station& station, int index) const override;
     // Writes series `index` (info.firstIndex ... info.firstIndex + info.series - 1)
-    // as one realization; the first call creates the file, the last renames it.
+    // of `station` as one realization; the first call creates the file, the
+    // last (of every station) renames it.
     // Returns false with the reason (the NetCDF library's or the system's, or an
-    // index outside the file or written before, or years other than
-    // info.years); the run's file is then abandoned.
+    // index outside the file or written before, a station not among the
+    // scenarios, or years other than info.years); the run's file is then
+    // abandoned.
     bool write(const Station& station, int index, const float* rows,
                const std::vector<int>& order, std::string& reason) override;
     // True once every series was written and the file renamed to its name.
@@ -64,6 +80,11 @@ class NetcdfSeriesWriter : public SeriesWriter {
     bool create(const Station& station, std::string& reason);
     bool finish(const Station& station, std::string& reason);
     void abandon();
+    bool defineScenarios(int dimension, std::string& reason);
+    // The station's place among the scenarios (0 in a file of one station),
+    // -1 when it has none.
+    int scenarioOf(const Station& station) const;
+    std::size_t scenarioCount() const { return std::max<std::size_t>(info_.scenarios.size(), 1); }
 
     std::filesystem::path dir_;
     NetcdfRunInfo info_;
@@ -71,6 +92,7 @@ class NetcdfSeriesWriter : public SeriesWriter {
     TemporaryFileHook* hook_;
     int ncid_ = -1;
     int prVar_ = -1;
+    int scenarioVars_[3] = {-1, -1, -1};  // scenario, scenario_name, station_file
     bool failed_ = false;
     bool complete_ = false;
     std::vector<bool> written_;

@@ -33,6 +33,7 @@ std::unique_ptr<SeriesWriter> makeSeriesWriter(SeriesFormat format, const Statio
             info.program = options.program;
             info.version = RAINSERIES_VERSION;
             info.commandLine = options.commandLine;
+            info.scenarios = options.scenarios;
             return std::make_unique<NetcdfSeriesWriter>(options.dir, std::move(info), options.hook);
 #else
             break;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "generation/run.h"
 #include "rainseries/generation.h"
@@ -21,7 +23,13 @@ struct SeriesWriterOptions {
     std::string program;        // the program that writes, and how it was called
     std::string commandLine;
     TemporaryFileHook* hook = nullptr;  // told of each temporary file (may be null)
+    // NetCDF: the stations of a run of several, one file for all (empty: one).
+    std::vector<Station> scenarios;
 };
+
+// The code that names the one file of a run of several stations in NetCDF:
+// scenarios_rain.nc.
+inline constexpr std::string_view kSeveralStationsCode = "scenarios";
 
 // Whether this build has the NetCDF writer. Never fails.
 bool netcdfAvailable();

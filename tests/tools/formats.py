@@ -33,6 +33,11 @@ def run(folder, *extra):
                           capture_output=True, text=True)
 
 
+def read_text(path):
+    with open(path) as f:
+        return f.read()
+
+
 def cf_problems(path):
     """What the CF conventions (1.8) ask of this kind of file and it lacks."""
     problems = []
@@ -138,6 +143,81 @@ with tempfile.TemporaryDirectory() as root:
               len(dated.loc["0002-03-01":"0002-03-31"]) == 31)
         same = same and list(text.rain_mm) == [v for year in tsv[i] for v in year]
     check("csv values equal the tsv files' values", same)
+
+    # Several station files (the scenarios of a stress test) into one NetCDF
+    # file with a scenario dimension: each scenario holds what its station's
+    # own run writes with the same seed. A pattern is expanded by the program.
+    stations = os.path.join(root, "stations")
+    os.mkdir(stations)
+    codes = {}
+    for number, name in ((4, "b-windhoek.toml"), (2, "a-other.toml")):
+        text = subprocess.run([batch, "--print-station", str(number)], capture_output=True,
+                              text=True).stdout
+        code = text.split('code = "')[1].split('"')[0]
+        codes[name] = code
+        shutil.copy(sample, os.path.join(stations, code + ".txt"))
+        with open(os.path.join(stations, name), "w") as f:
+            f.write(text)
+    order = [codes[n] for n in sorted(codes)]
+    several = os.path.join(root, "several")
+    os.mkdir(several)
+    common = ["--years", str(YEARS), "--series", str(SERIES), "--seed", str(SEED)]
+    r = subprocess.run([batch, "--station-file", os.path.join(stations, "*.toml"), "--dir",
+                        several, "--format", "netcdf"] + common, capture_output=True, text=True)
+    check("several station files: one scenarios_rain.nc",
+          r.returncode == 0 and os.listdir(several) == ["scenarios_rain.nc"]
+          and r.stdout.count("station ") >= 2,
+          "%d %s %s" % (r.returncode, r.stderr, os.listdir(several)))
+    ds = xr.open_dataset(os.path.join(several, "scenarios_rain.nc"))
+    check("scenario dimension beside realization",
+          dict(ds.pr.sizes) == {"scenario": 2, "realization": SERIES, "time": YEARS * 365}
+          and list(ds.scenario.values) == order
+          and all('code = "%s"' % c in t for c, t in zip(order, ds.station_file.values)),
+          "%s %s" % (dict(ds.pr.sizes), list(ds.scenario.values)))
+    for s, code in enumerate(order):
+        alone = os.path.join(root, "alone-" + code)
+        os.mkdir(alone)
+        name = [n for n in codes if codes[n] == code][0]
+        r = subprocess.run([batch, "--station-file", os.path.join(stations, name), "--dir", alone,
+                            "--format", "netcdf"] + common, capture_output=True, text=True)
+        with xr.open_dataset(os.path.join(alone, code + "_rain.nc")) as own:
+            check("scenario %s equals its station's own run" % code,
+                  r.returncode == 0 and np.array_equal(ds.pr.values[s], own.pr.values))
+    problems = cf_problems(os.path.join(several, "scenarios_rain.nc"))
+    check("CF conventions with scenarios", not problems, "; ".join(problems))
+    ds.close()
+    # Repeated in text: each station's own files, as its own run writes them.
+    text_run = os.path.join(root, "several-tsv")
+    os.mkdir(text_run)
+    r = subprocess.run([batch, "--station-file"] +
+                       [os.path.join(stations, n) for n in ("b-windhoek.toml", "a-other.toml")] +
+                       ["--dir", text_run] + common, capture_output=True, text=True)
+    check("several station files in tsv: every station's files",
+          r.returncode == 0 and sorted(os.listdir(text_run)) == sorted(
+              "%s_%d_rain.txt" % (c, i) for c in order for i in range(SERIES))
+          and all(read_text(os.path.join(text_run, "681100_%d_rain.txt" % i))
+                  == "\n".join("\t".join(y) for y in tsv[i]) + "\n" for i in range(SERIES)),
+          "%d %s" % (r.returncode, r.stderr))
+    # Refusals before anything is written; a failing scenario leaves no file.
+    for args, what in (([os.path.join(stations, "b-windhoek.toml")] * 2, "681100"),
+                       ([os.path.join(stations, "*.csv")], "matches no file")):
+        empty = os.path.join(root, "refused-" + str(len(args)))
+        os.mkdir(empty)
+        r = subprocess.run([batch, "--station-file"] + args + ["--dir", empty, "--format",
+                                                               "netcdf"] + common,
+                           capture_output=True, text=True)
+        check("refused with exit 2 naming %s" % what,
+              r.returncode == 2 and what in r.stderr and os.listdir(empty) == [],
+              "%d %s" % (r.returncode, r.stderr))
+    # The second scenario's parameter file is malformed: found when its run starts.
+    with open(os.path.join(stations, codes["b-windhoek.toml"] + ".txt"), "w") as f:
+        f.write("title\n1 2 x\n")
+    failing = os.path.join(root, "failing")
+    os.mkdir(failing)
+    r = subprocess.run([batch, "--station-file", os.path.join(stations, "*.toml"), "--dir",
+                        failing, "--format", "netcdf"] + common, capture_output=True, text=True)
+    check("a scenario that fails after another was written: exit 1, no file",
+          r.returncode == 1 and os.listdir(failing) == [], "%d %s" % (r.returncode, r.stderr))
 
     # Failures: an unknown format; a run that fails leaves no .nc file.
     bad = os.path.join(root, "bad")
