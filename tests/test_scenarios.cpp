@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "rainseries/rainseries.h"
+#include "generation/calendar.h"
 #include "scenarios/scenario_statistics.h"
 
 using namespace rainseries;
@@ -52,7 +55,7 @@ TEST(ScenarioFile, RefusesWhatItCannotUseNamingLineKeyAndReason) {
         {"[change]\ntotal = 5\nwet_days = 1\nwet_day_mean = 2\n", 2, "change.total",
          "at most one of"},
         {"[options]\nclasses = \"keep\"\n", 2, "options.classes", "\"shift\" and \"drop\""},
-        {"[options]\ntransient = true\n", 2, "options.transient", "not offered"},
+        {"[options]\ntransient = 1\n", 2, "options.transient", "true or false"},
         {"name = [\n", 1, "", "not a TOML file"},
     };
     for (const auto& c : cases) {
@@ -220,6 +223,84 @@ TEST(Scenario, ClassTableFollowsTheChangeOrGoesAndAClassicStationIsRefused) {
         EXPECT_NEAR(b.months[m].mean2, a.months[m].mean2, 0.03 * a.months[m].mean2);
     }
     EXPECT_THROW(applyScenario(Station::builtin(4), scenarioOf("[change]\nwet_days = 5\n")), Error);
+}
+
+// The wet-day share and mean wet-day amount of years [first, first + count)
+// of every series of `e`.
+std::pair<double, double> wetShareAndMean(const Ensemble& e, int first, int count) {
+    long wet = 0, days = 0;
+    double sum = 0.0;
+    for (int i = 0; i < e.series; ++i) {
+        const std::span<const float> values = e.seriesValues(i);
+        for (std::size_t d = static_cast<std::size_t>(first) * kDaysPerYear;
+             d < static_cast<std::size_t>(first + count) * kDaysPerYear; ++d) {
+            ++days;
+            if (values[d] >= 0.1f) {
+                ++wet;
+                sum += values[d];
+            }
+        }
+    }
+    return {static_cast<double>(wet) / static_cast<double>(days), sum / static_cast<double>(wet)};
+}
+
+// A transient scenario: each series starts in the station's climate and ends
+// in the changed one, on a straight line between, its years in order and
+// without a class table; the check of a scenario refuses it.
+TEST(Scenario, TransientRampsFromTheStationToTheChangeOverEachSeries) {
+    const Station base = loadStation(dataFile("grand-junction-markov.toml"));
+    ScenarioOptions options;
+    options.years = 3000;
+    const std::string change = "[change]\nwet_days = -20\nwet_day_mean = 30\n";
+    const ScenarioResult plain = applyScenario(base, scenarioOf(change), options);
+    const Scenario rampScenario = scenarioOf(change + "[options]\ntransient = true\n");
+    const ScenarioResult ramp = applyScenario(base, rampScenario, options);
+    ASSERT_TRUE(ramp.met) << ramp.report;
+    const auto& model = std::get<MarkovModel>(ramp.station.model);
+    ASSERT_TRUE(model.transientEnd.has_value());
+    EXPECT_TRUE(ramp.station.classes.checksNothing());
+    const auto& start = std::get<MarkovModel>(base.model);
+    const auto& end = std::get<MarkovModel>(plain.station.model);
+    for (std::size_t m = 0; m < 12; ++m) {
+        EXPECT_EQ(model.months[m].pWetDry, start.months[m].pWetDry);
+        EXPECT_EQ(model.transientEnd->months[m].pWetDry, end.months[m].pWetDry);
+        EXPECT_EQ(model.transientEnd->months[m].mean2, end.months[m].mean2);
+    }
+
+    GenerateOptions run;
+    run.years = 40;
+    run.series = 150;
+    run.seed = 5;
+    const Ensemble e = generate(ramp.station, run);
+    const std::pair<double, double> first = wetShareAndMean(e, 0, 4);
+    const std::pair<double, double> middle = wetShareAndMean(e, 18, 4);
+    const std::pair<double, double> last = wetShareAndMean(e, 36, 4);
+    const ScenarioStatistics before = statisticsOf(base, 7, 6000);
+    const ScenarioStatistics after = statisticsOf(plain.station, 7, 6000);
+    // Year-round wet share and wet-day mean of a long sample of each end.
+    const auto yearRound = [](const ScenarioStatistics& s) {
+        double wet = 0.0, amount = 0.0;
+        for (std::size_t m = 0; m < 12; ++m) {
+            const double days = kMonthLength[m];
+            wet += s.wetShare[m] * days;
+            amount += s.wetShare[m] * days * s.wetMean[m];
+        }
+        return std::pair<double, double>{wet / 365.0, amount / wet};
+    };
+    const std::pair<double, double> from = yearRound(before);
+    const std::pair<double, double> to = yearRound(after);
+    // Years 0-3 sit at 0.04 of the way on average, 18-21 at 0.5, 36-39 at 0.96.
+    const auto at = [](double a, double b, double w) { return a + w * (b - a); };
+    EXPECT_NEAR(first.first / at(from.first, to.first, 1.5 / 39), 1.0, 0.04);
+    EXPECT_NEAR(middle.first / at(from.first, to.first, 19.5 / 39), 1.0, 0.04);
+    EXPECT_NEAR(last.first / at(from.first, to.first, 37.5 / 39), 1.0, 0.04);
+    EXPECT_NEAR(first.second / at(from.second, to.second, 1.5 / 39), 1.0, 0.04);
+    EXPECT_NEAR(middle.second / at(from.second, to.second, 19.5 / 39), 1.0, 0.04);
+    EXPECT_NEAR(last.second / at(from.second, to.second, 37.5 / 39), 1.0, 0.04);
+
+    CheckSeries series;
+    series.arrays.push_back(std::vector<float>(e.values.begin(), e.values.end()));
+    EXPECT_THROW(checkScenario(series, base, rampScenario, options), Error);
 }
 
 // Series of the changed station pass the check of the scenario; series of

@@ -293,6 +293,68 @@ TEST(StationFile, BadSecondRoundKeysNameLineKeyAndReason) {
     EXPECT_EQ(std::get<MarkovModel>(ok.station.model).yearRho, 0.3);
 }
 
+// A transient model's last year: read back the same, what [transient_end]
+// leaves out taken from [markov]; refused where the years could not keep
+// their order, and with the reader's usual line, key and reason.
+TEST(StationFile, TransientEndReadsBackAndIsRefusedWhereYearsCannotKeepTheirOrder) {
+    rainseries::MarkovModel p = someMarkov(rainseries::AmountFamily::gamma);
+    rainseries::MarkovModel::TransientEnd end{p.months, 0.25};
+    for (rainseries::MarkovMonth& x : end.months) {
+        x.pWetDry *= 0.75f;
+        x.scale *= 1.3;
+    }
+    p.transientEnd = end;
+    rainseries::Station station;
+    station.code = "GJ";
+    station.name = "Grand Junction";
+    station.classes = rainseries::ClassTable::noCheck();
+    station.quota = rainseries::QuotaRule::stratified;
+    CollectingDiagnostics warnings;
+    const StationFile f =
+        parseStationText(rainseries::stationFileText(station, p), "t.toml", warnings);
+    const MarkovModel& q = std::get<MarkovModel>(f.station.model);
+    ASSERT_TRUE(q.transientEnd.has_value());
+    EXPECT_EQ(q.transientEnd->yearCv, 0.25);
+    for (std::size_t m = 0; m < 12; ++m) {
+        EXPECT_EQ(q.months[m].pWetDry, p.months[m].pWetDry);
+        EXPECT_EQ(q.transientEnd->months[m].pWetDry, end.months[m].pWetDry);
+        EXPECT_EQ(q.transientEnd->months[m].scale, end.months[m].scale);
+        EXPECT_EQ(q.transientEnd->months[m].shape, end.months[m].shape);
+    }
+
+    const std::string stratified = "quota = \"stratified\"\n";
+    const std::string head = kMarkovHead;
+    const std::string good = goodMarkovTable();
+    const std::string halves = "[0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5]";
+    const StationFile partial = parseStationText(
+        stratified + head + good + "[transient_end]\np_wet_dry = " + halves + "\n", "s.toml",
+        warnings);
+    const MarkovModel& r = std::get<MarkovModel>(partial.station.model);
+    ASSERT_TRUE(r.transientEnd.has_value());
+    EXPECT_EQ(r.transientEnd->months[3].pWetDry, 0.5f);
+    EXPECT_EQ(r.transientEnd->months[3].scale, r.months[3].scale);
+    EXPECT_EQ(r.transientEnd->yearCv, r.yearCv);
+
+    const BadCase cases[] = {
+        {"with a class table", "classes = [0, 0.5, 0.5, 0, 0, 0, 0, 0, 0, 0]\n" + stratified + head +
+             good + "[transient_end]\np_wet_dry = " + halves + "\n",
+         13, "transient_end", "give the station no class table"},
+        {"under the capped rule", head + good + "[transient_end]\np_wet_dry = " + halves + "\n", 11,
+         "transient_end", "write quota = \"stratified\""},
+        {"misspelt key", stratified + head + good + "[transient_end]\np_wet_dri = " + halves + "\n",
+         13, "", "did you mean 'p_wet_dry'"},
+        {"a key that cannot change", stratified + head + good + "[transient_end]\nfamily = \"gamma\"\n",
+         13, "", "unknown key 'family' in [transient_end]"},
+        {"a chance above 1", stratified + head + good + "[transient_end]\np_wet_dry = [2" +
+             std::string(kTwelve).substr(4) + "\n",
+         13, "transient_end.p_wet_dry", "January must be a number from 0 to 1, not 2"},
+        {"without the markov model",
+         "code = \"S1\"\nname = \"Site\"\nparams = \"S1.txt\"\n[transient_end]\nyear_cv = 0.1\n", 4,
+         "transient_end", "needs model = \"markov\""},
+    };
+    expectRefused(cases);
+}
+
 TEST(StationFile, SharesSummingFarFromOneWarn) {
     const std::string base = "code = \"S1\"\nname = \"Site\"\nparams = \"S1.txt\"\n";
     // shares, whether a warning is due

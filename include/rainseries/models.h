@@ -93,6 +93,16 @@ struct MarkovModel {
     // independent years, the factor gamma; above 0 the factor is lognormal, its
     // log an AR(1), and a series keeps its years in the order generated).
     double yearRho = 0.0;
+    // A transient model (a climate that changes over the series): the months
+    // and year factor of each series' last year; each year's parameters lie
+    // on the straight line from the model's own (the first year) to these,
+    // and a series keeps its years in the order generated. None: the same
+    // model every year.
+    struct TransientEnd {
+        std::array<MarkovMonth, kMonths> months{};
+        double yearCv = 0.0;
+    };
+    std::optional<TransientEnd> transientEnd{};
 };
 
 // A station's daily model: exactly one of the models, owning its parameters.

@@ -60,13 +60,16 @@ struct Scenario {
     bool yearCvGiven = false;
     double yearCvPercent = 0.0;
     ScenarioClasses classes = ScenarioClasses::shift;
+    // A ramp: the station's own climate in a series' first year, the changed
+    // one in its last, each year's parameters on the straight line between
+    // (MarkovModel::transientEnd), the years kept in order, no class table.
+    bool transient = false;
 };
 
 // Reads the scenario file at `path`. Throws Error: notFound or unreadable when
 // it cannot be read; invalid naming the file, line, key and reason for text
 // that is not TOML, an unknown key, a wrong type, a change of -100 % or less,
-// total with both wet_days and wet_day_mean, or transient = true (not offered
-// by this version).
+// or total with both wet_days and wet_day_mean.
 // (Only in a build that reads station files: RAINSERIES_STATION_FILES.)
 #if RAINSERIES_STATION_FILES
 Scenario loadScenario(const std::filesystem::path& path);

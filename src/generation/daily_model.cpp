@@ -32,8 +32,10 @@ struct Sample {
     }
     std::vector<float> operator()(const MarkovModel& m) const {
         MarkovCarry carry;
+        int year = 0;
         return sample([&](float* row, RandomStream& st) {
-            generateMarkovYear(m, scale, row, st, carry);
+            generateMarkovYear(transientYear(m, year++, static_cast<int>(years)), scale, row, st,
+                               carry);
         });
     }
 };
@@ -84,7 +86,9 @@ std::filesystem::path parameterFile(const DailyModel& model) {
 bool keepsYearOrder(const DailyModel& model) {
     struct Keeps {
         bool operator()(const ClassicModel& /*model*/) const { return false; }
-        bool operator()(const MarkovModel& m) const { return m.yearCv > 0.0 && m.yearRho > 0.0; }
+        bool operator()(const MarkovModel& m) const {
+            return (m.yearCv > 0.0 && m.yearRho > 0.0) || m.transientEnd.has_value();
+        }
     };
     return std::visit(Keeps{}, model);
 }
@@ -95,6 +99,20 @@ std::string whyNotRunnable(const Station& station) {
         if (!unreachable.empty()) return unreachable;
     }
     if (!keepsYearOrder(station.model)) return {};
+    const auto* markov = std::get_if<MarkovModel>(&station.model);
+    if (markov != nullptr && markov->transientEnd) {
+        if (!station.classes.checksNothing())
+            return "a transient model changes year by year, so a series keeps its years in the "
+                   "order they were generated; a class table takes years by rejecting "
+                   "candidates, which would break that order and undo the change: give the "
+                   "station no class table";
+        if (station.quota != QuotaRule::stratified)
+            return "a transient model changes year by year, so a series keeps its years in the "
+                   "order they were generated; the capped quota rule rejects years of 1000 mm "
+                   "or more even without a class table, which would break that order: write "
+                   "quota = \"stratified\" (every year taken)";
+        return {};
+    }
     if (!station.classes.checksNothing())
         return "year_rho above 0 makes dry and wet years follow one another, so a series keeps "
                "its years in the order they were generated; a class table takes years by "

@@ -278,6 +278,44 @@ float generateMarkovYear(const MarkovModel& p, float scale, float* row, Stream& 
     return total;
 }
 
+// The model of year `year` (0 ... years - 1) of a series of `years` years of
+// a transient model: each month's chances and amount parameters and the year
+// factor's CV at the share year / (years - 1) of the way from the model's own
+// to its transientEnd's (a series of one year: the model's own). A model
+// without a transientEnd is returned as it is. Never fails.
+inline MarkovModel transientYear(const MarkovModel& p, int year, int years) {
+    if (!p.transientEnd) return p;
+    MarkovModel at = p;
+    at.transientEnd.reset();
+    if (years < 2 || year <= 0) return at;
+    const double w = static_cast<double>(year) / (years - 1);
+    const auto line = [w](double from, double to) { return from + w * (to - from); };
+    const auto lineF = [w](float from, float to) {
+        return static_cast<float>(static_cast<double>(from) +
+                                  w * (static_cast<double>(to) - static_cast<double>(from)));
+    };
+    at.yearCv = line(p.yearCv, p.transientEnd->yearCv);
+    for (std::size_t m = 0; m < at.months.size(); ++m) {
+        MarkovMonth& x = at.months[m];
+        const MarkovMonth& end = p.transientEnd->months[m];
+        x.pWetDry = lineF(x.pWetDry, end.pWetDry);
+        x.pWetWet = lineF(x.pWetWet, end.pWetWet);
+        x.pWetDryDry = lineF(x.pWetDryDry, end.pWetDryDry);
+        x.pWetDryWet = lineF(x.pWetDryWet, end.pWetDryWet);
+        x.pWetWetDry = lineF(x.pWetWetDry, end.pWetWetDry);
+        x.pWetWetWet = lineF(x.pWetWetWet, end.pWetWetWet);
+        x.shape = line(x.shape, end.shape);
+        x.scale = line(x.scale, end.scale);
+        x.weight = line(x.weight, end.weight);
+        x.mean1 = line(x.mean1, end.mean1);
+        x.mean2 = line(x.mean2, end.mean2);
+        x.tailFrom = line(x.tailFrom, end.tailFrom);
+        x.tailScale = line(x.tailScale, end.tailScale);
+        x.limit = line(x.limit, end.limit);
+    }
+    return at;
+}
+
 // One candidate year on its own: the first year of a series (a fresh carry).
 // Never fails.
 template <class Stream>

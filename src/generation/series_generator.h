@@ -102,13 +102,24 @@ FillResult acceptYears(const MonthlyParams& months, float scale, QuotaCounter& q
 
 // The accept loop of the markov model (generateMarkovYear): see acceptModelYears.
 // The candidates follow one another as the years of one series (MarkovCarry),
-// the first starting afresh.
+// the first starting afresh; those of a transient model each take their
+// year's model (transientYear; its years are all taken, see whyNotRunnable).
 template <class Stream>
 FillResult acceptMarkovYears(const MarkovModel& params, float scale, QuotaCounter& quotas,
                              float* rows, Stream& st, std::uint64_t stallLimit = kStallCandidates,
                              RunObserver* observer = nullptr, int index = 0,
                              std::atomic<int>* published = nullptr) {
     MarkovCarry carry;
+    if (params.transientEnd) {
+        int year = 0;
+        return acceptModelYears(
+            [&params, scale, &carry, &year, years = quotas.years()](float* row, Stream& s,
+                                                                   float cutoff) {
+                return generateMarkovYear(transientYear(params, year++, years), scale, row, s,
+                                          carry, cutoff);
+            },
+            quotas, rows, st, stallLimit, observer, index, published);
+    }
     return acceptModelYears(
         [&params, scale, &carry](float* row, Stream& s, float cutoff) {
             return generateMarkovYear(params, scale, row, s, carry, cutoff);

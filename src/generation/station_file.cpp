@@ -98,9 +98,13 @@ class Reader {
                 const toml::node* limit = markov->as_table()->get("limit");
                 fail(limit != nullptr ? lineOf(limit->source()) : 0, "markov.limit", unreachable);
             }
+            const toml::node* end = table.get("transient_end");
+            if (end != nullptr) readTransientEnd(*markov->as_table(), *end, station);
             const std::string why = whyNotRunnable(station);
             if (!why.empty()) {
                 const toml::node* rho = markov->as_table()->get("year_rho");
+                if (end != nullptr)
+                    fail(lineOf(end->source()), "transient_end", why);
                 fail(rho != nullptr ? lineOf(rho->source()) : 0, "markov.year_rho", why);
             }
             if (const toml::node* params = table.get("params"))
@@ -112,6 +116,9 @@ class Reader {
         if (markov != nullptr)
             fail(lineOf(markov->source()), "markov",
                  "a [markov] table needs model = \"markov\"");
+        if (const toml::node* end = table.get("transient_end"))
+            fail(lineOf(end->source()), "transient_end",
+                 "a [transient_end] table needs model = \"markov\"");
         const std::string params = requiredString(table, "params");
         result.paramsLine = lineOf(table.get("params")->source());
         if (params.empty()) fail(result.paramsLine, "params", "is empty");
@@ -132,6 +139,9 @@ class Reader {
     }
 
   private:
+    // The table whose keys are read, as messages name it.
+    mutable std::string section_ = "markov";
+
     static int lineOf(const toml::source_region& region) {
         return static_cast<int>(region.begin.line);
     }
@@ -157,7 +167,7 @@ class Reader {
     // Twelve numbers from `low` to `high` under `key` of the [markov] table.
     void monthly(const toml::table& table, const char* key, double low, double high,
                  double (&out)[12]) const {
-        const std::string name = std::string("markov.") + key;
+        const std::string name = section_ + "." + key;
         const toml::node* node = table.get(key);
         if (node == nullptr) fail(0, name, "is missing");
         const toml::array* list = node->as_array();
@@ -176,7 +186,7 @@ class Reader {
 
     double single(const toml::table& table, const char* key, double low, double high,
                   double fallback) const {
-        const std::string name = std::string("markov.") + key;
+        const std::string name = section_ + "." + key;
         const toml::node* node = table.get(key);
         if (node == nullptr) {
             if (std::isnan(fallback)) fail(0, name, "is missing");
@@ -192,7 +202,7 @@ class Reader {
     // `fallback` when the key is not there.
     int wholeNumber(const toml::table& table, const char* key, int low, int high,
                     int fallback) const {
-        const std::string name = std::string("markov.") + key;
+        const std::string name = section_ + "." + key;
         const toml::node* node = table.get(key);
         if (node == nullptr) return fallback;
         const std::string what =
@@ -207,7 +217,7 @@ class Reader {
     // Fails on `key` when it is in the table although `why` makes it unused.
     void unused(const toml::table& table, const char* key, const std::string& why) const {
         if (const toml::node* node = table.get(key))
-            fail(lineOf(node->source()), std::string("markov.") + key, why);
+            fail(lineOf(node->source()), section_ + "." + key, why);
     }
 
     MarkovModel readMarkov(const toml::table& table) const {
@@ -221,7 +231,7 @@ class Reader {
             bool known = false;
             for (const std::string_view k : kKeys) known = known || key.str() == k;
             if (known) continue;
-            std::string reason = "unknown key " + rainseries::quoted(key.str()) + " in [markov]";
+            std::string reason = "unknown key " + rainseries::quoted(key.str()) + " in [" + section_ + "]";
             const std::string_view near = nearestWord(key.str(), kKeys);
             if (!near.empty()) reason.append("; did you mean '").append(near).append("'?");
             fail(lineOf(key.source()), {}, reason);
@@ -303,12 +313,57 @@ class Reader {
                 x.tailScale = spread[m];
             }
             if (limit[m] > 0.0 && !(limit[m] > p.threshold))
-                fail(lineOf(table.get("limit")->source()), "markov.limit",
+                fail(lineOf(table.get("limit")->source()), section_ + ".limit",
                      std::string(kMonthNames[m]) + "'s limit " + numberText(limit[m]) +
                          " must be above the threshold " + numberText(p.threshold) + " (or 0: none)");
             x.limit = limit[m];
         }
         return p;
+    }
+
+    // The [transient_end] table: the months and year_cv of a series' last
+    // year, the [markov] table's month lists and year_cv under the same names
+    // (what it leaves out stays as [markov] has it).
+    void readTransientEnd(const toml::table& markov, const toml::node& node,
+                          Station& station) const {
+        static constexpr std::string_view kEndKeys[] = {
+            "year_cv",       "p_wet_dry",     "p_wet_wet",  "p_wet_dry_dry", "p_wet_dry_wet",
+            "p_wet_wet_dry", "p_wet_wet_wet", "shape",      "scale",         "weight",
+            "mean1",         "mean2",         "tail_from",  "tail_scale",    "limit"};
+        const toml::table* end = node.as_table();
+        if (end == nullptr) fail(lineOf(node.source()), "transient_end", "must be a table");
+        toml::table merged = markov;
+        for (const auto& [key, value] : *end) {
+            bool known = false;
+            for (const std::string_view k : kEndKeys) known = known || key.str() == k;
+            if (!known) {
+                std::string reason =
+                    "unknown key " + rainseries::quoted(key.str()) + " in [transient_end]";
+                const std::string_view near = nearestWord(key.str(), kEndKeys);
+                if (!near.empty()) reason.append("; did you mean '").append(near).append("'?");
+                fail(lineOf(key.source()), {}, reason);
+            }
+            merged.insert_or_assign(key, value);
+        }
+        section_ = "transient_end";
+        MarkovModel last;
+        try {
+            last = readMarkov(merged);
+        } catch (const StationFileError& e) {
+            // The copies in `merged` lost their lines: the key's own line, or
+            // the table's.
+            section_ = "markov";
+            if (e.line() != 0) throw;
+            const std::string prefix = "transient_end.";
+            const toml::node* at =
+                e.key().rfind(prefix, 0) == 0 ? end->get(e.key().substr(prefix.size())) : nullptr;
+            fail(lineOf(at != nullptr ? at->source() : node.source()), e.key(), e.reason());
+        }
+        section_ = "markov";
+        const std::string unreachable = unreachableLimit(last);
+        if (!unreachable.empty()) fail(lineOf(node.source()), "transient_end.limit", unreachable);
+        auto& model = std::get<MarkovModel>(station.model);
+        model.transientEnd = MarkovModel::TransientEnd{last.months, last.yearCv};
     }
 
     QuotaRule readQuota(const toml::table& table) const {

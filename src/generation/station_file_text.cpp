@@ -73,6 +73,53 @@ std::string stationFileText(const Station& station, std::string_view paramsName)
     return text;
 }
 
+namespace {
+
+// The month lists of a [markov] table (tail_shape among them when
+// `withTailShape`) for `months`, in the form of `params`.
+std::string monthLists(const MarkovModel& params, const std::array<MarkovMonth, kMonths>& months,
+                       bool withTailShape) {
+    const bool gamma = params.family == AmountFamily::gamma;
+    const bool tail = params.tail == AmountTail::generalizedPareto;
+    std::string text;
+    auto list = [&](const char* key, auto field) {
+        text += key;
+        text += " = [";
+        for (int m = 0; m < 12; ++m) {
+            if (m > 0) text += ", ";
+            text += field(months[static_cast<std::size_t>(m)]);
+        }
+        text += "]\n";
+    };
+    list("p_wet_dry", [](const MarkovMonth& x) { return shortestText(x.pWetDry); });
+    list("p_wet_wet", [](const MarkovMonth& x) { return shortestText(x.pWetWet); });
+    if (params.order == 2) {
+        list("p_wet_dry_dry", [](const MarkovMonth& x) { return shortestText(x.pWetDryDry); });
+        list("p_wet_dry_wet", [](const MarkovMonth& x) { return shortestText(x.pWetDryWet); });
+        list("p_wet_wet_dry", [](const MarkovMonth& x) { return shortestText(x.pWetWetDry); });
+        list("p_wet_wet_wet", [](const MarkovMonth& x) { return shortestText(x.pWetWetWet); });
+    }
+    if (gamma) {
+        list("shape", [](const MarkovMonth& x) { return shortestDouble(x.shape); });
+        list("scale", [](const MarkovMonth& x) { return shortestDouble(x.scale); });
+    } else {
+        list("weight", [](const MarkovMonth& x) { return shortestDouble(x.weight); });
+        list("mean1", [](const MarkovMonth& x) { return shortestDouble(x.mean1); });
+        list("mean2", [](const MarkovMonth& x) { return shortestDouble(x.mean2); });
+    }
+    if (tail) {
+        if (withTailShape) text += "tail_shape = " + shortestDouble(params.tailShape) + "\n";
+        list("tail_from", [](const MarkovMonth& x) { return shortestDouble(x.tailFrom); });
+        list("tail_scale", [](const MarkovMonth& x) { return shortestDouble(x.tailScale); });
+    }
+    bool anyLimit = false;
+    for (const MarkovMonth& x : months) anyLimit = anyLimit || x.limit > 0.0;
+    if (anyLimit) list("limit", [](const MarkovMonth& x) { return shortestDouble(x.limit); });
+    return text;
+}
+
+}  // namespace
+
 std::string stationFileText(const Station& station, const MarkovModel& params) {
     std::string text = stationHead(station);
     if (!station.source.empty()) text += "source = " + tomlString(station.source) + "\n";
@@ -94,39 +141,14 @@ std::string stationFileText(const Station& station, const MarkovModel& params) {
     // correlation without a spread does nothing, but is the file's to keep.
     if (params.monthSd > 0.0) text += "month_sd = " + shortestDouble(params.monthSd) + "\n";
     if (params.monthRho > 0.0) text += "month_rho = " + shortestDouble(params.monthRho) + "\n";
-    auto list = [&](const char* key, auto field) {
-        text += key;
-        text += " = [";
-        for (int m = 0; m < 12; ++m) {
-            if (m > 0) text += ", ";
-            text += field(params.months[static_cast<std::size_t>(m)]);
-        }
-        text += "]\n";
-    };
-    list("p_wet_dry", [](const MarkovMonth& x) { return shortestText(x.pWetDry); });
-    list("p_wet_wet", [](const MarkovMonth& x) { return shortestText(x.pWetWet); });
-    if (params.order == 2) {
-        list("p_wet_dry_dry", [](const MarkovMonth& x) { return shortestText(x.pWetDryDry); });
-        list("p_wet_dry_wet", [](const MarkovMonth& x) { return shortestText(x.pWetDryWet); });
-        list("p_wet_wet_dry", [](const MarkovMonth& x) { return shortestText(x.pWetWetDry); });
-        list("p_wet_wet_wet", [](const MarkovMonth& x) { return shortestText(x.pWetWetWet); });
+    text += monthLists(params, params.months, true);
+    if (params.transientEnd) {
+        text += "\n# the series' last year: each year's parameters lie on the straight line from "
+                "[markov]'s to these, and a series keeps its years in the order generated\n"
+                "[transient_end]\nyear_cv = " +
+                shortestDouble(params.transientEnd->yearCv) + "\n";
+        text += monthLists(params, params.transientEnd->months, false);
     }
-    if (gamma) {
-        list("shape", [](const MarkovMonth& x) { return shortestDouble(x.shape); });
-        list("scale", [](const MarkovMonth& x) { return shortestDouble(x.scale); });
-    } else {
-        list("weight", [](const MarkovMonth& x) { return shortestDouble(x.weight); });
-        list("mean1", [](const MarkovMonth& x) { return shortestDouble(x.mean1); });
-        list("mean2", [](const MarkovMonth& x) { return shortestDouble(x.mean2); });
-    }
-    if (tail) {
-        text += "tail_shape = " + shortestDouble(params.tailShape) + "\n";
-        list("tail_from", [](const MarkovMonth& x) { return shortestDouble(x.tailFrom); });
-        list("tail_scale", [](const MarkovMonth& x) { return shortestDouble(x.tailScale); });
-    }
-    bool anyLimit = false;
-    for (const MarkovMonth& x : params.months) anyLimit = anyLimit || x.limit > 0.0;
-    if (anyLimit) list("limit", [](const MarkovMonth& x) { return shortestDouble(x.limit); });
     return text;
 }
 

@@ -162,6 +162,23 @@ struct ModelAttributes {
              !putFloats(ncid, g, "model_p_wet_wet_dry", wetDry.data(), 12, reason) ||
              !putFloats(ncid, g, "model_p_wet_wet_wet", wetWet.data(), 12, reason)))
             return false;
+        if (model.transientEnd) {
+            std::array<float, 12> endDry{}, endWet{};
+            for (std::size_t m = 0; m < 12; ++m) {
+                endDry[m] = model.transientEnd->months[m].pWetDry;
+                endWet[m] = model.transientEnd->months[m].pWetWet;
+            }
+            if (!putText(ncid, g, "model_transient",
+                         "each year's parameters lie on the straight line from the model's (the "
+                         "first year) to those of the last year (the station file's "
+                         "[transient_end]; model_end_p_wet_dry, model_end_p_wet_wet and "
+                         "model_end_year_cv here)",
+                         reason) ||
+                !putFloats(ncid, g, "model_end_p_wet_dry", endDry.data(), 12, reason) ||
+                !putFloats(ncid, g, "model_end_p_wet_wet", endWet.data(), 12, reason) ||
+                !putDoubles(ncid, g, "model_end_year_cv", &model.transientEnd->yearCv, 1, reason))
+                return false;
+        }
         if (tail && (!putDoubles(ncid, g, "model_tail_shape", &model.tailShape, 1, reason) ||
                      !putDoubles(ncid, g, "model_tail_from", tailFrom.data(), 12, reason) ||
                      !putDoubles(ncid, g, "model_tail_scale", tailScale.data(), 12, reason)))
@@ -222,8 +239,8 @@ bool putGlobalAttributes(int ncid, const Station& station, const NetcdfRunInfo& 
         !putText(ncid, g, "comment",
                  std::string(keepsYearOrder(info.model)
                                  ? "Each realization is one synthetic series of years that follow "
-                                   "one another (the year factor correlated from year to year), "
-                                   "numbered 1 ... "
+                                   "one another (the year factor correlated from year to year, or "
+                                   "a transient model), numbered 1 ... "
                                  : "Each realization is one synthetic series of independent "
                                    "years, numbered 1 ... ") +
                      std::to_string(info.years) +

@@ -16,6 +16,11 @@ namespace rainseries {
 
 ScenarioResult checkScenario(const CheckSeries& series, const Station& base,
                              const Scenario& scenario, const ScenarioOptions& options) {
+    if (scenario.transient)
+        throw Error(ErrorKind::invalid,
+                    "the series of a transient scenario change from year to year, which this "
+                    "check (made for a climate that stays) cannot judge: check series of the "
+                    "same scenario without transient, the climate of the ramp's last year");
     // Which months hold their dry spells, and whether the scenario can be met at all.
     const ScenarioResult solved = applyScenario(base, scenario, options);
 

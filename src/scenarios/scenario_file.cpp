@@ -71,10 +71,7 @@ class Reader {
             if (const toml::node* transient = list->get("transient")) {
                 const std::optional<bool> ramp = transient->value_exact<bool>();
                 if (!ramp) fail(lineOf(transient->source()), "options.transient", "must be true or false");
-                if (*ramp)
-                    fail(lineOf(transient->source()), "options.transient",
-                         "a transient scenario (a ramp over the series' years) is not offered by "
-                         "this version: write transient = false");
+                scenario.transient = *ramp;
             }
         }
         return scenario;

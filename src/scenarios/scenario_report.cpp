@@ -70,15 +70,20 @@ std::string scenarioReportText(const Station& base, const Scenario& scenario,
         out += line + "\n";
     }
     const MarkovModel& m = std::get<MarkovModel>(result.station.model);
+    const double yearCv = m.transientEnd ? m.transientEnd->yearCv : m.yearCv;
     out += "\nyear_cv " + formatGeneral(std::get<MarkovModel>(base.model).yearCv, 4) + " -> " +
-           formatGeneral(m.yearCv, 4) + "; class table: " +
+           formatGeneral(yearCv, 4) + "; class table: " +
            (result.station.classes.checksNothing()
                 ? std::string(base.classes.checksNothing() ? "none, as the station's"
-                                                           : scenario.classes == ScenarioClasses::drop
-                                                                 ? "dropped"
-                                                                 : "none (years of 1000 mm or more)")
+                              : scenario.transient         ? "dropped (a ramp keeps its years in order)"
+                              : scenario.classes == ScenarioClasses::drop
+                                  ? "dropped"
+                                  : "none (years of 1000 mm or more)")
                 : std::string("the changed model's own shares")) +
            "\n";
+    if (m.transientEnd)
+        out += "transient: the station's climate in a series' first year, the one verified above "
+               "in its last, each year's parameters on the straight line between\n";
     if (!result.drySpellsFollow.empty()) {
         out += "dry spells follow the change of wet days in";
         for (const int month : result.drySpellsFollow)

@@ -110,6 +110,7 @@ class Solver {
         const std::vector<float> verifyChanged = simulate(changed, verifySeed);
         ScenarioResult result;
         result.station = changedStation(changed, verifyChanged);
+        if (scenario_.transient) result.station = rampStation(result.station, changed);
         for (std::size_t m = 0; m < kMonths; ++m)
             if (!drySpellHeld_[m]) result.drySpellsFollow.push_back(static_cast<int>(m));
         scenarioRows(scenarioStatistics(verifyBase.data(), years),
@@ -410,6 +411,18 @@ class Solver {
         std::string why;
         s.classes = recordClassTable(annual, why);
         return s;
+    }
+
+    // The changed station as a ramp: the station's model (with the tail the
+    // change needs, see amountStart) in the first year, `changed` in the last;
+    // every year taken, in order.
+    Station rampStation(Station changedOne, const MarkovModel& changed) const {
+        MarkovModel start = shapes_;
+        start.transientEnd = MarkovModel::TransientEnd{changed.months, changed.yearCv};
+        changedOne.model = start;
+        changedOne.classes = ClassTable::noCheck();
+        changedOne.quota = QuotaRule::stratified;
+        return changedOne;
     }
 
     const Station& base_;
