@@ -666,21 +666,24 @@ def test_ctrl_c_stops_a_long_generate_with_keyboard_interrupt(tmp_path):
     assert lines[1] == hashlib.sha256(after.tobytes()).hexdigest()
 
 
-def test_perturb_writes_the_station_rainseries_fit_scenario_writes(tmp_path):
+@pytest.mark.parametrize("transient", [False, True])
+def test_perturb_writes_the_station_rainseries_fit_scenario_writes(tmp_path, transient):
     base = os.path.join(os.environ["RAINSERIES_DATA"], "grand-junction-markov.toml")
     (tmp_path / "drier.toml").write_text(
         'name = "drier"\n[change]\nwet_days = -10\n'
-        'wet_day_mean = [5, 5, 5, 5, 5, 5, 10, 10, 10, 10, 10, 10]\n')
+        'wet_day_mean = [5, 5, 5, 5, 5, 5, 10, 10, 10, 10, 10, 10]\n'
+        '[options]\ntransient = %s\n' % ("true" if transient else "false"))
     tool = subprocess.run([FIT, "scenario", base, str(tmp_path / "drier.toml"), "-o",
                            str(tmp_path / "Drier.toml"), "--years", "2000"],
                           capture_output=True, text=True)
     assert tool.returncode == 0, tool.stderr
     station = rainseries.perturb(rainseries.Station.from_file(base), wet_days=-10,
                                  wet_day_mean=[5] * 6 + [10] * 6, name="drier", code="Drier",
-                                 years=2000)
+                                 transient=transient, years=2000)
     (tmp_path / "py").mkdir()
     station.save(str(tmp_path / "py" / "Drier.toml"))
     assert (tmp_path / "py" / "Drier.toml").read_bytes() == (tmp_path / "Drier.toml").read_bytes()
+    assert ("[transient_end]" in (tmp_path / "Drier.toml").read_text()) == transient
     assert station.fit_report in tool.stdout and "every target met" in station.fit_report
 
 
