@@ -281,6 +281,25 @@ expect 2 "^rainseries-fit: error: typo.csv:1: column 2: unknown column 'wet_dayz
 cmp -s GrandJ.toml "$station" || fail "delta of identical records changed the station: $(diff GrandJ.toml "$station" | head -5)"
 expect 2 "^rainseries-fit: error: missing.csv: cannot read" "$fit" delta missing.csv "$record" "$station" -o Never.toml
 
+# Temperature and radiation: a record with Tmax and Tmin and a latitude give
+# the station its [temperature] and [radiation] (estimated where the record
+# has no radiation), and the report sets record and simulation side by side;
+# without a latitude the report says what it would take.
+"$fit" observed "$root/tests/data/merced.csv" -o Merced.toml --latitude 37.29 --elevation 47 \
+    >report.txt 2>err.txt || fail "the fit with temperature failed: $(cat err.txt)"
+grep -q '^\[temperature\]$' Merced.toml && grep -q '^source = "estimated"$' Merced.toml &&
+    grep -q '^latitude = 37.29$' Merced.toml || fail "the station has no weather: $(grep -n '^\[' Merced.toml)"
+grep -q "radiation estimated from the temperature range" report.txt &&
+    grep -q "rows outside their band" report.txt || fail "the report has no weather part"
+"$fit" observed "$root/tests/data/merced.csv" -o NoPlace.toml >report.txt 2>err.txt ||
+    fail "the fit without a latitude failed: $(cat err.txt)"
+grep -q "give the station's latitude (--latitude)" report.txt && ! grep -q '^\[temperature\]' NoPlace.toml ||
+    fail "without a latitude the fit should say what it takes and leave the weather out"
+expect 2 "^rainseries-fit: error: --latitude goes into a station file" \
+    "$fit" observed "$root/tests/data/merced.csv" -o merced.txt --latitude 37.29
+expect 2 "^rainseries-fit: error: .*latitude" \
+    "$fit" observed "$root/tests/data/merced.csv" -o M.toml --latitude 91
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"
     exit 1

@@ -70,7 +70,7 @@ TEST(Record, FormsOfOneRecordReadToTheSameDays) {
         {"byte-order mark, no header", "\xEF\xBB\xBF" "2001-01-30,0.5\n2001-01-31,-9999\n2001-02-01,12.25\n2001-02-02,0\n",
          {}, "comma-separated, no header line, dates YYYY-MM-DD in column 1, values in column 2, mm, byte-order mark skipped"},
         {"several columns, found by name", "date,tmax_c,Prcp (mm),srad\n2001-01-30,3,0.5,1\n2001-01-31,4,,2\n2001-02-01,5,12.25,3\n2001-02-02,6,0,4\n",
-         {}, "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 3 'Prcp (mm)' of 4, mm"},
+         {}, "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 3 'Prcp (mm)' of 4, Tmax in column 2 'tmax_c', radiation in column 4 'srad', mm"},
         {"several columns, given", "station,day,amount,flag\nX,2001-01-30,0.5,a\nX,2001-01-31,-99,b\nX,2001-02-01,12.25,c\nX,2001-02-02,0,d\n",
          {RecordFormat::automatic, "day", "3", {}, {}}, "comma-separated, header line, dates YYYY-MM-DD in column 2 'day', values in column 3 'amount' of 4, mm"},
         {"YYYY/MM/DD", "2001/01/30,0.5\n2001/01/31,-999\n2001/02/01,12.25\n2001/02/02,0\n",

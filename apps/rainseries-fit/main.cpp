@@ -388,6 +388,22 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
     observed->add_option("--validate-years", validateYears, "years of the --validate sample")
         ->capture_default_str()
         ->check(CLI::Range(2L, 1000000L));
+    double latitude = 0.0, longitude = 0.0, elevation = 0.0;
+    CLI::Option* latitudeOption =
+        observed
+            ->add_option("--latitude", latitude,
+                         "the station's latitude, degrees north (south negative); with a record "
+                         "that has maximum and minimum temperature (columns tmax, tmin and "
+                         "their usual names) the station gets temperature and radiation beside "
+                         "the rain (radiation from a column srad, or estimated from the "
+                         "temperature range)")
+            ->check(CLI::Range(-90.0, 90.0));
+    CLI::Option* longitudeOption =
+        observed->add_option("--longitude", longitude, "degrees east (west negative)")
+            ->check(CLI::Range(-180.0, 360.0));
+    CLI::Option* elevationOption =
+        observed->add_option("--elevation", elevation, "metres above sea level")
+            ->check(CLI::Range(-500.0, 9000.0));
     std::string model = "auto";
     observed
         ->add_option("--model", model,
@@ -515,6 +531,11 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
             fitOptions.plainMl = plain;
             fitOptions.title = title;
         }
+        if (latitudeOption->count() > 0) fitOptions.latitude = latitude;
+        if (longitudeOption->count() > 0) fitOptions.longitude = longitude;
+        if (elevationOption->count() > 0) fitOptions.elevation = elevation;
+        if (!toml && latitudeOption->count() > 0)
+            throw usageError("--latitude goes into a station file: give -o NAME.toml");
         return runObserved(input, out, fitOptions, reading.options(), validate ? validateYears : 0,
                            cleanup, diagnostics);
     }

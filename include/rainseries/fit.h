@@ -55,6 +55,12 @@ struct FitOptions {
     // Asked now and then whether to stop (stopRequested; may be null): a yes
     // ends the markov model's fit with Error (stopped).
     RunObserver* observer = nullptr;
+    // Where the station is (degrees north and east, metres), written to the
+    // station. With a latitude, a record with maximum and minimum
+    // temperature gets the weather model beside the rain (radiation from the
+    // record, or estimated from the temperature range where it has none),
+    // and the report compares record and simulation.
+    std::optional<double> latitude{}, longitude{}, elevation{};
 };
 
 struct FitResult {

@@ -105,6 +105,51 @@ struct MarkovModel {
     std::optional<TransientEnd> transientEnd{};
 };
 
+// A quantity's course through the year: on day d of a 365-day year (0: 1
+// January), h[0] + the sum over k = 1 ... kHarmonicPairs of
+// h[2k-1] cos(2 pi k d / 365) + h[2k] sin(2 pi k d / 365).
+inline constexpr std::size_t kHarmonicPairs = 5;
+inline constexpr std::size_t kHarmonicTerms = 2 * kHarmonicPairs + 1;
+using Harmonics = std::array<double, kHarmonicTerms>;
+
+// The weather beside the rain: maximum and minimum temperature (degrees C) and
+// radiation, in that order; radiation modelled as a share of the day's
+// extraterrestrial radiation (generated in MJ m-2 day-1).
+inline constexpr std::size_t kWeatherVariables = 3;
+
+// One weather variable through the year: its mean on a dry and on a wet day
+// between dry days, what a wet day before and a wet day after add to it (on a
+// dry and on a wet day), and its SD on dry and on wet days. (The weather of a
+// day follows the wet spell it lies in, not the day's rain alone: a dry day
+// after rain is still mild in a maritime winter.)
+struct WeatherVariable {
+    Harmonics meanDry{}, meanWet{};
+    Harmonics afterWetDry{}, afterWetWet{};
+    Harmonics beforeWetDry{}, beforeWetWet{};
+    Harmonics sdDry{}, sdWet{};
+};
+
+// Days before and after a day whose wet share shifts its weather.
+inline constexpr std::size_t kWeatherSpellWindow = 3;
+
+// A 3 x 3 matrix of the weather variables, row by row.
+using WeatherMatrix = std::array<double, kWeatherVariables * kWeatherVariables>;
+
+// The weather model: each day, variable v is mean + SD x z[v] for the day of
+// the year and the states of the day, the day before and the day after (wet:
+// rain above 0), the standardised
+// residuals z following z(t) = A z(t-1) + B e(t) with e three independent
+// standard normal draws and A, B those of the day's month; Tmin stays at or
+// below Tmax, radiation within 5 % and 100 % of the day's clear-sky
+// radiation at the station's latitude.
+struct WeatherModel {
+    std::array<WeatherVariable, kWeatherVariables> variables{};  // Tmax, Tmin, radiation
+    std::array<WeatherMatrix, kMonths> a{};  // A of each month
+    std::array<WeatherMatrix, kMonths> b{};  // B of each month
+    // The record had no radiation: it was estimated from the temperature range.
+    bool radiationEstimated = false;
+};
+
 // A station's daily model: exactly one of the models, owning its parameters.
 using DailyModel = std::variant<ClassicModel, MarkovModel>;
 

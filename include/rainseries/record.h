@@ -58,6 +58,11 @@ struct RecordLayout {
     bool decimalComma = false;            // some value was written with a decimal comma
     RecordUnits units = RecordUnits::mm;  // the file's units, converted to mm
     bool unitsGiven = false;              // the units were given, not assumed
+    // 1-based columns of maximum and minimum temperature and radiation,
+    // found by their header names; 0: none.
+    int tmaxColumn = 0;
+    int tminColumn = 0;
+    int sradColumn = 0;
 };
 
 // A day of the record that reading noted: its place in DailyRecord::values,
@@ -77,6 +82,10 @@ struct DailyRecord {
     // 365 values per record year in day order, millimetres; not-a-number where
     // the day is missing or not in the record.
     std::vector<double> values{};
+    // Maximum and minimum temperature (degrees C) and radiation (MJ m-2
+    // day-1), laid out as `values`; each empty when the record has no such
+    // column (a header names it: tmax, tmin, srad and their usual names).
+    std::vector<double> tmax{}, tmin{}, srad{};
     long missingValues = 0;    // days given as a missing code or a negative number
     long leapDaysDropped = 0;  // 29 February lines, dropped
     long absentDays = 0;       // days between the first and last date without a line

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,12 @@ struct Station {
     std::string source{};       // free text: where the parameters come from; may be empty
     DailyModel model{};         // the daily model and its parameters
     QuotaRule quota = QuotaRule::capped;  // how the class table takes years
+    // Where the station is: degrees north (south negative) and east (west
+    // negative), metres above sea level; none where not known.
+    std::optional<double> latitude{}, longitude{}, elevation{};
+    // Temperature and radiation beside the rain (a station with a latitude);
+    // none: rain alone.
+    std::optional<WeatherModel> weather{};
 
     // Catalogue station `number` (1 ... 17), its parameters read from
     // <code>.txt in `paramsDir` (the working folder when empty) for each

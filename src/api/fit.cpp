@@ -22,6 +22,8 @@
 #include "generation/station_file.h"
 #include "generation/classic_model.h"
 #include "rainseries/rainseries.h"
+#include "weather/weather_fit.h"
+#include "weather/weather_report.h"
 
 namespace rainseries {
 
@@ -146,6 +148,38 @@ DailyRecord readRecord(const std::filesystem::path& path, RecordFormat format) {
     return readRecord(path, options);
 }
 
+namespace {
+
+// The station's place, and with a latitude the weather beside the rain where
+// the record has temperatures; the report says what was done.
+void addWeather(const DailyRecord& record, const FitOptions& options, FitResult& result) {
+    Station& station = result.station;
+    station.latitude = options.latitude;
+    station.longitude = options.longitude;
+    station.elevation = options.elevation;
+    const bool temperatures = !record.tmax.empty() && !record.tmin.empty();
+    if (!options.latitude) {
+        if (temperatures)
+            result.report +=
+                "\nthe record has maximum and minimum temperature: give the station's latitude "
+                "(--latitude) to fit temperature and radiation beside the rain\n";
+        return;
+    }
+    if (!temperatures) {
+        if (!record.tmax.empty() || !record.tmin.empty() || !record.srad.empty())
+            result.report += "\nno temperature and radiation beside the rain: the record needs "
+                             "both maximum and minimum temperature\n";
+        return;
+    }
+    const WeatherFitResult fitted = fitWeather(record, options.threshold, *options.latitude,
+                                               options.elevation.value_or(0.0));
+    station.weather = fitted.model;
+    result.report += weatherFitText(
+        fitted, weatherComparison(record, station, options.threshold, kWeatherComparisonSeed));
+}
+
+}  // namespace
+
 FitResult fit(const DailyRecord& record, const FitOptions& options) {
     FitOptions chosen = options;
     if (chosen.code.empty()) {
@@ -179,6 +213,7 @@ FitResult fit(const DailyRecord& record, const FitOptions& options) {
                 (checked.months.size() == 1 ? " flagged month, " : " flagged months, ") +
                 std::to_string(dropped) + (dropped == 1 ? " observed day\n" : " observed days\n");
     result.report.insert(0, head);
+    addWeather(chosen.dropFlagged ? kept : record, chosen, result);
     result.quality = std::move(checked);
     result.droppedDays = dropped;
     return result;

@@ -1,10 +1,12 @@
 #include "fitting/record.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "core/files.h"
 #include "core/text.h"
@@ -20,6 +22,9 @@ namespace rainseries {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The weather columns a record may have: Tmax, Tmin and radiation.
+constexpr std::size_t kWeatherColumns = 3;
 
 // Lines read for the separator.
 constexpr std::size_t kSeparatorSample = 10;
@@ -157,11 +162,47 @@ bool columnOfOption(const std::string& option, const char* what, const ColumnMap
 }
 
 // What the reader found on the first line: the columns to read.
+// Temperatures in degrees F or kelvin (a unit suffix f, degf, k) to degrees
+// C; radiation in W m-2 (w, wm2, w_m2) or kWh m-2 (kwh) to MJ m-2 day-1.
+void convertWeatherUnits(std::vector<double>& values, const std::string& unit, bool radiation) {
+    double factor = 1.0;
+    double offset = 0.0;
+    if (!radiation && (unit == "f" || unit == "degf")) {
+        factor = 5.0 / 9.0;
+        offset = -32.0;
+    } else if (!radiation && unit == "k") {
+        offset = -273.15;
+    } else if (radiation && (unit == "w" || unit == "wm2" || unit == "w_m2" || unit == "w/m2")) {
+        factor = 0.0864;
+    } else if (radiation && (unit == "kwh" || unit == "kwh_m2")) {
+        factor = 3.6;
+    } else {
+        return;
+    }
+    for (double& v : values) v = (v + offset) * factor;
+}
+
 struct Columns {
     ColumnMap header;
     std::size_t fields = 0;
     std::size_t date = 0, value = 0;
+    // Tmax, Tmin and radiation, where the header names them.
+    std::array<std::optional<std::size_t>, kWeatherColumns> weather{};
 };
+
+// The weather columns a header names (one column each, not the date's or
+// the value's).
+void chooseWeatherColumns(Columns& c) {
+    if (c.header.empty()) return;
+    const std::span<const std::string_view> names[kWeatherColumns] = {kTmaxNames, kTminNames,
+                                                                      kRadiationNames};
+    for (std::size_t v = 0; v < kWeatherColumns; ++v) {
+        std::vector<std::size_t> found = c.header.holding(names[v]);
+        std::erase(found, c.date);
+        std::erase(found, c.value);
+        if (!found.empty()) c.weather[v] = found.front();
+    }
+}
 
 // Chooses the date and value columns from the options, the header's names or
 // the first data line's fields (`firstData`, null while only a header is read).
@@ -216,6 +257,7 @@ bool chooseColumns(const RecordOptions& options, const std::vector<std::string>*
             line, "the date and value columns are both column " + std::to_string(c.date + 1));
         return false;
     }
+    chooseWeatherColumns(c);
     return true;
 }
 
@@ -225,6 +267,8 @@ struct Entry {
     CalendarDate date;
     double value;  // as read (a missing code: not-a-number; negative kept)
     long line;
+    // Tmax, Tmin and radiation as read (missing or no column: not-a-number).
+    std::array<double, kWeatherColumns> weather{};
 };
 
 std::string fieldCountReason(std::size_t got, std::size_t expected, long firstLine, char separator,
@@ -467,7 +511,22 @@ bool parseDelimitedRecord(std::string_view text, const RecordOptions& options, D
                         (options.missing.empty() ? "" : " or a code of the missing ones given"));
                 return false;
         }
-        entries.push_back({dayNumber(date), date, v, line});
+        std::array<double, kWeatherColumns> weather{kNaN, kNaN, kNaN};
+        for (std::size_t w = 0; w < kWeatherColumns; ++w) {
+            if (!columns.weather[w]) continue;
+            const std::string& field = fields[*columns.weather[w]];
+            const ValueRead read =
+                readValue(field, separator, codes, weather[w], layout.decimalComma);
+            if (read == ValueRead::notNumber) {
+                problem = lineProblem(line, fieldName(columns.header, *columns.weather[w]) + ": " +
+                                                shown(field) +
+                                                " is not a number: expected one, or for a missing "
+                                                "day an empty field, NA, NaN, -99, -999 or -9999");
+                return false;
+            }
+            if (read == ValueRead::missing) weather[w] = kNaN;
+        }
+        entries.push_back({dayNumber(date), date, v, line, weather});
     }
     if (entries.empty()) {
         problem = lineProblem(0, "no dated lines in the file");
@@ -477,7 +536,32 @@ bool parseDelimitedRecord(std::string_view text, const RecordOptions& options, D
     layout.dateColumn = static_cast<int>(columns.date) + 1;
     layout.valueColumn = static_cast<int>(columns.value) + 1;
     layout.dateForm = dateFormName(*form);
+    int* weatherColumns[kWeatherColumns] = {&layout.tmaxColumn, &layout.tminColumn,
+                                            &layout.sradColumn};
+    std::vector<double>* weatherValues[kWeatherColumns] = {&record.tmax, &record.tmin,
+                                                           &record.srad};
+    for (std::size_t w = 0; w < kWeatherColumns; ++w)
+        if (columns.weather[w]) *weatherColumns[w] = static_cast<int>(*columns.weather[w]) + 1;
     if (!layOut(entries, fieldName(columns.header, columns.date), record, problem)) return false;
+    for (std::size_t w = 0; w < kWeatherColumns; ++w) {
+        if (!columns.weather[w]) continue;
+        std::vector<double>& out = *weatherValues[w];
+        out.assign(record.values.size(), kNaN);
+        for (const Entry& e : entries)
+            if (!(e.date.month == 2 && e.date.day == 29))
+                out[static_cast<std::size_t>(e.date.year - record.yearLabels.front()) *
+                        kDaysPerYear +
+                    static_cast<std::size_t>(monthStart(e.date.month - 1) + e.date.day - 1)] =
+                    e.weather[w];
+        convertWeatherUnits(out, columns.header.empty() ? std::string()
+                                                        : columns.header.unit(*columns.weather[w]),
+                            w == 2);
+        // A column without a single value is none.
+        if (std::all_of(out.begin(), out.end(), [](double v) { return std::isnan(v); })) {
+            out.clear();
+            *weatherColumns[w] = 0;
+        }
+    }
     convertToMillimetres(record, options.units.value_or(RecordUnits::mm));
     layout.unitsGiven = options.units.has_value();
     return true;
@@ -613,6 +697,9 @@ std::string recordLayoutText(const DailyRecord& record) {
         out += ", dates " + l.dateForm + " in " + column(l.dateColumn) + ", values in " +
                column(l.valueColumn);
         if (l.fields > 2) out += " of " + std::to_string(l.fields);
+        if (l.tmaxColumn > 0) out += ", Tmax in " + column(l.tmaxColumn);
+        if (l.tminColumn > 0) out += ", Tmin in " + column(l.tminColumn);
+        if (l.sradColumn > 0) out += ", radiation in " + column(l.sradColumn);
         if (l.decimalComma) out += " (decimal commas)";
     }
     out += std::string(", ") + unitsName(l.units);

@@ -24,6 +24,13 @@ inline constexpr std::string_view kDateNames[] = {"date", "day", "time", "dateti
 inline constexpr std::string_view kRainNames[] = {
     "prcp", "precip", "precipitation", "rain", "rainfall", "ppt", "pr", "rr", "pcp"};
 
+inline constexpr std::string_view kTmaxNames[] = {"tmax", "tx", "tasmax", "maxt", "max_temp",
+                                                  "temp_max", "tmx", "maxtemp"};
+inline constexpr std::string_view kTminNames[] = {"tmin", "tn", "tasmin", "mint", "min_temp",
+                                                  "temp_min", "tmn", "mintemp"};
+inline constexpr std::string_view kRadiationNames[] = {"srad", "radn", "rsds", "radiation",
+                                                       "rad", "solar", "rs", "swrad"};
+
 // The header's columns, looked up by name.
 class ColumnMap {
   public:

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "generation/daily_model.h"
 #include "generation/markov_limits.h"
+#include "generation/station_weather.h"
 
 namespace rainseries {
 
@@ -74,6 +75,7 @@ class Reader {
         station.classes = readClasses(table);
         station.quota = readQuota(table);
         if (table.contains("source")) station.source = requiredString(table, "source");
+        readStationWeather(table, file_, station);
         bool isMarkov = false;
         if (const toml::node* model = table.get("model")) {
             if (model->is_table())

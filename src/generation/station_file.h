@@ -52,8 +52,9 @@ namespace rainseries {
 
 // The keys a station file may have, in the order stationFileText writes them.
 inline constexpr std::string_view kStationFileKeys[] = {
-    "code", "name", "scale", "classes", "quota", "params", "source", "model", "markov",
-    "transient_end"};
+    "code",          "name",     "scale",     "classes",   "quota",       "latitude",
+    "longitude",     "elevation", "params",   "source",    "model",       "markov",
+    "transient_end", "temperature", "radiation"};
 
 // What a station file describes.
 struct StationFile {

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "core/text.h"
+#include "generation/station_weather_text.h"
 
 namespace rainseries {
 
@@ -55,7 +56,7 @@ std::string stationHead(const Station& station) {
         text += "]\n";
     }
     if (station.quota == QuotaRule::stratified) text += "quota = \"stratified\"\n";
-    return text;
+    return text + stationPlaceText(station);
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ std::string stationFileText(const Station& station, std::string_view paramsName)
     std::string text = stationHead(station);
     text += "params = " + tomlString(paramsName) + "\n";
     if (!station.source.empty()) text += "source = " + tomlString(station.source) + "\n";
-    return text;
+    return text + stationWeatherText(station);
 }
 
 namespace {
@@ -149,7 +150,7 @@ std::string stationFileText(const Station& station, const MarkovModel& params) {
                 shortestDouble(params.transientEnd->yearCv) + "\n";
         text += monthLists(params, params.transientEnd->months, false);
     }
-    return text;
+    return text + stationWeatherText(station);
 }
 
 std::string stationFileText(const Station& station) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string_view>
 #include <cstddef>
+#include <optional>
 
 #include "core/files.h"
 #include "generation/calendar.h"
@@ -32,6 +33,17 @@ std::string csvFileName(std::string_view code, int index) {
 namespace {
 
 constexpr char kHeader[] = "year,month,day,day_of_year,rain_mm\n";
+constexpr char kWeatherHeader[] = "year,month,day,day_of_year,rain_mm,tmax_c,tmin_c,srad_mj\n";
+
+// Appends `value` to a tenth ("-3.5", "0.0").
+void appendTenths(std::string& text, float value) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
+                                 std::chars_format::fixed, 1);
+    std::string_view shown(buf, static_cast<std::size_t>(r.ptr - buf));
+    if (shown == "-0.0") shown = "0.0";
+    text += shown;
+}
 
 // Years formatted at a time: a file is written in pieces of this many years,
 // so that a long series takes little memory beside its matrix.
@@ -39,7 +51,7 @@ constexpr std::size_t kYearsPerPiece = 256;
 
 // Appends the lines of years `first` ... `last` - 1 of the written order.
 void appendYears(std::string& text, const float* rows, const std::vector<int>& order,
-                 std::size_t first, std::size_t last) {
+                 const WeatherDays* weather, std::size_t first, std::size_t last) {
     // A line is at most "<year>,12,31,365," and a value: reserve about 24 bytes a day.
     text.reserve(text.size() + (last - first) * kDaysPerYear * 24);
     char value[kValueRoom];
@@ -56,6 +68,15 @@ void appendYears(std::string& text, const float* rows, const std::vector<int>& o
             appendInt(text, d + 1);
             text += ',';
             text.append(value, formatValue(value, row[d]));
+            if (weather != nullptr) {
+                const std::size_t k = p * kDaysPerYear + static_cast<std::size_t>(d);
+                text += ',';
+                appendTenths(text, weather->tmax[k]);
+                text += ',';
+                appendTenths(text, weather->tmin[k]);
+                text += ',';
+                appendTenths(text, weather->srad[k]);
+            }
             text += '\n';
         }
     }
@@ -63,9 +84,10 @@ void appendYears(std::string& text, const float* rows, const std::vector<int>& o
 
 }  // namespace
 
-std::string csvSeriesText(const float* rows, const std::vector<int>& order) {
-    std::string text(kHeader);
-    appendYears(text, rows, order, 0, order.size());
+std::string csvSeriesText(const float* rows, const std::vector<int>& order,
+                          const WeatherDays* weather) {
+    std::string text(weather != nullptr ? kWeatherHeader : kHeader);
+    appendYears(text, rows, order, weather, 0, order.size());
     return text;
 }
 
@@ -78,9 +100,13 @@ bool CsvSeriesWriter::write(const Station& station, int index, const float* rows
                             const std::vector<int>& order, std::string& reason) {
     AtomicFile file(hook_);
     if (!file.open(target(station, index), reason)) return false;
-    std::string text(kHeader);
+    std::optional<WeatherDays> weather;
+    if (station.weather) weather = generateWeather(station, rows, order, seed_, index);
+    const WeatherDays* days = weather ? &*weather : nullptr;
+    std::string text(days != nullptr ? kWeatherHeader : kHeader);
     for (std::size_t first = 0; first < order.size(); first += kYearsPerPiece) {
-        appendYears(text, rows, order, first, std::min(order.size(), first + kYearsPerPiece));
+        appendYears(text, rows, order, days, first,
+                    std::min(order.size(), first + kYearsPerPiece));
         if (!file.write(text.data(), text.size())) break;
         text.clear();
     }

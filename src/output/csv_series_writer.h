@@ -2,12 +2,14 @@
 // spreadsheets, pandas, R and crop or hydrological models.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/files.h"
 #include "generation/run.h"
+#include "weather/weather_generator.h"
 
 namespace rainseries {
 
@@ -19,17 +21,22 @@ std::string csvFileName(std::string_view code, int index);
 // order[1], ... of `rows` (365 floats each), numbered years 1 ... order.size()
 // in that order, in the model's 365-day calendar (no 29 February); the amount
 // formatted as the series file formats it (formatValue). Lines end in a line
-// feed. Never fails.
-std::string csvSeriesText(const float* rows, const std::vector<int>& order);
+// feed. With `weather` (may be null: rain alone) the columns
+// tmax_c,tmin_c,srad_mj follow rain_mm, to a tenth. Never fails.
+std::string csvSeriesText(const float* rows, const std::vector<int>& order,
+                          const WeatherDays* weather = nullptr);
 
 // Writes <code>_<index>_rain.csv files into `dir` (the working folder when
 // empty), each whole or not at all (AtomicFile), formatted a few hundred years
-// at a time so that a long series needs little memory beside its matrix.
+// at a time so that a long series needs little memory beside its matrix. A
+// station with a weather model gets its temperature and radiation columns,
+// generated from the run's seed (generateWeather).
 class CsvSeriesWriter : public SeriesWriter {
   public:
-    // `hook` (may be null) hears of each temporary file.
-    explicit CsvSeriesWriter(std::filesystem::path dir, TemporaryFileHook* hook = nullptr)
-        : dir_(std::move(dir)), hook_(hook) {}
+    // `hook` (may be null) hears of each temporary file; `seed` is the run's.
+    explicit CsvSeriesWriter(std::filesystem::path dir, TemporaryFileHook* hook = nullptr,
+                             std::uint64_t seed = 0)
+        : dir_(std::move(dir)), hook_(hook), seed_(seed) {}
     std::filesystem::path target(const Station& station, int index) const override;
     // Returns false with the system's reason when the file cannot be written;
     // an earlier file of that name is then left as it was.
@@ -39,6 +46,7 @@ class CsvSeriesWriter : public SeriesWriter {
   private:
     std::filesystem::path dir_;
     TemporaryFileHook* hook_;
+    std::uint64_t seed_;
 };
 
 }  // namespace rainseries

@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include "core/files.h"
@@ -19,6 +21,7 @@
 #include "generation/daily_model.h"
 #include "generation/parameter_file.h"
 #include "generation/station_file.h"
+#include "weather/weather_generator.h"
 
 namespace rainseries {
 
@@ -251,6 +254,12 @@ bool putGlobalAttributes(int ncid, const Station& station, const NetcdfRunInfo& 
         !putText(ncid, g, "station_name", station.name, reason) ||
         !putFloats(ncid, g, "station_scale_factor", &station.scale, 1, reason))
         return false;
+    const std::pair<const char*, const std::optional<double>*> place[] = {
+        {"station_latitude", &station.latitude},
+        {"station_longitude", &station.longitude},
+        {"station_elevation", &station.elevation}};
+    for (const auto& [name, value] : place)
+        if (*value && !putDoubles(ncid, g, name, &**value, 1, reason)) return false;
     if (station.classes.checksNothing()) {
         if (!putText(ncid, g, "station_class_table", "none", reason)) return false;
     } else if (!putFloats(ncid, g, "station_class_table", station.classes.shares.data(), 10,
@@ -426,6 +435,42 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
         !putText(ncid_, prVar_, "units", "mm", reason) ||
         !putText(ncid_, prVar_, "cell_methods", "time: sum", reason))
         return false;
+    // Temperature and radiation, for a station (or any scenario) with them.
+    const bool weather =
+        station.weather.has_value() ||
+        std::any_of(info_.scenarios.begin(), info_.scenarios.end(),
+                    [](const Station& s) { return s.weather.has_value(); });
+    if (weather) {
+        struct Variable {
+            const char* name;
+            const char* standardName;
+            const char* longName;
+            const char* units;
+            const char* method;
+        };
+        const Variable variables[kWeatherVariables] = {
+            {"tasmax", "air_temperature", "daily maximum near-surface air temperature", "degC",
+             "time: maximum"},
+            {"tasmin", "air_temperature", "daily minimum near-surface air temperature", "degC",
+             "time: minimum"},
+            {"rsds", "surface_downwelling_shortwave_flux_in_air",
+             "daily mean surface downwelling shortwave radiation", "W m-2", "time: mean"}};
+        for (std::size_t v = 0; v < kWeatherVariables; ++v) {
+            const Variable& x = variables[v];
+            const float fill = std::numeric_limits<float>::quiet_NaN();
+            if (!ok(nc_def_var(ncid_, x.name, NC_FLOAT, rank, prDims + skip, &weatherVars_[v]),
+                    x.name, reason) ||
+                !ok(nc_def_var_chunking(ncid_, weatherVars_[v], NC_CHUNKED, chunk + skip), x.name,
+                    reason) ||
+                !ok(nc_def_var_deflate(ncid_, weatherVars_[v], 1, 1, 4), x.name, reason) ||
+                !ok(nc_def_var_fill(ncid_, weatherVars_[v], NC_FILL, &fill), x.name, reason) ||
+                !putText(ncid_, weatherVars_[v], "standard_name", x.standardName, reason) ||
+                !putText(ncid_, weatherVars_[v], "long_name", x.longName, reason) ||
+                !putText(ncid_, weatherVars_[v], "units", x.units, reason) ||
+                !putText(ncid_, weatherVars_[v], "cell_methods", x.method, reason))
+                return false;
+        }
+    }
 
     if (!(scenarios ? putScenarioGlobalAttributes(ncid_, info_, reason)
                     : putGlobalAttributes(ncid_, station, info_, reason)) ||
@@ -469,6 +514,30 @@ bool NetcdfSeriesWriter::finish(const Station& station, std::string& reason) {
     if (hook_ != nullptr) hook_->gone(temporary_);
     temporary_.clear();
     complete_ = true;
+    return true;
+}
+
+bool NetcdfSeriesWriter::writeWeather(const Station& station, int index, const float* rows,
+                                      const std::vector<int>& order, int scenario, long slot,
+                                      std::string& reason) {
+    WeatherDays days = generateWeather(station, rows, order, info_.seed, index);
+    // Radiation as CF has it: the day's mean flux, W m-2.
+    for (float& v : days.srad) v = static_cast<float>(static_cast<double>(v) * 1e6 / 86400.0);
+    const std::vector<float>* values[kWeatherVariables] = {&days.tmax, &days.tmin, &days.srad};
+    const std::size_t skip = info_.scenarios.empty() ? 1 : 0;
+    const std::size_t all = order.size() * kDaysPerYear;
+    for (std::size_t v = 0; v < kWeatherVariables; ++v)
+        for (std::size_t first = 0; first < all; first += kYearsPerSlab * kDaysPerYear) {
+            const std::size_t n = std::min(all - first, kYearsPerSlab * kDaysPerYear);
+            const std::size_t start[3] = {static_cast<std::size_t>(scenario),
+                                          static_cast<std::size_t>(slot), first};
+            const std::size_t count[3] = {1, 1, n};
+            errno = 0;
+            if (!ok(nc_put_vara_float(ncid_, weatherVars_[v], start + skip, count + skip,
+                                      values[v]->data() + first),
+                    "weather", reason))
+                return false;
+        }
     return true;
 }
 
@@ -527,6 +596,8 @@ bool NetcdfSeriesWriter::write(const Station& station, int index, const float* r
                 reason))
             return fail();
     }
+    if (station.weather && !writeWeather(station, index, rows, order, scenario, slot, reason))
+        return fail();
     written_[cell] = true;
     if (static_cast<std::size_t>(++writtenCount_) == written_.size() && !finish(station, reason))
         return fail();

@@ -42,7 +42,9 @@ std::string netcdfFileName(std::string_view code);
 // (info.series) and time (info.years * 365 days since 0001-01-01 in the
 // "noleap" calendar, years numbered 1 ... Y in the file's order) and the
 // variable pr (float, mm), deflated and chunked one realization a chunk, and
-// global attributes for the station, the model, the seed and the program.
+// global attributes for the station, the model, the seed and the program. A
+// station with a weather model adds tasmax and tasmin (degC) and rsds (W m-2,
+// the day's mean), generated from the run's seed as generateWeather does.
 // A file of several stations (info.scenarios) is named after
 // kSeveralStationsCode, scenarios_rain.nc: pr has
 // the dimensions scenario, realization and time, the coordinate scenario
@@ -81,6 +83,10 @@ class NetcdfSeriesWriter : public SeriesWriter {
     bool finish(const Station& station, std::string& reason);
     void abandon();
     bool defineScenarios(int dimension, std::string& reason);
+    // The series' temperature and radiation (a station with a weather model).
+    bool writeWeather(const Station& station, int index, const float* rows,
+                      const std::vector<int>& order, int scenario, long slot,
+                      std::string& reason);
     // The station's place among the scenarios (0 in a file of one station),
     // -1 when it has none.
     int scenarioOf(const Station& station) const;
@@ -93,6 +99,7 @@ class NetcdfSeriesWriter : public SeriesWriter {
     int ncid_ = -1;
     int prVar_ = -1;
     int scenarioVars_[3] = {-1, -1, -1};  // scenario, scenario_name, station_file
+    int weatherVars_[3] = {-1, -1, -1};   // tasmax, tasmin, rsds
     bool failed_ = false;
     bool complete_ = false;
     std::vector<bool> written_;

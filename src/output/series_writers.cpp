@@ -21,7 +21,7 @@ std::unique_ptr<SeriesWriter> makeSeriesWriter(SeriesFormat format, const Statio
         case SeriesFormat::tsv:
             break;
         case SeriesFormat::csv:
-            return std::make_unique<CsvSeriesWriter>(options.dir, options.hook);
+            return std::make_unique<CsvSeriesWriter>(options.dir, options.hook, options.seed);
         case SeriesFormat::netcdf: {
 #ifdef RAINSERIES_HAS_NETCDF
             NetcdfRunInfo info;

@@ -5,7 +5,7 @@ Reads the NetCDF file with xarray (CF time decoding, the noleap calendar, the
 attributes), checks the attributes the CF conventions ask for, and loads the
 CSV files with pandas as dated daily series.
 
-Usage: formats.py RAINSERIES_BATCH SAMPLE_PARAMS
+Usage: formats.py RAINSERIES_BATCH SAMPLE_PARAMS WEATHER_STATION_FILE
 """
 import os
 import shutil
@@ -21,7 +21,7 @@ import xarray as xr
 
 from harness import check, finish
 
-batch, sample = (os.path.abspath(a) for a in sys.argv[1:3])
+batch, sample, weather_station = (os.path.abspath(a) for a in sys.argv[1:4])
 YEARS, SERIES, SEED = 4, 3, 7
 CODE = "681100"  # station 4, Windhoek
 
@@ -218,6 +218,45 @@ with tempfile.TemporaryDirectory() as root:
                         failing, "--format", "netcdf"] + common, capture_output=True, text=True)
     check("a scenario that fails after another was written: exit 1, no file",
           r.returncode == 1 and os.listdir(failing) == [], "%d %s" % (r.returncode, r.stderr))
+
+    # A station with temperature and radiation: CSV columns and NetCDF
+    # variables of the same days; the rain of every format is the rain the
+    # station writes without them.
+    plain_station = os.path.join(root, "rain-only.toml")
+    with open(weather_station) as f:
+        text = f.read()
+    with open(plain_station, "w") as f:
+        f.write(text[:text.index("\n# Tmax and Tmin")] + "\n")
+    weather = {}
+    for name, station in (("weather", weather_station), ("rain-only", plain_station)):
+        for fmt in ("tsv", "csv", "netcdf"):
+            folder = os.path.join(root, "%s-%s" % (name, fmt))
+            os.mkdir(folder)
+            r = subprocess.run([batch, "--station-file", station, "--years", "3", "--series", "2",
+                                "--seed", "5", "--dir", folder, "--format", fmt],
+                               capture_output=True, text=True)
+            check("%s %s runs" % (name, fmt), r.returncode == 0, r.stderr)
+            weather[name, fmt] = folder
+    code = text.split('code = "')[1].split('"')[0]
+    same_rain = all(read_text(os.path.join(weather["weather", "tsv"], f))
+                    == read_text(os.path.join(weather["rain-only", "tsv"], f))
+                    for f in os.listdir(weather["weather", "tsv"]))
+    check("the rain is the same with and without the weather", same_rain)
+    frame = pd.read_csv(os.path.join(weather["weather", "csv"], "%s_0_rain.csv" % code))
+    plain = pd.read_csv(os.path.join(weather["rain-only", "csv"], "%s_0_rain.csv" % code))
+    check("csv has the weather columns after the rain",
+          list(frame.columns) == ["year", "month", "day", "day_of_year", "rain_mm", "tmax_c",
+                                  "tmin_c", "srad_mj"]
+          and list(frame.rain_mm) == list(plain.rain_mm)
+          and (frame.tmin_c <= frame.tmax_c).all(), str(list(frame.columns)))
+    with xr.open_dataset(os.path.join(weather["weather", "netcdf"], code + "_rain.nc")) as ds:
+        check("netcdf has tasmax, tasmin and rsds with CF units",
+              ds.tasmax.attrs.get("units") == "degC" and ds.rsds.attrs.get("units") == "W m-2"
+              and ds.tasmax.attrs.get("standard_name") == "air_temperature"
+              and ds.attrs.get("station_latitude") == 52.1, str(ds))
+        check("netcdf weather equals the csv's to a tenth",
+              np.abs(ds.tasmax.values[0] - frame.tmax_c.values).max() <= 0.051
+              and np.abs(ds.rsds.values[0] * 0.0864 - frame.srad_mj.values).max() <= 0.051)
 
     # Failures: an unknown format; a run that fails leaves no .nc file.
     bad = os.path.join(root, "bad")

@@ -1,0 +1,160 @@
+#include "generation/station_weather.h"
+
+#include <cmath>
+#include <span>
+
+#include "core/text.h"
+#include "generation/calendar.h"
+#include "generation/station_file.h"
+#include "generation/station_weather_text.h"
+
+namespace rainseries {
+
+namespace {
+
+int lineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
+
+
+
+class WeatherReader {
+  public:
+    WeatherReader(const toml::table& table, const std::filesystem::path& file)
+        : table_(table), file_(file) {}
+
+    [[noreturn]] void fail(int line, const std::string& key, const std::string& reason) const {
+        throw StationFileError(file_, line, key, reason);
+    }
+
+    std::optional<double> coordinate(const char* key, double low, double high) const {
+        const toml::node* node = table_.get(key);
+        if (node == nullptr) return std::nullopt;
+        const std::string what =
+            "must be a number from " + formatGeneral(low, 6) + " to " + formatGeneral(high, 6);
+        const std::optional<double> v = number(*node);
+        if (!v || !(*v >= low && *v <= high))
+            fail(lineOf(*node), key,
+                 v ? what + ", not " + formatGeneral(*v, 6) : what);
+        return v;
+    }
+
+    const toml::table* section(const char* name, std::span<const std::string_view> keys) const {
+        const toml::node* node = table_.get(name);
+        if (node == nullptr) return nullptr;
+        const toml::table* t = node->as_table();
+        if (t == nullptr) fail(lineOf(*node), name, std::string("must be a [") + name + "] table");
+        for (const auto& [key, value] : *t) {
+            bool known = false;
+            for (const std::string_view k : keys) known = known || key.str() == k;
+            if (known) continue;
+            std::string reason =
+                "unknown key " + rainseries::quoted(key.str()) + " in [" + name + "]";
+            const std::string_view near = nearestWord(key.str(), keys);
+            if (!near.empty()) reason.append("; did you mean '").append(near).append("'?");
+            fail(static_cast<int>(key.source().begin.line), {}, reason);
+        }
+        return t;
+    }
+
+    template <std::size_t N>
+    void list(const toml::table& t, const char* section, const std::string& key,
+              std::array<double, N>& out) const {
+        const std::string name = std::string(section) + "." + key;
+        const toml::node* node = t.get(key);
+        if (node == nullptr) fail(lineOf(t), name, "is missing");
+        const toml::array* values = node->as_array();
+        if (values == nullptr || values->size() != N)
+            fail(lineOf(*node), name, "must be a list of " + std::to_string(N) + " numbers");
+        for (std::size_t i = 0; i < N; ++i) {
+            const std::optional<double> v = number((*values)[i]);
+            if (!v || !std::isfinite(*v))
+                fail(lineOf((*values)[i]), name,
+                     "value " + std::to_string(i + 1) + " must be a finite number");
+            out[i] = *v;
+        }
+    }
+
+    // Twelve lists of nine numbers under `key` of [temperature]: a matrix
+    // per month.
+    void matrices(const toml::table& t, const char* key,
+                  std::array<WeatherMatrix, kMonths>& out) const {
+        const std::string name = std::string("temperature.") + key;
+        const toml::node* node = t.get(key);
+        if (node == nullptr) fail(lineOf(t), name, "is missing");
+        const toml::array* months = node->as_array();
+        if (months == nullptr || months->size() != out.size())
+            fail(lineOf(*node), name, "must be twelve lists of nine numbers, one per month");
+        for (std::size_t m = 0; m < out.size(); ++m) {
+            const toml::array* values = (*months)[m].as_array();
+            if (values == nullptr || values->size() != out[m].size())
+                fail(lineOf((*months)[m]), name,
+                     std::string(kMonthNames[m]) + " must be a list of nine numbers");
+            for (std::size_t i = 0; i < out[m].size(); ++i) {
+                const std::optional<double> v = number((*values)[i]);
+                if (!v || !std::isfinite(*v))
+                    fail(lineOf((*values)[i]), name,
+                         std::string(kMonthNames[m]) + "'s value " + std::to_string(i + 1) +
+                             " must be a finite number");
+                out[m][i] = *v;
+            }
+        }
+    }
+
+  private:
+    static std::optional<double> number(const toml::node& node) {
+        if (const auto* i = node.as_integer()) return static_cast<double>(i->get());
+        if (const auto* f = node.as_floating_point()) return f->get();
+        return std::nullopt;
+    }
+
+    const toml::table& table_;
+    const std::filesystem::path& file_;
+};
+
+constexpr std::string_view kTemperatureKeys[] = {
+    "tmax_mean_dry",      "tmax_mean_wet",      "tmax_after_wet_dry", "tmax_after_wet_wet",
+    "tmax_before_wet_dry", "tmax_before_wet_wet", "tmax_sd_dry",       "tmax_sd_wet",
+    "tmin_mean_dry",      "tmin_mean_wet",      "tmin_after_wet_dry", "tmin_after_wet_wet",
+    "tmin_before_wet_dry", "tmin_before_wet_wet", "tmin_sd_dry",       "tmin_sd_wet",
+    "residual_a",         "residual_b"};
+constexpr std::string_view kRadiationKeys[] = {
+    "source",         "mean_dry",       "mean_wet", "after_wet_dry", "after_wet_wet",
+    "before_wet_dry", "before_wet_wet", "sd_dry",   "sd_wet"};
+
+}  // namespace
+
+void readStationWeather(const toml::table& table, const std::filesystem::path& file,
+                        Station& station) {
+    const WeatherReader r(table, file);
+    station.latitude = r.coordinate("latitude", -90.0, 90.0);
+    station.longitude = r.coordinate("longitude", -180.0, 360.0);
+    station.elevation = r.coordinate("elevation", -500.0, 9000.0);
+    const toml::table* temperature = r.section("temperature", kTemperatureKeys);
+    const toml::table* radiation = r.section("radiation", kRadiationKeys);
+    if (temperature == nullptr && radiation == nullptr) return;
+    if (temperature == nullptr || radiation == nullptr)
+        r.fail(lineOf(temperature != nullptr ? *temperature : *radiation),
+               temperature != nullptr ? "temperature" : "radiation",
+               "the weather beside the rain needs both a [temperature] and a [radiation] table");
+    if (!station.latitude)
+        r.fail(lineOf(*temperature), "temperature",
+               "the weather beside the rain needs the station's latitude (latitude = degrees "
+               "north, south negative): radiation is bounded by the sun's");
+    WeatherModel model;
+    for (std::size_t v = 0; v < 2; ++v)
+        for (std::size_t i = 0; i < kWeatherPartCount; ++i)
+            r.list(*temperature, "temperature", std::string(v == 0 ? "tmax_" : "tmin_") + kWeatherParts[i],
+                   weatherPart(model.variables[v], i));
+    r.matrices(*temperature, "residual_a", model.a);
+    r.matrices(*temperature, "residual_b", model.b);
+    for (std::size_t i = 0; i < kWeatherPartCount; ++i) r.list(*radiation, "radiation", kWeatherParts[i], weatherPart(model.variables[2], i));
+    if (const toml::node* source = radiation->get("source")) {
+        const std::optional<std::string> s = source->value_exact<std::string>();
+        if (!s || (*s != "measured" && *s != "estimated"))
+            r.fail(lineOf(*source), "radiation.source",
+                   "must be \"measured\" or \"estimated\" (from the temperature range)");
+        model.radiationEstimated = *s == "estimated";
+    }
+    station.weather = model;
+}
+
+}  // namespace rainseries

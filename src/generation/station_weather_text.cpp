@@ -1,0 +1,63 @@
+#include "generation/station_weather_text.h"
+
+#include <charconv>
+#include <utility>
+
+namespace rainseries {
+
+namespace {
+
+std::string shortest(double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return {buf, res.ptr};
+}
+
+template <std::size_t N>
+std::string listText(const std::array<double, N>& values) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0) text += ", ";
+        text += shortest(values[i]);
+    }
+    return text + "]";
+}
+
+}  // namespace
+
+std::string stationPlaceText(const Station& station) {
+    std::string text;
+    if (station.latitude) text += "latitude = " + shortest(*station.latitude) + "\n";
+    if (station.longitude) text += "longitude = " + shortest(*station.longitude) + "\n";
+    if (station.elevation) text += "elevation = " + shortest(*station.elevation) + "\n";
+    return text;
+}
+
+std::string stationWeatherText(const Station& station) {
+    if (!station.weather) return {};
+    const WeatherModel& m = *station.weather;
+    std::string text =
+        "\n# Tmax and Tmin (degrees C) through the year, on dry and on wet days: each list "
+        "is c0, then the\n# cosine and sine terms of 2 pi k d / 365 for k = 1 ... 5 (d = 0 on "
+        "1 January)\n[temperature]\n";
+    for (std::size_t v = 0; v < 2; ++v)
+        for (std::size_t i = 0; i < kWeatherPartCount; ++i)
+            text += std::string(v == 0 ? "tmax_" : "tmin_") + kWeatherParts[i] + " = " +
+                    listText(weatherPart(m.variables[v], i)) + "\n";
+    text += "# standardised residuals of Tmax, Tmin and radiation: z(t) = A z(t-1) + B e(t), "
+            "A and B of\n# the day's month, January first, each row by row\n";
+    for (const auto& [key, matrices] : {std::pair{"residual_a", &m.a}, std::pair{"residual_b", &m.b}}) {
+        text += key;
+        text += " = [\n";
+        for (const WeatherMatrix& month : *matrices) text += "    " + listText(month) + ",\n";
+        text += "]\n";
+    }
+    text += "\n# radiation as a share of the day's extraterrestrial radiation, as Tmax and Tmin\n"
+            "[radiation]\n";
+    text += std::string("source = \"") + (m.radiationEstimated ? "estimated" : "measured") + "\"\n";
+    for (std::size_t i = 0; i < kWeatherPartCount; ++i)
+        text += std::string(kWeatherParts[i]) + " = " + listText(weatherPart(m.variables[2], i)) + "\n";
+    return text;
+}
+
+}  // namespace rainseries

@@ -1,0 +1,37 @@
+// Maximum and minimum temperature and radiation beside a series' rain: each
+// day's mean and SD from the station's harmonics for dry or wet days, plus
+// standardised residuals that follow a lag-1 multivariate autoregression
+// z(t) = A z(t-1) + B e(t), e three independent standard normal draws.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rainseries/station.h"
+
+namespace rainseries {
+
+// Daily weather of a series, day by day in the series' order.
+struct WeatherDays {
+    std::vector<float> tmax;  // degrees C
+    std::vector<float> tmin;  // degrees C
+    std::vector<float> srad;  // MJ m-2 day-1
+};
+
+// The seed of the weather stream of series `index` of a run seeded `seed`:
+// splitmix64 of (splitmix64 of seed XOR "weather") + index. The rain's
+// stream is never drawn from, so a station's rain is the same with and
+// without its weather. Never fails.
+std::uint64_t weatherStreamSeed(std::uint64_t seed, int index);
+
+// The weather of series `index` of a run seeded `seed` for `station` (which
+// has a weather model and a latitude): `rows` holds its years (365 values a
+// year), written in the order `order`; a day is wet when its rain is above 0.
+// Each day: the residuals step on (from 0, after 30 days of settling drawn
+// first), Tmax, Tmin and radiation are mean + SD x residual for the day of
+// the year and its state; Tmin above Tmax swap places; radiation stays
+// within 5 % and 100 % of the clear-sky radiation of the day. Never fails.
+WeatherDays generateWeather(const Station& station, const float* rows,
+                            const std::vector<int>& order, std::uint64_t seed, int index);
+
+}  // namespace rainseries

@@ -1,0 +1,52 @@
+#include "weather/weather_report.h"
+
+#include <numeric>
+
+#include "generation/calendar.h"
+#include "generation/daily_model.h"
+#include "weather/solar.h"
+#include "weather/weather_generator.h"
+
+namespace rainseries {
+
+std::vector<WeatherComparisonRow> weatherComparison(const DailyRecord& record,
+                                                    const Station& station, double threshold,
+                                                    std::uint64_t seed) {
+    const std::size_t days = record.values.size();
+    std::vector<double> srad = record.srad;
+    if (srad.empty()) {
+        srad.resize(days);
+        for (std::size_t i = 0; i < days; ++i)
+            srad[i] = hargreavesRadiation(record.tmax[i], record.tmin[i],
+                                          station.latitude.value_or(0.0),
+                                          station.elevation.value_or(0.0),
+                                          static_cast<int>(i % kDaysPerYear));
+    }
+    const WeatherSample own{record.values, record.tmax, record.tmin, srad, threshold};
+
+    const std::size_t years = record.yearCount() * kWeatherComparisonBlocks;
+    const std::vector<float> rain =
+        candidateYears(station.model, station.scale, static_cast<long>(years), seed);
+    std::vector<int> order(years);
+    std::iota(order.begin(), order.end(), 0);
+    const WeatherDays weather = generateWeather(station, rain.data(), order, seed, 0);
+    const std::vector<double> simRain(rain.begin(), rain.end());
+    const std::vector<double> simTmax(weather.tmax.begin(), weather.tmax.end());
+    const std::vector<double> simTmin(weather.tmin.begin(), weather.tmin.end());
+    const std::vector<double> simSrad(weather.srad.begin(), weather.srad.end());
+    // Generated days are wet above 0; their threshold is the model's.
+    const WeatherSample simulated{simRain, simTmax, simTmin, simSrad, threshold};
+    return compareWeather(own, simulated);
+}
+
+std::string weatherFitText(const WeatherFitResult& fit,
+                           const std::vector<WeatherComparisonRow>& rows) {
+    std::string text = "\ntemperature and radiation: fitted to " + std::to_string(fit.days) +
+                       " days with rain, Tmax, Tmin and radiation; radiation " +
+                       fit.radiationSource + "\n";
+    text += "the record against " + std::to_string(kWeatherComparisonBlocks) +
+            " simulated records of its length (90 % band: their 5th to 95th percentiles)\n";
+    return text + weatherComparisonText(rows);
+}
+
+}  // namespace rainseries

@@ -1,0 +1,178 @@
+#include "weather/weather_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/text.h"
+#include "generation/calendar.h"
+
+namespace rainseries {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Running sums of one or two quantities.
+struct Moments {
+    double n = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+    void add(double a, double b) {
+        n += 1;
+        x += a;
+        y += b;
+        xx += a * a;
+        yy += b * b;
+        xy += a * b;
+    }
+    double mean() const { return n >= 1 ? x / n : kNaN; }
+    double sd() const {
+        if (n < 2) return kNaN;
+        return std::sqrt(std::max(0.0, (xx - x * x / n) / (n - 1)));
+    }
+    double correlation() const {
+        if (n < 3) return kNaN;
+        const double sxy = xy - x * y / n;
+        const double sxx = xx - x * x / n;
+        const double syy = yy - y * y / n;
+        return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : kNaN;
+    }
+};
+
+// A value's percentile `p` (0 ... 1) of `v` (sorted), by linear interpolation.
+double percentile(const std::vector<double>& v, double p) {
+    if (v.empty()) return kNaN;
+    const double at = p * static_cast<double>(v.size() - 1);
+    const auto i = static_cast<std::size_t>(at);
+    const double f = at - static_cast<double>(i);
+    return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
+}
+
+}  // namespace
+
+std::vector<WeatherStatistic> weatherStatistics(const WeatherSample& s, std::size_t first,
+                                                std::size_t days) {
+    struct Month {
+        Moments tmaxState[2], tminState[2], tmaxLag, tminLag, pair, sradState[2];
+        double frost = 0, tminDays = 0;
+    };
+    std::array<Month, 12> months;
+    const auto present = [](double v) { return !std::isnan(v); };
+    for (std::size_t i = first; i < first + days; ++i) {
+        Month& m = months[static_cast<std::size_t>(kMonthOfDay[i % kDaysPerYear])];
+        const double tmax = s.tmax[i];
+        const double tmin = s.tmin[i];
+        if (present(tmax) && present(tmin)) m.pair.add(tmax, tmin);
+        if (present(tmin)) {
+            m.tminDays += 1;
+            if (tmin < 0.0) m.frost += 1;
+        }
+        if (i > first) {
+            if (present(tmax) && present(s.tmax[i - 1])) m.tmaxLag.add(tmax, s.tmax[i - 1]);
+            if (present(tmin) && present(s.tmin[i - 1])) m.tminLag.add(tmin, s.tmin[i - 1]);
+        }
+        if (!present(s.rain[i])) continue;
+        const int wet = s.rain[i] >= s.threshold ? 1 : 0;
+        if (present(tmax)) m.tmaxState[wet].add(tmax, 0);
+        if (present(tmin)) m.tminState[wet].add(tmin, 0);
+        if (!s.srad.empty() && present(s.srad[i])) m.sradState[wet].add(s.srad[i], 0);
+    }
+    std::vector<WeatherStatistic> out;
+    out.reserve(std::size_t{12} * 14);
+    for (int m = 0; m < 12; ++m) {
+        const Month& x = months[static_cast<std::size_t>(m)];
+        const auto put = [&](const char* name, double value) { out.push_back({name, m, value}); };
+        put("Tmax mean, dry days", x.tmaxState[0].mean());
+        put("Tmax mean, wet days", x.tmaxState[1].mean());
+        put("Tmin mean, dry days", x.tminState[0].mean());
+        put("Tmin mean, wet days", x.tminState[1].mean());
+        put("Tmax SD, dry days", x.tmaxState[0].sd());
+        put("Tmax SD, wet days", x.tmaxState[1].sd());
+        put("Tmin SD, dry days", x.tminState[0].sd());
+        put("Tmin SD, wet days", x.tminState[1].sd());
+        put("Tmax lag-1 correlation", x.tmaxLag.correlation());
+        put("Tmin lag-1 correlation", x.tminLag.correlation());
+        put("Tmax-Tmin correlation", x.pair.correlation());
+        put("frost-day share", x.tminDays > 0 ? x.frost / x.tminDays : kNaN);
+        Moments all = x.sradState[0];
+        all.n += x.sradState[1].n;
+        all.x += x.sradState[1].x;
+        put("radiation mean", all.mean());
+        put("radiation wet - dry", x.sradState[1].mean() - x.sradState[0].mean());
+    }
+    return out;
+}
+
+std::vector<WeatherComparisonRow> compareWeather(const WeatherSample& record,
+                                                 const WeatherSample& simulated) {
+    const std::size_t length = record.rain.size();
+    const std::size_t blocks = length > 0 ? simulated.rain.size() / length : 0;
+    const std::vector<WeatherStatistic> own = weatherStatistics(record, 0, length);
+    const std::vector<WeatherStatistic> whole =
+        weatherStatistics(simulated, 0, blocks * length);
+    // Each block of the simulation with the record's gaps.
+    std::vector<double> rain(length), tmax(length), tmin(length), srad(length);
+    std::vector<std::vector<double>> values(own.size());
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t at = b * length;
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto masked = [&](std::span<const double> from, std::span<const double> mask) {
+                return mask.empty() || std::isnan(mask[i]) ? kNaN : from[at + i];
+            };
+            rain[i] = masked(simulated.rain, record.rain);
+            tmax[i] = masked(simulated.tmax, record.tmax);
+            tmin[i] = masked(simulated.tmin, record.tmin);
+            srad[i] = record.srad.empty() ? kNaN : masked(simulated.srad, record.srad);
+        }
+        const WeatherSample block{rain, tmax, tmin, srad, simulated.threshold};
+        const std::vector<WeatherStatistic> stats = weatherStatistics(block, 0, length);
+        for (std::size_t r = 0; r < stats.size(); ++r)
+            if (!std::isnan(stats[r].value)) values[r].push_back(stats[r].value);
+    }
+    std::vector<WeatherComparisonRow> rows;
+    for (std::size_t r = 0; r < own.size(); ++r) {
+        std::sort(values[r].begin(), values[r].end());
+        WeatherComparisonRow row;
+        row.name = own[r].name;
+        row.month = own[r].month;
+        row.record = own[r].value;
+        row.simulated = whole[r].value;
+        row.low = percentile(values[r], 0.05);
+        row.high = percentile(values[r], 0.95);
+        row.within = std::isnan(row.record) || values[r].size() < 10 ||
+                     (row.record >= row.low && row.record <= row.high);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string weatherComparisonText(const std::vector<WeatherComparisonRow>& rows) {
+    std::string text =
+        "statistic                month     record  generated   90% band of a record's length\n";
+    int outside = 0;
+    int judged = 0;
+    for (const WeatherComparisonRow& r : rows) {
+        if (std::isnan(r.record)) continue;
+        ++judged;
+        std::string line = r.name;
+        line.resize(25, ' ');
+        std::string month = std::string(kMonthNames[r.month]).substr(0, 3);
+        month.resize(6, ' ');
+        line += month;
+        appendGeneral(line, r.record, 4, 10);
+        appendGeneral(line, r.simulated, 4, 11);
+        line += "   ";
+        appendGeneral(line, r.low, 4);
+        line += " ... ";
+        appendGeneral(line, r.high, 4);
+        if (!r.within) {
+            line += "  OUTSIDE";
+            ++outside;
+        }
+        text += line + "\n";
+    }
+    text += std::to_string(outside) + " of " + std::to_string(judged) +
+            " rows outside their band (by chance alone about 1 in 10 would be)\n";
+    return text;
+}
+
+}  // namespace rainseries

@@ -1,0 +1,58 @@
+// The statistics of daily weather that a crop model feels, per month: mean and
+// SD of Tmax and Tmin on dry and on wet days, their lag-1 autocorrelations,
+// the Tmax-Tmin correlation, the share of frost days (Tmin below 0 C), mean
+// radiation and the difference of mean radiation between wet and dry days.
+// The same for a record and for generated years, so that the two can be set
+// side by side.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace rainseries {
+
+// Days in order, 365 a year: rain (not-a-number: missing), Tmax, Tmin and
+// radiation (not-a-number: missing).
+struct WeatherSample {
+    std::span<const double> rain, tmax, tmin, srad;
+    double threshold = 0.1;  // wet: rain at or above it
+};
+
+// One statistic of one month: its name as the report prints it, and the
+// value (not-a-number where the sample has too few days for it).
+struct WeatherStatistic {
+    std::string name;
+    int month = 0;  // 0 ... 11
+    double value = 0.0;
+};
+
+// The statistics of `sample` over its days from day `first` for `days` days,
+// month by month, always in the same order and with the same names.
+std::vector<WeatherStatistic> weatherStatistics(const WeatherSample& sample, std::size_t first,
+                                                std::size_t days);
+
+// The record's statistics set against the model's 90 % band for a record of
+// its length: the 5th and 95th percentiles of each statistic over blocks of
+// the simulation as long as the record.
+struct WeatherComparisonRow {
+    std::string name;
+    int month = 0;
+    double record = 0.0;
+    double simulated = 0.0;  // over the whole simulation
+    double low = 0.0, high = 0.0;
+    bool within = true;      // the record in [low, high] (or not measurable)
+};
+
+// Compares `record` with `simulated` (whose length is a whole number of the
+// record's lengths, at least 10 of them). Never fails.
+std::vector<WeatherComparisonRow> compareWeather(const WeatherSample& record,
+                                                 const WeatherSample& simulated);
+
+// The comparison as a table for people, with a last line counting the rows
+// outside their band.
+std::string weatherComparisonText(const std::vector<WeatherComparisonRow>& rows);
+
+}  // namespace rainseries
