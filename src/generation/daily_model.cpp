@@ -99,30 +99,26 @@ std::string whyNotRunnable(const Station& station) {
         if (!unreachable.empty()) return unreachable;
     }
     if (!keepsYearOrder(station.model)) return {};
+    // Years kept in order: by a transient model, or by correlated years.
     const auto* markov = std::get_if<MarkovModel>(&station.model);
-    if (markov != nullptr && markov->transientEnd) {
-        if (!station.classes.checksNothing())
-            return "a transient model changes year by year, so a series keeps its years in the "
-                   "order they were generated; a class table takes years by rejecting "
-                   "candidates, which would break that order and undo the change: give the "
-                   "station no class table";
-        if (station.quota != QuotaRule::stratified)
-            return "a transient model changes year by year, so a series keeps its years in the "
-                   "order they were generated; the capped quota rule rejects years of 1000 mm "
-                   "or more even without a class table, which would break that order: write "
-                   "quota = \"stratified\" (every year taken)";
-        return {};
-    }
+    const bool transient = markov != nullptr && markov->transientEnd;
+    const std::string cause =
+        std::string(transient ? "a transient model changes year by year, so a series keeps its "
+                                "years in the order they were generated"
+                              : "year_rho above 0 makes dry and wet years follow one another, "
+                                "so a series keeps its years in the order they were generated");
     if (!station.classes.checksNothing())
-        return "year_rho above 0 makes dry and wet years follow one another, so a series keeps "
-               "its years in the order they were generated; a class table takes years by "
-               "rejecting candidates, which would break that order: give the station no class "
-               "table, or year_rho = 0";
+        return cause +
+               "; a class table takes years by rejecting candidates, which would break that "
+               "order" +
+               (transient ? " and undo the change: give the station no class table"
+                          : ": give the station no class table, or year_rho = 0");
     if (station.quota != QuotaRule::stratified)
-        return "year_rho above 0 makes dry and wet years follow one another, so a series keeps "
-               "its years in the order they were generated; the capped quota rule rejects "
-               "years of 1000 mm or more even without a class table, which would break that "
-               "order: write quota = \"stratified\" (every year taken), or year_rho = 0";
+        return cause +
+               "; the capped quota rule rejects years of 1000 mm or more even without a class "
+               "table, which would break that order: write quota = \"stratified\" (every year "
+               "taken)" +
+               (transient ? "" : ", or year_rho = 0");
     return {};
 }
 
