@@ -118,10 +118,11 @@ using Harmonics = std::array<double, kHarmonicTerms>;
 inline constexpr std::size_t kWeatherVariables = 3;
 
 // One weather variable through the year: its mean on a dry and on a wet day
-// between dry days, what a wet day before and a wet day after add to it (on a
-// dry and on a wet day), and its SD on dry and on wet days. (The weather of a
-// day follows the wet spell it lies in, not the day's rain alone: a dry day
-// after rain is still mild in a maritime winter.)
+// among dry days; what the share of wet days among the kWeatherSpellWindow
+// days before (after) adds to it, times that share, on a dry and on a wet day;
+// and its SD on dry and on wet days. (The weather of a day follows the wet
+// spell it lies in, not the day's rain alone: a dry day after rain is still
+// mild in a maritime winter.)
 struct WeatherVariable {
     Harmonics meanDry{}, meanWet{};
     Harmonics afterWetDry{}, afterWetWet{};

@@ -38,11 +38,13 @@ WeatherRecordDays recordDays(const DailyRecord& record, double latitude, double 
         r.dayOfYear[i] = day;
         r.values[0][i] = record.tmax[i];
         r.values[1][i] = record.tmin[i];
-        // Radiation as a share of the day's extraterrestrial radiation.
+        // Radiation as a share of the day's extraterrestrial radiation (none
+        // in a polar night: the day is left out).
         const double srad = measured ? record.srad[i]
                                      : hargreavesRadiation(record.tmax[i], record.tmin[i],
                                                            latitude, elevation, day);
-        r.values[2][i] = srad / extraterrestrialRadiation(latitude, day);
+        const double top = extraterrestrialRadiation(latitude, day);
+        r.values[2][i] = top > 0.1 ? srad / top : kNaN;
     }
     return r;
 }

@@ -1,5 +1,5 @@
 // Maximum and minimum temperature and radiation beside a series' rain: each
-// day's mean and SD from the station's harmonics for dry or wet days, plus
+// day's mean and SD from the station's harmonics for its wet spell, plus
 // standardised residuals that follow a lag-1 multivariate autoregression
 // z(t) = A z(t-1) + B e(t), e three independent standard normal draws.
 #pragma once
@@ -28,8 +28,11 @@ std::uint64_t weatherStreamSeed(std::uint64_t seed, int index);
 // has a weather model and a latitude): `rows` holds its years (365 values a
 // year), written in the order `order`; a day is wet when its rain is above 0.
 // Each day: the residuals step on (from 0, after 30 days of settling drawn
-// first), Tmax, Tmin and radiation are mean + SD x residual for the day of
-// the year and its state; Tmin above Tmax swap places; radiation stays
+// first) with the A and B of the day's month; Tmax, Tmin and radiation (as a
+// share of the extraterrestrial radiation) are mean + SD x residual for the
+// day of the year, its state and the shares of wet days among the
+// kWeatherSpellWindow days before and after it (days beyond the series take
+// its first or last day's state); Tmin above Tmax swap places; radiation stays
 // within 5 % and 100 % of the clear-sky radiation of the day. Never fails.
 WeatherDays generateWeather(const Station& station, const float* rows,
                             const std::vector<int>& order, std::uint64_t seed, int index);
