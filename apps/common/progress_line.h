@@ -15,7 +15,8 @@
 namespace rainseries::tools {
 
 // Draws "series i of C: a of Y years accepted, n candidates tried, about T
-// left" (a run of several stations: "station k of S, series i of C: ...") on one line of `err` once the run has lasted a second, at most five
+// left" (a run of several stations: "station k of S, series i of C: ...") on
+// one line of `err` once the run has lasted a second, at most five
 // times a second, and erases it before anything else is written to the
 // terminal (see ProgressGuardedOutput) and at the end. The time left is the
 // time so far scaled by the share of the run's years still to come.

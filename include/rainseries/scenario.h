@@ -125,11 +125,13 @@ struct ScenarioResult {
 };
 
 // Changes `base` (a markov station) as `scenario` asks: the chances of rain in
-// closed form, then every lever corrected by simulation with common random
-// numbers; then verifies on a second sample. Throws Error (invalid) naming the
-// month and reason for a target that cannot be met (a chance outside [0, 1], a
-// wet-day share of 1 or more, amounts that cannot take the shape asked for)
-// before any simulation, and for a classic station.
+// closed form, then every lever corrected by rounds of simulation (the last
+// ones averaged); then verifies on a second sample. A transient scenario's
+// station keeps `base`'s model for a series' first year and the changed one,
+// so verified, as its transientEnd (no class table). Throws Error (invalid)
+// naming the month and reason for a target that cannot be met (a chance
+// outside [0, 1], a wet-day share of 1 or more, amounts that cannot take the
+// shape asked for) before any simulation, and for a classic station.
 ScenarioResult applyScenario(const Station& base, const Scenario& scenario,
                              const ScenarioOptions& options = {});
 
@@ -138,8 +140,9 @@ ScenarioResult applyScenario(const Station& base, const Scenario& scenario,
 // hold their dry spells), `base` simulated for options.years years (seed
 // options.seed + 1), and the series' statistics (the files, then the arrays,
 // read one after another as one series) set against the targets, with the
-// same spreads and verdicts. Throws Error as applyScenario does, and notFound
-// or invalid naming a series file that cannot be read.
+// same spreads and verdicts. Throws Error as applyScenario does, notFound
+// or invalid naming a series file that cannot be read, and invalid for a
+// transient scenario (its series change from year to year).
 ScenarioResult checkScenario(const CheckSeries& series, const Station& base,
                              const Scenario& scenario, const ScenarioOptions& options = {});
 

@@ -293,7 +293,8 @@ std::string fieldCountReason(std::size_t got, std::size_t expected, long firstLi
 
 // Lays the entries out on the 365-day calendar, from the first to the last
 // year; notes repeats and refuses a date given again with another value.
-bool layOut(std::vector<Entry>& entries, const std::string& dateField, DailyRecord& record,
+bool layOut(std::vector<Entry>& entries, const std::string& dateField,
+            const std::array<bool, kWeatherColumns>& weatherColumns, DailyRecord& record,
             Problem& problem) {
     // Lines whose date comes before the line above's.
     for (std::size_t i = 1; i < entries.size(); ++i)
@@ -341,6 +342,10 @@ bool layOut(std::vector<Entry>& entries, const std::string& dateField, DailyReco
     record.lastDate = isoText(last);
     for (int y = first.year; y <= last.year; ++y) record.yearLabels.push_back(y);
     record.values.assign(record.yearLabels.size() * kDaysPerYear, kNaN);
+    std::vector<double>* const weather[kWeatherColumns] = {&record.tmax, &record.tmin,
+                                                           &record.srad};
+    for (std::size_t w = 0; w < kWeatherColumns; ++w)
+        if (weatherColumns[w]) weather[w]->assign(record.values.size(), kNaN);
     // Where each line's day lies in the values (none for 29 February).
     const auto dayIndex = [&](const CalendarDate& d) -> std::optional<std::size_t> {
         if (d.month == 2 && d.day == 29) return std::nullopt;
@@ -366,6 +371,8 @@ bool layOut(std::vector<Entry>& entries, const std::string& dateField, DailyReco
             v = kNaN;
         }
         record.values[*at] = v;
+        for (std::size_t w = 0; w < kWeatherColumns; ++w)
+            if (weatherColumns[w]) (*weather[w])[*at] = e.weather[w];
     }
     for (const Entry& e : entries) lineDay.push_back({e.line, noteDay(e.date)});
     std::sort(lineDay.begin(), lineDay.end());
@@ -540,19 +547,16 @@ bool parseDelimitedRecord(std::string_view text, const RecordOptions& options, D
                                             &layout.sradColumn};
     std::vector<double>* weatherValues[kWeatherColumns] = {&record.tmax, &record.tmin,
                                                            &record.srad};
-    for (std::size_t w = 0; w < kWeatherColumns; ++w)
-        if (columns.weather[w]) *weatherColumns[w] = static_cast<int>(*columns.weather[w]) + 1;
-    if (!layOut(entries, fieldName(columns.header, columns.date), record, problem)) return false;
+    std::array<bool, kWeatherColumns> hasWeather{};
     for (std::size_t w = 0; w < kWeatherColumns; ++w) {
-        if (!columns.weather[w]) continue;
+        hasWeather[w] = columns.weather.at(w).has_value();
+        if (hasWeather[w]) *weatherColumns[w] = static_cast<int>(*columns.weather[w]) + 1;
+    }
+    if (!layOut(entries, fieldName(columns.header, columns.date), hasWeather, record, problem))
+        return false;
+    for (std::size_t w = 0; w < kWeatherColumns; ++w) {
+        if (!hasWeather[w]) continue;
         std::vector<double>& out = *weatherValues[w];
-        out.assign(record.values.size(), kNaN);
-        for (const Entry& e : entries)
-            if (!(e.date.month == 2 && e.date.day == 29))
-                out[static_cast<std::size_t>(e.date.year - record.yearLabels.front()) *
-                        kDaysPerYear +
-                    static_cast<std::size_t>(monthStart(e.date.month - 1) + e.date.day - 1)] =
-                    e.weather[w];
         convertWeatherUnits(out, columns.header.empty() ? std::string()
                                                         : columns.header.unit(*columns.weather[w]),
                             w == 2);

@@ -524,21 +524,27 @@ bool NetcdfSeriesWriter::writeWeather(const Station& station, int index, const f
     // Radiation as CF has it: the day's mean flux, W m-2.
     for (float& v : days.srad) v = static_cast<float>(static_cast<double>(v) * 1e6 / 86400.0);
     const std::vector<float>* values[kWeatherVariables] = {&days.tmax, &days.tmin, &days.srad};
-    const std::size_t skip = info_.scenarios.empty() ? 1 : 0;
+    const char* names[kWeatherVariables] = {"tasmax", "tasmin", "rsds"};
     const std::size_t all = order.size() * kDaysPerYear;
     for (std::size_t v = 0; v < kWeatherVariables; ++v)
-        for (std::size_t first = 0; first < all; first += kYearsPerSlab * kDaysPerYear) {
-            const std::size_t n = std::min(all - first, kYearsPerSlab * kDaysPerYear);
-            const std::size_t start[3] = {static_cast<std::size_t>(scenario),
-                                          static_cast<std::size_t>(slot), first};
-            const std::size_t count[3] = {1, 1, n};
-            errno = 0;
-            if (!ok(nc_put_vara_float(ncid_, weatherVars_[v], start + skip, count + skip,
-                                      values[v]->data() + first),
-                    "weather", reason))
+        for (std::size_t first = 0; first < all; first += kYearsPerSlab * kDaysPerYear)
+            if (!putSlab(weatherVars_[v], names[v], scenario, slot, first,
+                         std::min(all - first, kYearsPerSlab * kDaysPerYear),
+                         values[v]->data() + first, reason))
                 return false;
-        }
     return true;
+}
+
+bool NetcdfSeriesWriter::putSlab(int var, const char* name, int scenario, long slot,
+                                 std::size_t firstDay, std::size_t days, const float* values,
+                                 std::string& reason) const {
+    const std::size_t start[3] = {static_cast<std::size_t>(scenario),
+                                  static_cast<std::size_t>(slot), firstDay};
+    const std::size_t count[3] = {1, 1, days};
+    // A file of one station has no scenario dimension.
+    const std::size_t skip = info_.scenarios.empty() ? 1 : 0;
+    errno = 0;
+    return ok(nc_put_vara_float(ncid_, var, start + skip, count + skip, values), name, reason);
 }
 
 bool NetcdfSeriesWriter::write(const Station& station, int index, const float* rows,
@@ -587,13 +593,8 @@ bool NetcdfSeriesWriter::write(const Station& station, int index, const float* r
             std::memcpy(values.data() + p * kDaysPerYear,
                         rows + static_cast<std::size_t>(order[first + p]) * kDaysPerYear,
                         kRowBytes);
-        const std::size_t start[3] = {static_cast<std::size_t>(scenario),
-                                      static_cast<std::size_t>(slot), first * kDaysPerYear};
-        const std::size_t count[3] = {1, 1, years * kDaysPerYear};
-        const std::size_t skip = info_.scenarios.empty() ? 1 : 0;
-        errno = 0;
-        if (!ok(nc_put_vara_float(ncid_, prVar_, start + skip, count + skip, values.data()), "pr",
-                reason))
+        if (!putSlab(prVar_, "pr", scenario, slot, first * kDaysPerYear, years * kDaysPerYear,
+                     values.data(), reason))
             return fail();
     }
     if (station.weather && !writeWeather(station, index, rows, order, scenario, slot, reason))

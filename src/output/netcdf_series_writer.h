@@ -83,6 +83,10 @@ class NetcdfSeriesWriter : public SeriesWriter {
     bool finish(const Station& station, std::string& reason);
     void abandon();
     bool defineScenarios(int dimension, std::string& reason);
+    // Writes `days` values from day `firstDay` of realization `slot` (of
+    // `scenario`) into variable `var`.
+    bool putSlab(int var, const char* name, int scenario, long slot, std::size_t firstDay,
+                 std::size_t days, const float* values, std::string& reason) const;
     // The series' temperature and radiation (a station with a weather model).
     bool writeWeather(const Station& station, int index, const float* rows,
                       const std::vector<int>& order, int scenario, long slot,

@@ -12,13 +12,25 @@
 
 namespace rainseries {
 
-// The value of `h` on day `day` (0 ... 364). Never fails.
-inline double harmonicValue(const Harmonics& h, int day) {
-    double v = h[0];
+// The terms of day `day` (0 ... 364): 1, then cos and sin of 2 pi k day / 365
+// for k = 1 ... kHarmonicPairs. Never fails.
+inline Harmonics harmonicTerms(int day) {
+    Harmonics t{};
+    t[0] = 1.0;
     for (std::size_t k = 1; k <= kHarmonicPairs; ++k) {
         const double angle = 2.0 * std::numbers::pi * static_cast<double>(k) * day / 365.0;
-        v += h[2 * k - 1] * std::cos(angle) + h[2 * k] * std::sin(angle);
+        t[2 * k - 1] = std::cos(angle);
+        t[2 * k] = std::sin(angle);
     }
+    return t;
+}
+
+// The value of `h` on day `day` (0 ... 364). Never fails.
+inline double harmonicValue(const Harmonics& h, int day) {
+    const Harmonics t = harmonicTerms(day);
+    double v = h[0];
+    for (std::size_t k = 1; k <= kHarmonicPairs; ++k)
+        v += h[2 * k - 1] * t[2 * k - 1] + h[2 * k] * t[2 * k];
     return v;
 }
 

@@ -16,16 +16,9 @@ bool fitHarmonicGroups(std::span<const int> days, std::span<const double> factor
     Eigen::MatrixXd design(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(columns));
     Eigen::VectorXd y(static_cast<Eigen::Index>(n));
     Eigen::Index row = 0;
-    std::array<double, kHarmonicTerms> terms{};
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (std::isnan(values[i])) continue;
-        terms[0] = 1.0;
-        for (std::size_t k = 1; k <= kHarmonicPairs; ++k) {
-            const double angle =
-                2.0 * std::numbers::pi * static_cast<double>(k) * days[i] / 365.0;
-            terms[2 * k - 1] = std::cos(angle);
-            terms[2 * k] = std::sin(angle);
-        }
+        const Harmonics terms = harmonicTerms(days[i]);
         for (std::size_t g = 0; g < groups; ++g)
             for (std::size_t t = 0; t < kHarmonicTerms; ++t)
                 design(row, static_cast<Eigen::Index>(g * kHarmonicTerms + t)) =

@@ -123,13 +123,17 @@ WeatherDays generateWeather(const Station& station, const float* rows,
     };
     // Settling in the first written day's month, January.
     for (int s = 0; s < kSettlingDays; ++s) step();
-    // The wet state of written day k; days before the first and after the
+    // The wet state of each written day; days before the first and after the
     // last take the nearest day's.
+    std::vector<unsigned char> wet(days);
+    for (std::size_t p = 0; p < order.size(); ++p) {
+        const float* row = rows + static_cast<std::size_t>(order[p]) * kDaysPerYear;
+        for (std::size_t d = 0; d < kDaysPerYear; ++d)
+            wet[p * kDaysPerYear + d] = row[d] > 0.0f ? 1 : 0;
+    }
     const auto wetAt = [&](std::ptrdiff_t at) {
-        const auto k = static_cast<std::size_t>(
-            std::clamp<std::ptrdiff_t>(at, 0, static_cast<std::ptrdiff_t>(days) - 1));
-        const std::size_t year = static_cast<std::size_t>(order[k / kDaysPerYear]);
-        return rows[year * kDaysPerYear + k % kDaysPerYear] > 0.0f ? 1 : 0;
+        return static_cast<int>(wet[static_cast<std::size_t>(
+            std::clamp<std::ptrdiff_t>(at, 0, static_cast<std::ptrdiff_t>(days) - 1))]);
     };
     const auto window = static_cast<std::ptrdiff_t>(kWeatherSpellWindow);
     std::size_t k = 0;
