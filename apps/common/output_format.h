@@ -11,13 +11,15 @@
 namespace rainseries::tools {
 
 // The formats --format takes.
-inline const std::vector<std::string> kOutputFormats = {"tsv", "csv", "netcdf"};
+inline const std::vector<std::string> kOutputFormats = {"tsv", "csv", "netcdf", "apsim", "dssat"};
 
 // The format named `name` (one of kOutputFormats). Throws a usage error for
 // netcdf in a build without the NetCDF library.
 inline SeriesFormat seriesFormat(const std::string& name) {
     const SeriesFormat format = name == "csv"      ? SeriesFormat::csv
                                 : name == "netcdf" ? SeriesFormat::netcdf
+                                : name == "apsim"  ? SeriesFormat::apsim
+                                : name == "dssat"  ? SeriesFormat::dssat
                                                    : SeriesFormat::tsv;
     if (!canWrite(format))
         throw usageError(

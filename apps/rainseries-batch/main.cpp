@@ -132,8 +132,20 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     std::string format = "tsv";
     app.add_option("--format", format,
                    "output: tsv (series files <code>_<i>_rain.txt), csv (<code>_<i>_rain.csv, a "
-                   "dated row a day) or netcdf (<code>_rain.nc, CF-1.8, every series)")
+                   "dated row a day), netcdf (<code>_rain.nc, CF-1.8, every series), or the crop "
+                   "models' weather files apsim (<code>_<i>_weather.met) and dssat "
+                   "(<code>_<i>_weather.WTH), which need a station with temperature and "
+                   "radiation and --calendar standard")
         ->check(CLI::IsMember(kOutputFormats));
+    std::string calendar = "noleap";
+    app.add_option("--calendar", calendar,
+                   "calendar of csv, netcdf, apsim and dssat files: noleap (the model's 365 days "
+                   "a year, years numbered from 1; the default) or standard (dated years from "
+                   "--start-year, 29 February in leap years drawn from February's parameters)")
+        ->check(CLI::IsMember({"noleap", "standard"}));
+    std::string startYear;
+    app.add_option("--start-year", startYear,
+                   "first year of a --calendar standard series, 1583 to 9999");
     std::string threads;
     app.add_option("--threads", threads,
                    "threads of the run: 1 generates a series, then writes it; 2 writes one "
@@ -190,6 +202,14 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     // simulation runs beside the first series' generation.
     options.warnAboutParameters = true;
     options.format = seriesFormat(format);
+    if (calendar == "standard") {
+        if (startYear.empty())
+            throw usageError("--calendar standard needs --start-year: the first year's number");
+        options.dates.calendar = SeriesCalendar::standard;
+        options.dates.startYear = wholeNumberOption("--start-year", startYear, 1583);
+    } else if (!startYear.empty()) {
+        throw usageError("--start-year dates the years of --calendar standard only");
+    }
     options.program = "rainseries-batch";
     options.commandLine = commandLineText(argc, argv);
 

@@ -66,17 +66,39 @@ enum class SeriesFormat {
     tsv,     // <code>_<i>_rain.txt: a year per line, 365 tab-separated values
     csv,     // <code>_<i>_rain.csv: a dated row a day
     netcdf,  // <code>_rain.nc: every series of the run in one CF-1.8 file
+    // The crop models' weather files, one per series, for stations with
+    // temperature and radiation, on the standard calendar:
+    apsim,   // <code>_<i>_weather.met: APSIM's year day radn maxt mint rain
+    dssat,   // <code>_<i>_weather.WTH: DSSAT's @DATE SRAD TMAX TMIN RAIN
+};
+
+// The calendar series are written on.
+enum class SeriesCalendar {
+    noLeap,    // the model's: 365 days every year, years numbered 1 ... Y
+    standard,  // the Gregorian: years startYear ... with 29 February in leap years
+};
+
+// The dates of a run's series. On the standard calendar the 365 days of each
+// year are the model's, and each leap year's 29 February is drawn from
+// February's parameters after the days before it, from a stream of its own.
+struct SeriesDates {
+    SeriesCalendar calendar = SeriesCalendar::noLeap;
+    int startYear = 1;  // standard calendar: the first year, 1583 ... 9999
 };
 
 // Whether this build writes `format` (NetCDF needs the NetCDF library).
 bool canWrite(SeriesFormat format);
 
 // Writes the series of `ensemble` in `format` into folder `dir` (the working
-// folder when empty), each file whole or not at all, and returns the files
-// written. Throws Error: invalid for a format this build cannot write,
-// notWritten (naming the file and the reason) when a file cannot be written.
+// folder when empty) on the calendar `dates`, each file whole or not at all,
+// and returns the files written. Throws Error: invalid for a format this build
+// cannot write, a standard calendar's years outside 1583 ... 9999, or apsim
+// and dssat without the standard calendar or for a station without a weather
+// model; notWritten (naming the file and the reason) when a file cannot be
+// written.
 std::vector<std::filesystem::path> writeSeries(const Ensemble& ensemble, SeriesFormat format,
-                                               const std::filesystem::path& dir = {});
+                                               const std::filesystem::path& dir = {},
+                                               const SeriesDates& dates = {});
 
 // A run as the programs make it: series generated and written one after
 // another, files whole or not at all, series i written on a second thread
@@ -89,6 +111,9 @@ struct RunOptions {
     int threads = 0;         // threads; 0: the cores available, at most 2 (same files either way)
     std::filesystem::path dir{};  // folder of the series files; empty: the working folder
     SeriesFormat format = SeriesFormat::tsv;
+    // The calendar of csv, netcdf, apsim and dssat files (tsv files hold the
+    // model's years as they are).
+    SeriesDates dates{};
     // Warn (to the observer, before anything of the run) of parameters that
     // cannot be meant and of a model that sends many years beyond the classes.
     bool warnAboutParameters = false;
@@ -111,9 +136,10 @@ struct RunOptions {
 // the run registers its files in a lock file of its own in the folder while it
 // runs. Returns the exit status: 0 when every series file was written (or
 // none was asked for), 1 otherwise. Throws Error (invalid) for years below 1,
-// a format this build cannot write, text files that could not fit in the free
-// space of their folder (checkFreeSpace), or when a live run writes any of the
-// same files (naming it).
+// a format this build cannot write, dates or formats writeSeries refuses,
+// text files that could not fit in the free space of their folder
+// (checkFreeSpace), or when a live run writes any of the same files (naming
+// it).
 int runSeries(const Station& station, const RunOptions& options, RunObserver& observer);
 
 // Runs `options` for each of `stations` in turn (the scenarios of a stress

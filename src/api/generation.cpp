@@ -106,6 +106,14 @@ RunFiles runFiles(const std::filesystem::path& dir, const Station& station, Seri
             files.kind = "nc";
             files.wholeRun = true;
             break;
+        case SeriesFormat::apsim:
+            files.kind = "met";
+            files.stem = "weather";
+            break;
+        case SeriesFormat::dssat:
+            files.kind = "WTH";
+            files.stem = "weather";
+            break;
     }
     return files;
 }
@@ -123,6 +131,35 @@ void checkCounts(int years, int series) {
 void checkRunnable(const Station& station) {
     const std::string why = whyNotRunnable(station);
     if (!why.empty()) throw Error(ErrorKind::invalid, "station " + station.code + ": " + why);
+}
+
+// Refuses dates that cannot be written: a standard calendar's years outside
+// the Gregorian 1583 ... 9999, and the crop models' files without dated years
+// or without a station's temperature and radiation.
+void checkDates(std::span<const Station> stations, SeriesFormat format, const SeriesDates& dates,
+                int years) {
+    const bool standard = dates.calendar == SeriesCalendar::standard;
+    if (standard && (dates.startYear < 1583 || dates.startYear > 9999))
+        throw Error(ErrorKind::invalid,
+                    "start year: the standard calendar's years are 1583 ... 9999 (the Gregorian "
+                    "calendar's), not " + std::to_string(dates.startYear));
+    if (standard && years > 9999 - dates.startYear + 1)
+        throw Error(ErrorKind::invalid,
+                    "start year " + std::to_string(dates.startYear) + " with " +
+                        std::to_string(years) + " years ends after 9999: at most " +
+                        std::to_string(9999 - dates.startYear + 1) + " years");
+    if (format != SeriesFormat::apsim && format != SeriesFormat::dssat) return;
+    const std::string name = format == SeriesFormat::apsim ? "apsim" : "dssat";
+    if (!standard)
+        throw Error(ErrorKind::invalid,
+                    "the " + name + " format holds dated years: give the standard calendar and "
+                    "a start year");
+    for (const Station& station : stations)
+        if (!station.weather)
+            throw Error(ErrorKind::invalid,
+                        "station " + station.code + " has no temperature and radiation, which the " +
+                            name + " format needs: fit its station file from a record with "
+                            "Tmax and Tmin, giving the latitude");
 }
 
 }  // namespace
@@ -187,8 +224,11 @@ bool canWrite(SeriesFormat format) {
 }
 
 std::vector<std::filesystem::path> writeSeries(const Ensemble& ensemble, SeriesFormat format,
-                                               const std::filesystem::path& dir) {
+                                               const std::filesystem::path& dir,
+                                               const SeriesDates& dates) {
+    checkDates({&ensemble.station, 1}, format, dates, ensemble.years);
     SeriesWriterOptions options;
+    options.dates = dates;
     options.dir = dir;
     options.series = ensemble.series;
     options.firstIndex = ensemble.firstIndex;
@@ -253,6 +293,7 @@ void checkFreeSpace(const RunOptions& options, std::size_t stations) {
 void checkRun(std::span<const Station> stations, const RunOptions& options) {
     checkCounts(options.years, options.series);
     for (const Station& station : stations) checkRunnable(station);
+    checkDates(stations, options.format, options.dates, options.years);
     if (!canWrite(options.format))
         throw Error(ErrorKind::invalid,
                     "this build has no NetCDF output (configure with -DRAINSERIES_NETCDF=ON and "
@@ -267,6 +308,7 @@ SeriesWriterOptions writerOptions(const RunOptions& options) {
     writing.firstIndex = options.firstIndex;
     writing.years = options.years;
     writing.seed = options.seed;
+    writing.dates = options.dates;
     writing.program = options.program;
     writing.commandLine = options.commandLine;
     writing.hook = options.temporaryFiles;

@@ -62,11 +62,14 @@ bool clash(const std::filesystem::path& lock, const RunFiles& files) {
     return whole != 0 || files.wholeRun || !(last < files.first || files.last < first);
 }
 
+// "_<stem>.<kind>": how the names of the run's files end.
+std::string nameEnd(const RunFiles& files) { return "_" + files.stem + "." + files.kind; }
+
 std::string filesText(const RunFiles& files) {
-    if (files.wholeRun) return files.code + "_rain." + files.kind;
-    std::string first = files.code + "_" + std::to_string(files.first) + "_rain." + files.kind;
+    if (files.wholeRun) return files.code + nameEnd(files);
+    std::string first = files.code + "_" + std::to_string(files.first) + nameEnd(files);
     if (files.first == files.last) return first;
-    return first + " ... " + files.code + "_" + std::to_string(files.last) + "_rain." + files.kind;
+    return first + " ... " + files.code + "_" + std::to_string(files.last) + nameEnd(files);
 }
 
 }  // namespace
@@ -76,7 +79,7 @@ RunLock::RunLock(const RunFiles& files, TemporaryFileHook* hook) : hook_(hook) {
     const FolderGuard guard(folder);
     const std::string seriesPrefix = files.code + "_";
     removeStaleTemporaries(files.dir, [&](std::string_view base) {
-        return base.starts_with(seriesPrefix) && base.ends_with("_rain." + files.kind);
+        return base.starts_with(seriesPrefix) && base.ends_with(nameEnd(files));
     });
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {

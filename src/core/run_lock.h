@@ -18,6 +18,7 @@ struct RunFiles {
     std::filesystem::path dir;  // empty: the working folder
     std::string code;
     std::string kind;
+    std::string stem = "rain";  // the files are <code>_<i>_<stem>.<kind>
     int first = 0;
     int last = 0;
     bool wholeRun = false;  // one file for every series: any two runs clash

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace rainseries {
 
@@ -144,6 +145,16 @@ char* formatSeriesLine(char* out, const float* row) {
     }
     p[-1] = '\n';
     return p;
+}
+
+char* formatTenths(char* out, float value) {
+    const auto r = std::to_chars(out, out + kValueRoom, static_cast<double>(value),
+                                 std::chars_format::fixed, 1);
+    if (r.ptr - out == 4 && std::string_view(out, 4) == "-0.0") {
+        std::memcpy(out, "0.0", 3);
+        return out + 3;
+    }
+    return r.ptr;
 }
 
 }  // namespace rainseries

@@ -18,6 +18,11 @@ constexpr std::size_t kValueRoom = 32;
 // Needs room for kValueRoom characters at `out`; returns the end of the text.
 char* formatValue(char* out, float value);
 
+// Writes `value` to a tenth in fixed notation ("-3.5", "12.0"; a value that
+// rounds to zero is "0.0", never "-0.0"). Needs room for kValueRoom
+// characters at `out`; returns the end of the text.
+char* formatTenths(char* out, float value);
+
 // Room that formatSeriesLine needs at its output; a line itself is at most
 // 365 values of 12 characters and their separators.
 constexpr std::size_t kSeriesLineRoom = std::size_t{kDaysPerYear} * (kValueRoom + 1);

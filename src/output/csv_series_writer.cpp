@@ -9,6 +9,7 @@
 #include "core/files.h"
 #include "generation/calendar.h"
 #include "generation/series_file.h"
+#include "output/dated_series.h"
 
 namespace rainseries {
 
@@ -32,63 +33,103 @@ std::string csvFileName(std::string_view code, int index) {
 
 namespace {
 
-constexpr char kHeader[] = "year,month,day,day_of_year,rain_mm\n";
-constexpr char kWeatherHeader[] = "year,month,day,day_of_year,rain_mm,tmax_c,tmin_c,srad_mj\n";
+constexpr char kHeader[] = "year,month,day,day_of_year,rain_mm";
+constexpr char kWeatherColumns[] = ",tmax_c,tmin_c,srad_mj";
 
-// Appends `value` to a tenth ("-3.5", "0.0").
+// Appends `value` to a tenth (formatTenths).
 void appendTenths(std::string& text, float value) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
-                                 std::chars_format::fixed, 1);
-    std::string_view shown(buf, static_cast<std::size_t>(r.ptr - buf));
-    if (shown == "-0.0") shown = "0.0";
-    text += shown;
+    char buf[kValueRoom];
+    text.append(buf, formatTenths(buf, value));
 }
 
-// Years formatted at a time: a file is written in pieces of this many years,
-// so that a long series takes little memory beside its matrix.
-constexpr std::size_t kYearsPerPiece = 256;
+// Appends `value` with at least `width` digits, zeros in front.
+void appendPadded(std::string& text, int value, std::size_t width) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    const auto digits = static_cast<std::size_t>(r.ptr - buf);
+    if (digits < width) text.append(width - digits, '0');
+    text.append(buf, r.ptr);
+}
 
-// Appends the lines of years `first` ... `last` - 1 of the written order.
-void appendYears(std::string& text, const float* rows, const std::vector<int>& order,
-                 const WeatherDays* weather, std::size_t first, std::size_t last) {
-    // A line is at most "<year>,12,31,365," and a value: reserve about 24 bytes a day.
-    text.reserve(text.size() + (last - first) * kDaysPerYear * 24);
+std::string headerLine(const DatedSeries& series) {
+    std::string header = series.dates.calendar == SeriesCalendar::standard ? "date," : "";
+    header += kHeader;
+    if (series.weather) header += kWeatherColumns;
+    header += '\n';
+    return header;
+}
+
+// Text formatted at a time: a file is written in pieces of about this many
+// bytes, so that a long series takes little memory beside its days.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 22;
+
+// Formats the lines of `series`, handing each piece to `put` (which returns
+// false to stop). Returns whether every piece was taken.
+template <class Put>
+bool formatLines(const DatedSeries& series, Put&& put) {
+    std::string text = headerLine(series);
+    text.reserve(kPieceBytes + 256);
+    const bool dated = series.dates.calendar == SeriesCalendar::standard;
+    const WeatherDays* weather = series.weather ? &*series.weather : nullptr;
     char value[kValueRoom];
-    for (std::size_t p = first; p < last; ++p) {
-        const float* row = rows + static_cast<std::size_t>(order[p]) * kDaysPerYear;
-        for (int d = 0; d < kDaysPerYear; ++d) {
-            const int m = kMonthOfDay[static_cast<std::size_t>(d)];
-            appendInt(text, static_cast<long>(p) + 1);
+    bool taken = true;
+    series.forEachDay([&](std::size_t k, const DayDate& date) {
+        if (!taken) return;
+        if (dated) {
+            appendPadded(text, date.year, 4);
+            text += '-';
+            appendPadded(text, date.month, 2);
+            text += '-';
+            appendPadded(text, date.day, 2);
             text += ',';
-            appendInt(text, m + 1);
-            text += ',';
-            appendInt(text, d - monthStart(m) + 1);
-            text += ',';
-            appendInt(text, d + 1);
-            text += ',';
-            text.append(value, formatValue(value, row[d]));
-            if (weather != nullptr) {
-                const std::size_t k = p * kDaysPerYear + static_cast<std::size_t>(d);
-                text += ',';
-                appendTenths(text, weather->tmax[k]);
-                text += ',';
-                appendTenths(text, weather->tmin[k]);
-                text += ',';
-                appendTenths(text, weather->srad[k]);
-            }
-            text += '\n';
         }
-    }
+        appendInt(text, date.year);
+        text += ',';
+        appendInt(text, date.month);
+        text += ',';
+        appendInt(text, date.day);
+        text += ',';
+        appendInt(text, date.dayOfYear);
+        text += ',';
+        text.append(value, formatValue(value, series.rain[k]));
+        if (weather != nullptr) {
+            text += ',';
+            appendTenths(text, weather->tmax[k]);
+            text += ',';
+            appendTenths(text, weather->tmin[k]);
+            text += ',';
+            appendTenths(text, weather->srad[k]);
+        }
+        text += '\n';
+        if (text.size() >= kPieceBytes) {
+            taken = put(text);
+            text.clear();
+        }
+    });
+    return taken && put(text);
 }
 
 }  // namespace
 
+std::string csvSeriesText(const DatedSeries& series) {
+    std::string all;
+    formatLines(series, [&](const std::string& piece) {
+        all += piece;
+        return true;
+    });
+    return all;
+}
+
 std::string csvSeriesText(const float* rows, const std::vector<int>& order,
                           const WeatherDays* weather) {
-    std::string text(weather != nullptr ? kWeatherHeader : kHeader);
-    appendYears(text, rows, order, weather, 0, order.size());
-    return text;
+    DatedSeries series;
+    series.years = order.size();
+    for (const int y : order) {
+        const float* row = rows + static_cast<std::size_t>(y) * kDaysPerYear;
+        series.rain.insert(series.rain.end(), row, row + kDaysPerYear);
+    }
+    if (weather != nullptr) series.weather = *weather;
+    return csvSeriesText(series);
 }
 
 std::filesystem::path CsvSeriesWriter::target(const Station& station, int index) const {
@@ -98,18 +139,14 @@ std::filesystem::path CsvSeriesWriter::target(const Station& station, int index)
 
 bool CsvSeriesWriter::write(const Station& station, int index, const float* rows,
                             const std::vector<int>& order, std::string& reason) {
+    const std::optional<DatedSeries> series =
+        datedSeries(station, rows, order, seed_, index, dates_, reason);
+    if (!series) return false;
     AtomicFile file(hook_);
     if (!file.open(target(station, index), reason)) return false;
-    std::optional<WeatherDays> weather;
-    if (station.weather) weather = generateWeather(station, rows, order, seed_, index);
-    const WeatherDays* days = weather ? &*weather : nullptr;
-    std::string text(days != nullptr ? kWeatherHeader : kHeader);
-    for (std::size_t first = 0; first < order.size(); first += kYearsPerPiece) {
-        appendYears(text, rows, order, days, first,
-                    std::min(order.size(), first + kYearsPerPiece));
-        if (!file.write(text.data(), text.size())) break;
-        text.clear();
-    }
+    formatLines(*series, [&](const std::string& piece) {
+        return file.write(piece.data(), piece.size());
+    });
     return file.commit(reason);
 }
 

@@ -227,6 +227,18 @@ bool putRunAttributes(int ncid, const NetcdfRunInfo& info, std::string& reason) 
            putText(ncid, g, "command_line", info.commandLine, reason);
 }
 
+// How a file's years are numbered and its calendar, a sentence's end.
+std::string yearsText(const NetcdfRunInfo& info) {
+    if (info.dates.calendar == SeriesCalendar::standard)
+        return "dated " + std::to_string(info.dates.startYear) + " ... " +
+               std::to_string(info.dates.startYear + info.years - 1) +
+               " in the standard calendar; each leap year's 29 February is drawn from "
+               "February's parameters after the days before it.";
+    return "numbered 1 ... " + std::to_string(info.years) +
+           " in the order of the series file; the calendar has 365 days every year (no 29 "
+           "February).";
+}
+
 // The station's and the run's global attributes.
 bool putGlobalAttributes(int ncid, const Station& station, const NetcdfRunInfo& info,
                          std::string& reason) {
@@ -243,12 +255,10 @@ bool putGlobalAttributes(int ncid, const Station& station, const NetcdfRunInfo& 
                  std::string(keepsYearOrder(info.model)
                                  ? "Each realization is one synthetic series of years that follow "
                                    "one another (the year factor correlated from year to year, or "
-                                   "a transient model), numbered 1 ... "
+                                   "a transient model), "
                                  : "Each realization is one synthetic series of independent "
-                                   "years, numbered 1 ... ") +
-                     std::to_string(info.years) +
-                     " in the order of the series file; the calendar has 365 days every year "
-                     "(no 29 February).",
+                                   "years, ") +
+                     yearsText(info),
                  reason) ||
         !putText(ncid, g, "station_code", station.code, reason) ||
         !putText(ncid, g, "station_name", station.name, reason) ||
@@ -306,8 +316,7 @@ bool putScenarioGlobalAttributes(int ncid, const NetcdfRunInfo& info, std::strin
                        (inOrder ? "years (in the order generated where the station's year "
                                   "factor is correlated from year to year, otherwise independent)"
                                 : "independent years") +
-                       ", numbered 1 ... " + std::to_string(info.years) +
-                       "; the calendar has 365 days every year (no 29 February).",
+                       ", " + yearsText(info),
                    reason) &&
            putRunAttributes(ncid, info, reason);
 }
@@ -388,7 +397,16 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
         ncid_ = -1;
         return false;
     }
-    const auto days = static_cast<std::size_t>(info_.years) * kDaysPerYear;
+    DatedSeries calendar;
+    calendar.dates = info_.dates;
+    calendar.years = static_cast<std::size_t>(info_.years);
+    std::size_t days = 0;
+    for (std::size_t p = 0; p < calendar.years; ++p)
+        days += static_cast<std::size_t>(calendar.yearLength(p));
+    const bool standard = info_.dates.calendar == SeriesCalendar::standard;
+    const std::string since =
+        standard ? "days since " + std::to_string(info_.dates.startYear) + "-01-01 00:00:00"
+                 : std::string("days since 0001-01-01 00:00:00");
     int scenarioDim = -1, realizationDim = -1, timeDim = -1, boundsDim = -1;
     int realizationVar = -1, timeVar = -1, boundsVar = -1;
     const bool scenarios = !info_.scenarios.empty();
@@ -413,8 +431,8 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
     if (!ok(nc_def_var(ncid_, "time", NC_DOUBLE, 1, &timeDim, &timeVar), "time", reason) ||
         !putText(ncid_, timeVar, "standard_name", "time", reason) ||
         !putText(ncid_, timeVar, "long_name", "time", reason) ||
-        !putText(ncid_, timeVar, "units", "days since 0001-01-01 00:00:00", reason) ||
-        !putText(ncid_, timeVar, "calendar", "noleap", reason) ||
+        !putText(ncid_, timeVar, "units", since, reason) ||
+        !putText(ncid_, timeVar, "calendar", standard ? "standard" : "noleap", reason) ||
         !putText(ncid_, timeVar, "axis", "T", reason) ||
         !putText(ncid_, timeVar, "bounds", "time_bnds", reason) ||
         !ok(nc_def_var(ncid_, "time_bnds", NC_DOUBLE, 2, timeDims, &boundsVar), "time_bnds",
@@ -517,21 +535,13 @@ bool NetcdfSeriesWriter::finish(const Station& station, std::string& reason) {
     return true;
 }
 
-bool NetcdfSeriesWriter::writeWeather(const Station& station, int index, const float* rows,
-                                      const std::vector<int>& order, int scenario, long slot,
-                                      std::string& reason) {
-    WeatherDays days = generateWeather(station, rows, order, info_.seed, index);
-    // Radiation as CF has it: the day's mean flux, W m-2.
-    for (float& v : days.srad) v = static_cast<float>(static_cast<double>(v) * 1e6 / 86400.0);
-    const std::vector<float>* values[kWeatherVariables] = {&days.tmax, &days.tmin, &days.srad};
-    const char* names[kWeatherVariables] = {"tasmax", "tasmin", "rsds"};
-    const std::size_t all = order.size() * kDaysPerYear;
-    for (std::size_t v = 0; v < kWeatherVariables; ++v)
-        for (std::size_t first = 0; first < all; first += kYearsPerSlab * kDaysPerYear)
-            if (!putSlab(weatherVars_[v], names[v], scenario, slot, first,
-                         std::min(all - first, kYearsPerSlab * kDaysPerYear),
-                         values[v]->data() + first, reason))
-                return false;
+bool NetcdfSeriesWriter::putDays(int var, const char* name, int scenario, long slot,
+                                 const std::vector<float>& days, std::string& reason) const {
+    constexpr std::size_t kSlabDays = kYearsPerSlab * kDaysPerYear;
+    for (std::size_t first = 0; first < days.size(); first += kSlabDays)
+        if (!putSlab(var, name, scenario, slot, first, std::min(days.size() - first, kSlabDays),
+                     days.data() + first, reason))
+            return false;
     return true;
 }
 
@@ -586,19 +596,18 @@ bool NetcdfSeriesWriter::write(const Station& station, int index, const float* r
     errno = 0;
     if (ncid_ < 0 && !create(station, reason)) return fail();
 
-    std::vector<float> values(std::min(order.size(), kYearsPerSlab) * kDaysPerYear);
-    for (std::size_t first = 0; first < order.size(); first += kYearsPerSlab) {
-        const std::size_t years = std::min(order.size() - first, kYearsPerSlab);
-        for (std::size_t p = 0; p < years; ++p)
-            std::memcpy(values.data() + p * kDaysPerYear,
-                        rows + static_cast<std::size_t>(order[first + p]) * kDaysPerYear,
-                        kRowBytes);
-        if (!putSlab(prVar_, "pr", scenario, slot, first * kDaysPerYear, years * kDaysPerYear,
-                     values.data(), reason))
+    std::optional<DatedSeries> series =
+        datedSeries(station, rows, order, info_.seed, index, info_.dates, reason);
+    if (!series || !putDays(prVar_, "pr", scenario, slot, series->rain, reason)) return fail();
+    if (series->weather) {
+        WeatherDays& days = *series->weather;
+        // Radiation as CF has it: the day's mean flux, W m-2.
+        for (float& v : days.srad) v = static_cast<float>(static_cast<double>(v) * 1e6 / 86400.0);
+        if (!putDays(weatherVars_[0], "tasmax", scenario, slot, days.tmax, reason) ||
+            !putDays(weatherVars_[1], "tasmin", scenario, slot, days.tmin, reason) ||
+            !putDays(weatherVars_[2], "rsds", scenario, slot, days.srad, reason))
             return fail();
     }
-    if (station.weather && !writeWeather(station, index, rows, order, scenario, slot, reason))
-        return fail();
     written_[cell] = true;
     if (static_cast<std::size_t>(++writtenCount_) == written_.size() && !finish(station, reason))
         return fail();

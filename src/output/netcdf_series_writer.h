@@ -13,6 +13,7 @@
 #include "rainseries/models.h"
 #include "core/files.h"
 #include "generation/run.h"
+#include "output/dated_series.h"
 #include "output/series_writers.h"
 
 namespace rainseries {
@@ -23,6 +24,7 @@ struct NetcdfRunInfo {
     int firstIndex = 0;               // index of the first series
     int years = 0;                    // years per series, at least 1
     std::uint64_t seed = 0;           // the run's seed
+    SeriesDates dates{};              // the calendar of the time axis
     DailyModel model;                 // the model; a classic one's file is read for its months
     std::string program;              // the program that wrote the file
     std::string version;              // its version
@@ -40,7 +42,9 @@ std::string netcdfFileName(std::string_view code);
 // Writes every series of a run into one file <code>_rain.nc in `dir` (the
 // working folder when empty). The file has the dimensions realization
 // (info.series) and time (info.years * 365 days since 0001-01-01 in the
-// "noleap" calendar, years numbered 1 ... Y in the file's order) and the
+// "noleap" calendar, years numbered 1 ... Y in the file's order; or, on the
+// standard calendar, the days of years startYear ... with 29 February, since
+// startYear-01-01 in the "standard" calendar: datedSeries) and the
 // variable pr (float, mm), deflated and chunked one realization a chunk, and
 // global attributes for the station, the model, the seed and the program. A
 // station with a weather model adds tasmax and tasmin (degC) and rsds (W m-2,
@@ -87,10 +91,9 @@ class NetcdfSeriesWriter : public SeriesWriter {
     // `scenario`) into variable `var`.
     bool putSlab(int var, const char* name, int scenario, long slot, std::size_t firstDay,
                  std::size_t days, const float* values, std::string& reason) const;
-    // The series' temperature and radiation (a station with a weather model).
-    bool writeWeather(const Station& station, int index, const float* rows,
-                      const std::vector<int>& order, int scenario, long slot,
-                      std::string& reason);
+    // Writes a series' `days` into variable `var`, a slab at a time.
+    bool putDays(int var, const char* name, int scenario, long slot,
+                 const std::vector<float>& days, std::string& reason) const;
     // The station's place among the scenarios (0 in a file of one station),
     // -1 when it has none.
     int scenarioOf(const Station& station) const;

@@ -1,5 +1,6 @@
 #include "output/series_writers.h"
 
+#include "output/crop_weather_writer.h"
 #include "output/csv_series_writer.h"
 #ifdef RAINSERIES_HAS_NETCDF
 #include "output/netcdf_series_writer.h"
@@ -21,7 +22,14 @@ std::unique_ptr<SeriesWriter> makeSeriesWriter(SeriesFormat format, const Statio
         case SeriesFormat::tsv:
             break;
         case SeriesFormat::csv:
-            return std::make_unique<CsvSeriesWriter>(options.dir, options.hook, options.seed);
+            return std::make_unique<CsvSeriesWriter>(options.dir, options.hook, options.seed,
+                                                     options.dates);
+        case SeriesFormat::apsim:
+        case SeriesFormat::dssat:
+            return std::make_unique<CropWeatherWriter>(
+                format == SeriesFormat::apsim ? CropWeatherFormat::apsim : CropWeatherFormat::dssat,
+                options.dir, options.hook, options.seed, options.dates,
+                options.program.empty() ? std::string("rainseries") : options.program);
         case SeriesFormat::netcdf: {
 #ifdef RAINSERIES_HAS_NETCDF
             NetcdfRunInfo info;
@@ -29,6 +37,7 @@ std::unique_ptr<SeriesWriter> makeSeriesWriter(SeriesFormat format, const Statio
             info.firstIndex = options.firstIndex;
             info.years = options.years;
             info.seed = options.seed;
+            info.dates = options.dates;
             info.model = station.model;
             info.program = options.program;
             info.version = RAINSERIES_VERSION;

@@ -20,6 +20,7 @@ struct SeriesWriterOptions {
     int firstIndex = 0;         // index of the first series
     int years = 0;              // years per series
     std::uint64_t seed = 0;     // the run's seed
+    SeriesDates dates{};        // the calendar of dated formats
     std::string program;        // the program that writes, and how it was called
     std::string commandLine;
     TemporaryFileHook* hook = nullptr;  // told of each temporary file (may be null)

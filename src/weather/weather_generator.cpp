@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "generation/calendar.h"
+#include "generation/random.h"
 #include "rainseries/random.h"
 #include "weather/harmonics.h"
 #include "weather/solar.h"
@@ -89,17 +90,16 @@ DayTable dayTable(const WeatherModel& model, double latitude, double elevation) 
 
 std::uint64_t weatherStreamSeed(std::uint64_t seed, int index) {
     constexpr std::uint64_t kWeatherTag = 0x7765617468657200ULL;  // "weather"
-    SplitMix64 first{seed ^ kWeatherTag};
-    SplitMix64 second{first.next() + static_cast<std::uint64_t>(static_cast<std::int64_t>(index))};
-    return second.next();
+    return derivedStreamSeed(seed, kWeatherTag, index);
 }
 
-WeatherDays generateWeather(const Station& station, const float* rows,
-                            const std::vector<int>& order, std::uint64_t seed, int index) {
+WeatherDays generateWeather(const Station& station, std::span<const float> rain,
+                            std::span<const std::uint16_t> dayOfYear, std::uint64_t seed,
+                            int index) {
     const WeatherModel& model = *station.weather;
     const DayTable table = dayTable(model, station.latitude.value_or(0.0),
                                     station.elevation.value_or(0.0));
-    const std::size_t days = order.size() * kDaysPerYear;
+    const std::size_t days = rain.size();
     WeatherDays out;
     out.tmax.resize(days);
     out.tmin.resize(days);
@@ -126,49 +126,57 @@ WeatherDays generateWeather(const Station& station, const float* rows,
     // The wet state of each written day; days before the first and after the
     // last take the nearest day's.
     std::vector<unsigned char> wet(days);
-    for (std::size_t p = 0; p < order.size(); ++p) {
-        const float* row = rows + static_cast<std::size_t>(order[p]) * kDaysPerYear;
-        for (std::size_t d = 0; d < kDaysPerYear; ++d)
-            wet[p * kDaysPerYear + d] = row[d] > 0.0f ? 1 : 0;
-    }
+    for (std::size_t k = 0; k < days; ++k) wet[k] = rain[k] > 0.0f ? 1 : 0;
     const auto wetAt = [&](std::ptrdiff_t at) {
         return static_cast<int>(wet[static_cast<std::size_t>(
             std::clamp<std::ptrdiff_t>(at, 0, static_cast<std::ptrdiff_t>(days) - 1))]);
     };
     const auto window = static_cast<std::ptrdiff_t>(kWeatherSpellWindow);
-    std::size_t k = 0;
-    for (std::size_t p = 0; p < order.size(); ++p) {
-        for (std::size_t d = 0; d < kDaysPerYear; ++d, ++k) {
-            const auto month = static_cast<std::size_t>(kMonthOfDay[d]);
-            a = &model.a[month];
-            b = &model.b[month];
-            step();
-            const auto at = static_cast<std::ptrdiff_t>(k);
-            const int state = wetAt(at);
-            int before = 0, after = 0;
-            for (std::ptrdiff_t j = 1; j <= window; ++j) {
-                before += wetAt(at - j);
-                after += wetAt(at + j);
-            }
-            const float shareBefore = static_cast<float>(before) / static_cast<float>(window);
-            const float shareAfter = static_cast<float>(after) / static_cast<float>(window);
-            std::array<float, kWeatherVariables> x{};
-            for (std::size_t v = 0; v < kWeatherVariables; ++v) {
-                const DayTable::Values& c = table.v[d][v];
-                const auto s = static_cast<std::size_t>(state);
-                x[v] = c.mean[s] + shareBefore * c.after[s] + shareAfter * c.before[s] +
-                       c.sd[s] * static_cast<float>(z[v]);
-            }
-            float tmax = x[0];
-            float tmin = x[1];
-            if (tmin > tmax) std::swap(tmin, tmax);
-            const float srad = std::clamp(x[2] * table.top[d], table.low[d], table.high[d]);
-            out.tmax[k] = tmax;
-            out.tmin[k] = tmin;
-            out.srad[k] = srad;
+    for (std::size_t k = 0; k < days; ++k) {
+        const std::size_t d = dayOfYear[k];
+        const auto month = static_cast<std::size_t>(kMonthOfDay[d]);
+        a = &model.a[month];
+        b = &model.b[month];
+        step();
+        const auto at = static_cast<std::ptrdiff_t>(k);
+        const int state = wetAt(at);
+        int before = 0, after = 0;
+        for (std::ptrdiff_t j = 1; j <= window; ++j) {
+            before += wetAt(at - j);
+            after += wetAt(at + j);
         }
+        const float shareBefore = static_cast<float>(before) / static_cast<float>(window);
+        const float shareAfter = static_cast<float>(after) / static_cast<float>(window);
+        std::array<float, kWeatherVariables> x{};
+        for (std::size_t v = 0; v < kWeatherVariables; ++v) {
+            const DayTable::Values& c = table.v[d][v];
+            const auto s = static_cast<std::size_t>(state);
+            x[v] = c.mean[s] + shareBefore * c.after[s] + shareAfter * c.before[s] +
+                   c.sd[s] * static_cast<float>(z[v]);
+        }
+        float tmax = x[0];
+        float tmin = x[1];
+        if (tmin > tmax) std::swap(tmin, tmax);
+        const float srad = std::clamp(x[2] * table.top[d], table.low[d], table.high[d]);
+        out.tmax[k] = tmax;
+        out.tmin[k] = tmin;
+        out.srad[k] = srad;
     }
     return out;
+}
+
+WeatherDays generateWeather(const Station& station, const float* rows,
+                            const std::vector<int>& order, std::uint64_t seed, int index) {
+    const std::size_t days = order.size() * kDaysPerYear;
+    std::vector<float> rain(days);
+    std::vector<std::uint16_t> dayOfYear(days);
+    for (std::size_t p = 0; p < order.size(); ++p) {
+        const float* row = rows + static_cast<std::size_t>(order[p]) * kDaysPerYear;
+        std::copy(row, row + kDaysPerYear, rain.begin() + static_cast<std::ptrdiff_t>(p * kDaysPerYear));
+        for (std::size_t d = 0; d < kDaysPerYear; ++d)
+            dayOfYear[p * kDaysPerYear + d] = static_cast<std::uint16_t>(d);
+    }
+    return generateWeather(station, rain, dayOfYear, seed, index);
 }
 
 }  // namespace rainseries

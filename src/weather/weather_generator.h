@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "rainseries/station.h"
@@ -36,5 +37,13 @@ std::uint64_t weatherStreamSeed(std::uint64_t seed, int index);
 // within 5 % and 100 % of the clear-sky radiation of the day. Never fails.
 WeatherDays generateWeather(const Station& station, const float* rows,
                             const std::vector<int>& order, std::uint64_t seed, int index);
+
+// The same for a series of days laid out one after another: `rain` day by
+// day, day k being day dayOfYear[k] (0 ... 364) of the model's year, whose
+// harmonics and month it takes (29 February of a dated series takes 28
+// February's). Never fails.
+WeatherDays generateWeather(const Station& station, std::span<const float> rain,
+                            std::span<const std::uint16_t> dayOfYear, std::uint64_t seed,
+                            int index);
 
 }  // namespace rainseries
