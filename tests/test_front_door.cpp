@@ -78,6 +78,47 @@ TEST(FrontDoor, SeriesInMemoryAreTheRunsSeries) {
     }
 }
 
+TEST(FrontDoor, IndependentStreamsGiveEachSeriesItsOwnWhateverRunsBeside) {
+    // Windhoek: a classic model under the stratified rule, which draws its
+    // own stream too; and a markov station with a year factor.
+    Station markov;
+    markov.code = "M";
+    MarkovModel model;
+    model.yearCv = 0.2;
+    for (MarkovMonth& m : model.months) m = {0.2f, 0.5f, 0.8, 8.0, 1.0, 1.0, 1.0, 0.0};
+    markov.model = model;
+    Station windhoek = Station::builtin(4, kSamples);
+    windhoek.quota = QuotaRule::stratified;
+    for (const Station& station : {windhoek, markov}) {
+        SCOPED_TRACE(modelName(station.model));
+        GenerateOptions all{.years = 15, .series = 4, .seed = 21};
+        all.streams = SeriesStreams::independent;
+        all.threads = 2;
+        const Ensemble whole = generate(station, all);
+        for (const int k : {0, 3}) {
+            GenerateOptions alone = all;
+            alone.firstIndex = k;
+            alone.series = 1;
+            alone.threads = 1;
+            const Ensemble one = generate(station, alone);
+            const auto a = one.seriesValues(0);
+            const auto b = whole.seriesValues(k);
+            EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << "series " << k;
+        }
+        // The sequential default is the run it always was: its second series
+        // goes on from the first's stream, so it differs from its own alone.
+        GenerateOptions sequential{.years = 15, .series = 2, .seed = 21};
+        GenerateOptions second = sequential;
+        second.firstIndex = 1;
+        second.series = 1;
+        const auto s = generate(station, sequential).seriesValues(1);
+        const auto t = generate(station, second).seriesValues(0);
+        EXPECT_FALSE(std::equal(s.begin(), s.end(), t.begin(), t.end()));
+        const auto u = whole.seriesValues(1);
+        EXPECT_FALSE(std::equal(s.begin(), s.end(), u.begin(), u.end()));
+    }
+}
+
 TEST(FrontDoor, ErrorsSayWhatAndHowAProgramEnds) {
     TempDir dir;
     writeFile(dir.path() / "681100.txt", "first line\n1 2 0.3 x\n");

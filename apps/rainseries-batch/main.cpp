@@ -146,6 +146,14 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     std::string startYear;
     app.add_option("--start-year", startYear,
                    "first year of a --calendar standard series, 1583 to 9999");
+    std::string streams = "sequential";
+    app.add_option("--streams", streams,
+                   "random streams: sequential (one for the run, series i + 1 going on where "
+                   "series i ended; the default, as the interactive program) or independent "
+                   "(each series its own stream, seeded from --seed and its index, so that "
+                   "--first-index K --series N writes exactly series K ... K + N - 1 of the "
+                   "whole ensemble, in any task of a job array)")
+        ->check(CLI::IsMember({"sequential", "independent"}));
     std::string threads;
     app.add_option("--threads", threads,
                    "threads of the run: 1 generates a series, then writes it; 2 writes one "
@@ -202,6 +210,7 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     // simulation runs beside the first series' generation.
     options.warnAboutParameters = true;
     options.format = seriesFormat(format);
+    if (streams == "independent") options.streams = SeriesStreams::independent;
     if (calendar == "standard") {
         if (startYear.empty())
             throw usageError("--calendar standard needs --start-year: the first year's number");

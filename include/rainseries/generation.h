@@ -15,12 +15,24 @@
 namespace rainseries {
 
 // What generate() makes.
+// How the series of a run draw their random numbers.
+enum class SeriesStreams {
+    // One stream for the run: series i + 1 goes on where series i ended (the
+    // interactive program's way, and the default).
+    sequential,
+    // Each series a stream of its own, seeded with seriesStreamSeed(seed, i)
+    // (random.h): series i is the same whichever series are generated with it,
+    // so an ensemble can be split over tasks, cores or machines by its indices.
+    independent,
+};
+
 struct GenerateOptions {
     int years = 30;  // years in each series, at least 1
     int series = 1;  // number of series, 0 or more
     // Seed of the run's one random stream; none: a fresh one (randomSeed()).
     std::optional<std::uint64_t> seed{};
     int firstIndex = 0;  // index of the first series (the file number it would have)
+    SeriesStreams streams = SeriesStreams::sequential;
     int threads = 0;     // threads of the run; 0: the cores available, at most 2
     // Hears of progress and may stop the run (may be null).
     RunObserver* observer = nullptr;
@@ -108,6 +120,9 @@ struct RunOptions {
     int series = 1;          // number of series, 0 or more
     std::uint64_t seed = 0;  // seed of the run's one random stream
     int firstIndex = 0;      // index of the first series file: <code>_<firstIndex>_rain.txt
+    // Independent: series K is the same alone (firstIndex K, series 1) as in
+    // the whole run.
+    SeriesStreams streams = SeriesStreams::sequential;
     int threads = 0;         // threads; 0: the cores available, at most 2 (same files either way)
     std::filesystem::path dir{};  // folder of the series files; empty: the working folder
     SeriesFormat format = SeriesFormat::tsv;

@@ -27,6 +27,22 @@ struct SplitMix64 {
     }
 };
 
+// The seed of a stream of its own for series `index` of a run seeded `seed`,
+// one per purpose `tag`: splitmix64 of (splitmix64 of (seed XOR tag)) +
+// index), taking each splitmix64's first output. Never fails.
+inline std::uint64_t derivedStreamSeed(std::uint64_t seed, std::uint64_t tag, int index) {
+    SplitMix64 first{seed ^ tag};
+    SplitMix64 second{first.next() + static_cast<std::uint64_t>(static_cast<std::int64_t>(index))};
+    return second.next();
+}
+
+// The seed of series `index`'s own stream in a run of independent streams
+// (SeriesStreams::independent): derivedStreamSeed(seed, 0x73657269657300
+// ("series"), index). Never fails.
+inline std::uint64_t seriesStreamSeed(std::uint64_t seed, int index) {
+    return derivedStreamSeed(seed, 0x7365726965730000ULL, index);
+}
+
 // xoshiro256**, whose four state words are the first four outputs of
 // splitmix64 started at the seed.
 struct RandomStream {

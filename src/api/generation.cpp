@@ -204,6 +204,7 @@ Ensemble generate(const Station& station, const GenerateOptions& options) {
     request.series = options.series;
     request.seed = e.seed;
     request.firstIndex = options.firstIndex;
+    request.streams = options.streams;
     request.writer = &writer;
     request.threads = options.threads;
     EnsembleObserver observer(options.observer, e.summaries);
@@ -309,6 +310,7 @@ SeriesWriterOptions writerOptions(const RunOptions& options) {
     writing.years = options.years;
     writing.seed = options.seed;
     writing.dates = options.dates;
+    writing.streams = options.streams;
     writing.program = options.program;
     writing.commandLine = options.commandLine;
     writing.hook = options.temporaryFiles;
@@ -323,6 +325,7 @@ RunRequest runRequest(const Station& station, const RunOptions& options, SeriesW
     request.series = options.series;
     request.seed = options.seed;
     request.firstIndex = options.firstIndex;
+    request.streams = options.streams;
     request.writer = writer;
     request.threads = options.threads;
     // The warnings come before the run's first event; on two threads their

@@ -62,17 +62,6 @@ inline float normalFromPolarPair(std::int32_t y, std::int64_t s, double mean, do
                               mean);
 }
 
-// The seed of a stream of its own for series `index` of a run seeded `seed`,
-// one per purpose `tag` (the weather, the leap days): splitmix64 of
-// (splitmix64 of seed XOR tag) + index. The run's rain stream is never drawn
-// from, so what a series' rain is does not depend on what else is drawn
-// beside it. Never fails.
-inline std::uint64_t derivedStreamSeed(std::uint64_t seed, std::uint64_t tag, int index) {
-    SplitMix64 first{seed ^ tag};
-    SplitMix64 second{first.next() + static_cast<std::uint64_t>(static_cast<std::int64_t>(index))};
-    return second.next();
-}
-
 // Normal draw with the given mean and standard deviation by the polar method.
 // Consumes two stream integers per attempt (x first, then y) and retries while
 // s = x^2 + y^2 is above 1 or exactly 0. Only y enters the result, which is

@@ -160,6 +160,11 @@ class Run {
                 return false;
             }
         }
+        if (request_.streams == SeriesStreams::independent) {
+            const std::uint64_t own = seriesStreamSeed(request_.seed, index);
+            generator_.stream() = RandomStream(own);
+            quotaStream_ = RandomStream(own + kStratifiedStreamOffset);
+        }
         // The stratified rule draws the counts of each series from its own stream.
         if (quotas_.stratified())
             quotas_.reset(uniform30(quotaStream_));
@@ -198,6 +203,9 @@ class Run {
             observer_.error(Error(ErrorKind::stalled, reason + "; no series file written", why));
             return false;
         }
+        // A series of its own shuffles from the first order (the series
+        // before it is written by now: finishPending).
+        if (request_.streams == SeriesStreams::independent) generator_.resetOrder();
         // Years that follow one another keep the order they were generated in.
         if (!keepsYearOrder(model)) generator_.shuffle();
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "rainseries/generation.h"
 #include "rainseries/observers.h"
 #include "core/files.h"
 #include "generation/quotas.h"
@@ -85,6 +86,9 @@ struct RunRequest {
     int series = 0;          // number of series (files); none when 0 or less
     std::uint64_t seed = 0;  // seeds the run's one random stream
     int firstIndex = 0;      // index of the first series: <code>_<firstIndex>_rain.txt
+    // Independent: each series starts its stream (and the stratified rule's)
+    // afresh from seriesStreamSeed(seed, index).
+    SeriesStreams streams = SeriesStreams::sequential;
     // Where the series go (not owned; must not be null).
     SeriesWriter* writer = nullptr;
     // Threads of the run; 0: defaultRunThreads(). With 1 a series is generated,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "generation/parameter_file.h"
@@ -194,6 +195,11 @@ class SeriesGenerator {
 
     // Shuffles the year order, drawing years - 1 stream integers.
     void shuffle() { shuffleYears(order_, stream_); }
+
+    // Puts the year order back to 0 ... years-1, as a series of its own
+    // starts from whatever came before it. Only once the last series' write
+    // is done: its writer reads the order.
+    void resetOrder() { std::iota(order_.begin(), order_.end(), 0); }
 
     int years() const { return years_; }
     const float* rows() const { return block_.get() + roomFloats_; }

@@ -221,6 +221,12 @@ void keepHdf5FromCleaningUpAtExit() {
 bool putRunAttributes(int ncid, const NetcdfRunInfo& info, std::string& reason) {
     const int g = NC_GLOBAL;
     const unsigned long long seed = info.seed;
+    if (info.streams == SeriesStreams::independent &&
+        !putText(ncid, g, "random_streams",
+                 "independent: realization i drawn from its own stream seeded "
+                 "seriesStreamSeed(seed, i)",
+                 reason))
+        return false;
     return ok(nc_put_att_ulonglong(ncid, g, "seed", NC_UINT64, 1, &seed), "seed", reason) &&
            putText(ncid, g, "program", info.program, reason) &&
            putText(ncid, g, "program_version", info.version, reason) &&

@@ -25,6 +25,7 @@ struct NetcdfRunInfo {
     int years = 0;                    // years per series, at least 1
     std::uint64_t seed = 0;           // the run's seed
     SeriesDates dates{};              // the calendar of the time axis
+    SeriesStreams streams = SeriesStreams::sequential;  // said when independent
     DailyModel model;                 // the model; a classic one's file is read for its months
     std::string program;              // the program that wrote the file
     std::string version;              // its version

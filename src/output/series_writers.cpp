@@ -38,6 +38,7 @@ std::unique_ptr<SeriesWriter> makeSeriesWriter(SeriesFormat format, const Statio
             info.years = options.years;
             info.seed = options.seed;
             info.dates = options.dates;
+            info.streams = options.streams;
             info.model = station.model;
             info.program = options.program;
             info.version = RAINSERIES_VERSION;

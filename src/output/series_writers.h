@@ -21,6 +21,7 @@ struct SeriesWriterOptions {
     int years = 0;              // years per series
     std::uint64_t seed = 0;     // the run's seed
     SeriesDates dates{};        // the calendar of dated formats
+    SeriesStreams streams = SeriesStreams::sequential;  // recorded in NetCDF
     std::string program;        // the program that writes, and how it was called
     std::string commandLine;
     TemporaryFileHook* hook = nullptr;  // told of each temporary file (may be null)
