@@ -117,8 +117,12 @@ TEST(ObservedWeather, DeBiltGetsTemperatureAndRadiationRowsWithVerdicts) {
     EXPECT_NE(text.find("temperature and radiation: " + std::to_string(off) + " OFF"),
               std::string::npos)
         << text.substr(text.rfind("temperature and radiation:"));
-    // The HTML page holds the text report, weather rows and all.
-    EXPECT_NE(reportHtml(report).find("Jan Tmax mean, dry days (C)"), std::string::npos);
+    // The HTML page holds the text report, weather rows and all, and a picture
+    // per statistic after the rain's.
+    const std::string html = reportHtml(report);
+    EXPECT_NE(html.find("Jan Tmax mean, dry days (C)"), std::string::npos);
+    EXPECT_NE(html.find(">Temperature: Tmax mean, dry days<"), std::string::npos);
+    EXPECT_NE(html.find(">Radiation: radiation wet - dry<"), std::string::npos);
 }
 
 // A record without a radiation column (as Merced's) gets no radiation rows, and
@@ -135,6 +139,7 @@ TEST(ObservedWeather, RowsOfAVariableTheRecordLacksAreLeftOutAndSaidSo) {
                              [](const CheckRow* r) { return r->group == "radiation"; }));
     const std::string line = "no radiation rows: the record has no radiation column\n";
     EXPECT_NE(reportText(report).find(line), std::string::npos);
+    EXPECT_EQ(reportSvg(report).find(">Radiation: "), std::string::npos);
     ASSERT_EQ(report.observed->weatherNotes.size(), 1u);
 
     const CheckReport unseeded = checkAgainst(series, deBilt(), deBiltRecord(), std::nullopt);

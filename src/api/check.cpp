@@ -327,8 +327,9 @@ std::string reportText(const CheckReport& report) {
 std::string reportSvg(const CheckReport& report) {
     if (!report.details) return {};
     const CheckDetails& d = *report.details;
+    const ObservedWeather* weather = d.weather ? &*d.weather : nullptr;
     ObservedPictures observed;
-    if (d.observed) observed = observedPictures(d.comparison, d.observedName);
+    if (d.observed) observed = observedPictures(d.comparison, d.observedName, weather);
     if (!d.model) return observed.svg;
     return reportSvg(d.input, d.result, d.observed ? &observed : nullptr);
 }
@@ -336,9 +337,10 @@ std::string reportSvg(const CheckReport& report) {
 std::string reportHtml(const CheckReport& report) {
     if (!report.details) return {};
     const CheckDetails& d = *report.details;
-    if (!d.model) return observedHtml(d.comparison, d.observedName, d.text);
+    const ObservedWeather* weather = d.weather ? &*d.weather : nullptr;
+    if (!d.model) return observedHtml(d.comparison, d.observedName, d.text, weather);
     ObservedPictures observed;
-    if (d.observed) observed = observedPictures(d.comparison, d.observedName);
+    if (d.observed) observed = observedPictures(d.comparison, d.observedName, weather);
     return reportHtml(d.input, d.result, d.text, d.observed ? &observed : nullptr);
 }
 
