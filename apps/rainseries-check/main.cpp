@@ -85,6 +85,11 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
     observedReading.add(app, "--observed-format", " of the --observed record");
+    std::string seed;
+    app.add_option("--seed", seed,
+                   "with --observed and a station file with temperature and radiation: the "
+                   "seed of the run that made the series, so that their weather is made again "
+                   "as the run wrote it and compared with the record's columns");
     std::string scenarioFile;
     long scenarioYears = 20000;
     app.add_option("--scenario", scenarioFile,
@@ -132,6 +137,10 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
         throw usageError("--observed-format, --date-column, --value-column, --missing and --units "
                          "describe the --observed record: give --observed RECORD");
 
+    if (observedPath.empty() && !seed.empty())
+        throw usageError("--seed gives the run's seed for the weather compared with the "
+                         "--observed record: give --observed RECORD");
+
     CheckOptions options;
     CheckSeries series;
     series.files.assign(files.begin(), files.end());
@@ -142,6 +151,7 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
         options.observedFile = observedPath;
         options.observedReading = reading;
         options.threshold = threshold;
+        if (!seed.empty()) options.seed = seedOption("--seed", seed);
     }
     const CheckReport result = [&] {
         try {

@@ -8,6 +8,7 @@
 #error "this rainseries was built without records, fitting and checking (RAINSERIES_ANALYSIS=OFF: they need Boost.Math, NLopt and Eigen)"
 #endif
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -30,6 +31,9 @@ namespace rainseries {
 struct CheckSeries {
     std::vector<std::filesystem::path> files{};
     std::vector<std::vector<float>> arrays{};  // 365 values per year, whole years
+    // The series index of arrays[0] (Ensemble::firstIndex); the next arrays
+    // follow it. A file's index is the one its name carries.
+    int firstIndex = 0;
 };
 
 // How the report describes the station of a check.
@@ -56,6 +60,13 @@ struct CheckOptions {
     RecordOptions observedReading{};
     std::string observedName{};
     double threshold = 0.1;
+    // The seed of the run that made the series. With a station that has a
+    // weather model and a record with temperature or radiation columns, the
+    // comparison gains their rows: the series' weather is generated as their
+    // run wrote it (from this seed and each series' index); without a seed,
+    // or with a series file whose name carries no index, the report says why
+    // the rows are left out.
+    std::optional<std::uint64_t> seed{};
     // Warnings on the parameters (implausible values, years beyond the
     // classes) go here (may be null).
     Diagnostics* warnings = nullptr;
@@ -67,7 +78,7 @@ struct CheckOptions {
 // One row of a report: a statistic with its verdict.
 struct CheckRow {
     bool observedPart = false;  // a row of the observed comparison (else of the model check)
-    std::string group{};          // "wet-day share", "annual", "spells", ... / "monthly", "persistence", ...
+    std::string group{};          // "wet-day share", "annual", "spells", ... / "monthly", "persistence", ..., "temperature", "radiation"
     std::string name{};           // as the report's verdict lines name it
     std::string verdict{};        // "ok", "OFF", "weak" (observed rows) or "-" (untested)
     double generated = 0;       // the series' value (observed rows: mean over blocks); NaN: none
@@ -77,7 +88,7 @@ struct CheckRow {
     bool test = false;
     bool bound = false;
     std::string why{};  // the reason when untested
-    int month = 0;    // 1 ... 12 for monthly rows, else 0
+    int month = 0;    // 1 ... 12 for monthly rows (of the model part, and the observed temperature and radiation rows), else 0
     long spells = -1;  // spell rows: spells that start in the season; -1 for others
     std::string season{};
     std::optional<std::pair<double, double>> range{};  // longest-spell rows: the 99% range
@@ -105,7 +116,13 @@ struct CheckObservedSummary {
          unusedYears = 0;
     double threshold = 0.1;
     std::string season{};  // the record's wettest four months, "Dec-Mar"
+    // The OFF and weak rows' names, the temperature and radiation rows' after
+    // the rain's.
     std::vector<std::string> off{}, weak{};
+    // Temperature and radiation rows (0 without them), and the lines saying why
+    // rows are left out.
+    long weatherRows = 0;
+    std::vector<std::string> weatherNotes{};
 };
 
 // What a check found: rows as data, and what the text and pictures show.

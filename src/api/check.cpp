@@ -10,6 +10,7 @@
 #include "checking/observed_pictures.h"
 #include "checking/observed_report_text.h"
 #include "checking/observed_statistics.h"
+#include "checking/observed_weather.h"
 #include "checking/report_pictures.h"
 #include "checking/report_text.h"
 #include "checking/spells.h"
@@ -29,6 +30,7 @@ struct CheckDetails {
     CheckResult result;
     bool observed = false;
     ObservedComparison comparison;
+    std::optional<ObservedWeather> weather;  // with a weather model and a record's columns
     std::string observedName;
     std::string text;
 };
@@ -119,26 +121,80 @@ void addModelRows(const CheckResult& r, std::vector<CheckRow>& rows) {
         }
 }
 
+CheckRow observedCheckRow(std::string group, std::string name, std::string unit,
+                          const ObservedRow& o) {
+    CheckRow row;
+    row.observedPart = true;
+    row.group = std::move(group);
+    row.name = std::move(name);
+    row.unit = std::move(unit);
+    row.observed = o.observed;
+    row.generated = o.mean;
+    row.sd = o.sd;
+    row.low = o.low;
+    row.high = o.high;
+    row.z = o.z;
+    row.blocks = o.blocks;
+    row.verdict = observedVerdictText(o.verdict);
+    return row;
+}
+
+
 void addObservedRows(const ObservedComparison& c, std::vector<CheckRow>& rows) {
     const auto& info = observedStatistics();
     for (std::size_t i = 0; i < kObsStatistics; ++i) {
-        const ObservedRow& o = c.rows[i];
-        CheckRow row;
-        row.observedPart = true;
-        row.group = groupName(info[i].group);
-        row.name = info[i].name;
-        row.unit = info[i].unit;
-        row.observed = o.observed;
-        row.generated = o.mean;
-        row.sd = o.sd;
-        row.low = o.low;
-        row.high = o.high;
-        row.z = o.z;
-        row.blocks = o.blocks;
-        row.verdict = observedVerdictText(o.verdict);
+        CheckRow row = observedCheckRow(groupName(info[i].group), info[i].name, info[i].unit, c.rows[i]);
         row.heldByFit = info[i].byConstruction;
         rows.push_back(std::move(row));
     }
+}
+
+void addObservedWeatherRows(const ObservedWeather& w, std::vector<CheckRow>& rows) {
+    for (const ObservedWeatherRow& r : w.rows) {
+        CheckRow row = observedCheckRow(r.group, r.name, r.unit, r.row);
+        row.month = r.month + 1;
+        rows.push_back(std::move(row));
+    }
+}
+
+// The temperature and radiation rows when `station` has a weather model and
+// the record a column of them (else none), and what the report says of the
+// weather they compare: the series' weather made again from the run's seed and
+// each series' index. Without a seed or an index: no rows, and a note.
+std::optional<ObservedWeather> observedWeather(const Station& station, const DailyRecord& record,
+                                               const CheckSeries& series,
+                                               const CheckInput& input,
+                                               const CheckOptions& options,
+                                               const std::vector<float>& generated,
+                                               const std::vector<long>& seriesYears,
+                                               std::string& source) {
+    if (!station.weather || !recordHasWeather(record)) return std::nullopt;
+    const auto without = [](std::string why) {
+        ObservedWeather w;
+        w.notes.push_back("no temperature and radiation rows: " + std::move(why));
+        return w;
+    };
+    source = "the series' weather";
+    if (!options.seed)
+        return without("the station has a weather model, but the seed of the run that made "
+                       "the series is not given (--seed), so their weather cannot be made again");
+    std::vector<int> indices;
+    for (std::size_t f = 0; f < input.fileNames.size(); ++f) {
+        if (f >= series.files.size()) {
+            indices.push_back(series.firstIndex + static_cast<int>(f - series.files.size()));
+            continue;
+        }
+        const std::optional<int> index = seriesIndexOfName(input.fileNames[f]);
+        if (!index)
+            return without("series file " + quoted(input.fileNames[f], 200) +
+                           " does not carry its series index in its name "
+                           "(<code>_<index>_rain.txt), so its weather cannot be made again");
+        indices.push_back(*index);
+    }
+    source = "the series' weather made again from seed " + std::to_string(*options.seed) +
+             " and each series' index";
+    const WeatherDays weather = generatedWeather(station, input.files, indices, *options.seed);
+    return compareWeatherWithObserved(record, generated, weather, options.threshold, seriesYears);
 }
 
 // How the report names the parameters when the caller does not.
@@ -187,6 +243,7 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
     }
 
     CheckReport report;
+    std::string weatherSource;
     details->model = options.model;
     details->observed = hasRecord;
     details->observedName =
@@ -212,6 +269,8 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
             throw Error(ErrorKind::invalid, "observed " + details->observedName + ": " + problem,
                         why);
         }
+        details->weather = observedWeather(station, record, series, input, options, generated,
+                                           seriesYears, weatherSource);
     }
     if (options.model) {
         details->result = runCheck(input);
@@ -246,7 +305,15 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
         part.season = seasonLabel(c.seasonStart);
         part.off = c.offList;
         part.weak = c.weakList;
-        report.off.insert(report.off.end(), c.offList.begin(), c.offList.end());
+        if (const std::optional<ObservedWeather>& w = details->weather) {
+            details->text += observedWeatherText(*w, weatherSource);
+            addObservedWeatherRows(*w, report.rows);
+            part.off.insert(part.off.end(), w->offList.begin(), w->offList.end());
+            part.weak.insert(part.weak.end(), w->weakList.begin(), w->weakList.end());
+            part.weatherRows = static_cast<long>(w->rows.size());
+            part.weatherNotes = w->notes;
+        }
+        report.off.insert(report.off.end(), part.off.begin(), part.off.end());
         report.observed = std::move(part);
     }
     report.details = std::move(details);
@@ -260,8 +327,9 @@ std::string reportText(const CheckReport& report) {
 std::string reportSvg(const CheckReport& report) {
     if (!report.details) return {};
     const CheckDetails& d = *report.details;
+    const ObservedWeather* weather = d.weather ? &*d.weather : nullptr;
     ObservedPictures observed;
-    if (d.observed) observed = observedPictures(d.comparison, d.observedName);
+    if (d.observed) observed = observedPictures(d.comparison, d.observedName, weather);
     if (!d.model) return observed.svg;
     return reportSvg(d.input, d.result, d.observed ? &observed : nullptr);
 }
@@ -269,9 +337,10 @@ std::string reportSvg(const CheckReport& report) {
 std::string reportHtml(const CheckReport& report) {
     if (!report.details) return {};
     const CheckDetails& d = *report.details;
-    if (!d.model) return observedHtml(d.comparison, d.observedName, d.text);
+    const ObservedWeather* weather = d.weather ? &*d.weather : nullptr;
+    if (!d.model) return observedHtml(d.comparison, d.observedName, d.text, weather);
     ObservedPictures observed;
-    if (d.observed) observed = observedPictures(d.comparison, d.observedName);
+    if (d.observed) observed = observedPictures(d.comparison, d.observedName, weather);
     return reportHtml(d.input, d.result, d.text, d.observed ? &observed : nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "checking/check_input.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -43,8 +44,9 @@ bool loadCheckInput(const std::vector<std::string>& seriesPaths, CheckInput& inp
 
 namespace {
 
-// The code of a series file name <code>_<index>_rain.txt, or "" for another form.
-std::string_view codeOfSeriesName(std::string_view name) {
+// A series file name <code>_<index>_rain.txt cut into its code and index;
+// both empty for another form.
+std::pair<std::string_view, std::string_view> partsOfSeriesName(std::string_view name) {
     constexpr std::string_view kTail = "_rain.txt";
     if (name.size() <= kTail.size() || name.substr(name.size() - kTail.size()) != kTail)
         return {};
@@ -52,8 +54,11 @@ std::string_view codeOfSeriesName(std::string_view name) {
     const std::size_t cut = name.rfind('_');
     if (cut == std::string_view::npos || cut == 0 || cut + 1 == name.size()) return {};
     if (name.find_first_not_of("0123456789", cut + 1) != std::string_view::npos) return {};
-    return name.substr(0, cut);
+    return {name.substr(0, cut), name.substr(cut + 1)};
 }
+
+// The code of a series file name <code>_<index>_rain.txt, or "" for another form.
+std::string_view codeOfSeriesName(std::string_view name) { return partsOfSeriesName(name).first; }
 
 }  // namespace
 
@@ -78,6 +83,16 @@ void readCheckSeries(const CheckSeries& series, CheckInput& input) {
         input.fileNames.push_back("series " + std::to_string(i));
         input.files.push_back(a);
     }
+}
+
+std::optional<int> seriesIndexOfName(const std::string& seriesPath) {
+    const std::string name = std::filesystem::path(seriesPath).filename().string();
+    const std::string_view digits = partsOfSeriesName(name).second;
+    int index = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size())
+        return std::nullopt;
+    return index;
 }
 
 const Station* catalogueStationOfSeriesNames(const std::vector<std::string>& seriesPaths) {

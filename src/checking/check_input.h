@@ -44,6 +44,11 @@ bool loadCheckInput(const std::vector<std::string>& seriesPaths, CheckInput& inp
 // that is not there, invalid naming the file (line, value) or array at fault.
 void readCheckSeries(const CheckSeries& series, CheckInput& input);
 
+// The series index that `seriesPath`'s file name carries
+// (<code>_<index>_rain.txt, the folder aside), or none for another form. Never
+// fails.
+std::optional<int> seriesIndexOfName(const std::string& seriesPath);
+
 // The catalogue station whose code every one of `seriesPaths` carries in its
 // file name (<code>_<index>_rain.txt, the folder aside), or null when there is no
 // path, when a name has another form, when the names carry different codes or

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "generation/calendar.h"
 
@@ -50,6 +51,34 @@ ObservedBand bandOverBlocks(const std::vector<std::vector<double>>& perBlock) {
 }
 
 }  // namespace
+
+ObservedRow observedRow(double observed, std::vector<double> overBlocks) {
+    ObservedRow row = spread(std::move(overBlocks));
+    row.observed = observed;
+    row.z = kNaN;
+    if (std::isfinite(row.observed) && row.blocks >= 2 && !std::isnan(row.sd)) {
+        if (row.sd > 0.0)
+            row.z = (row.observed - row.mean) / row.sd;
+        else
+            row.z = row.observed == row.mean ? 0.0
+                    : row.observed > row.mean ? std::numeric_limits<double>::infinity()
+                                              : -std::numeric_limits<double>::infinity();
+    }
+    row.verdict = observedVerdict(row.z);
+    return row;
+}
+
+std::vector<bool> blockSeriesStarts(const std::vector<long>& seriesYears, std::size_t block,
+                                    std::size_t years) {
+    std::vector<bool> starts(years, false);
+    const std::size_t from = block * years;
+    std::size_t at = 0;
+    for (const long n : seriesYears) {
+        if (at >= from && at < from + years) starts[at - from] = true;
+        at += static_cast<std::size_t>(std::max(0L, n));
+    }
+    return starts;
+}
 
 ObservedVerdict observedVerdict(double z) {
     if (std::isnan(z)) return ObservedVerdict::none;
@@ -103,19 +132,9 @@ bool compareWithObserved(const DailyRecord& record, const std::vector<float>& ge
     std::vector<std::array<double, kObsStatistics>> values(blockCount);
     std::vector<std::array<std::array<double, kSpellBins>, 2>> shares(blockCount);
     std::vector<std::vector<double>> totals(blockCount), maxima(blockCount);
-    // The generated years that begin a series.
-    std::vector<bool> startsSeries(static_cast<std::size_t>(out.generatedYears) + 1, false);
-    {
-        std::size_t at = 0;
-        for (const long n : seriesYears) {
-            if (at < startsSeries.size()) startsSeries[at] = true;
-            at += static_cast<std::size_t>(std::max(0L, n));
-        }
-    }
     std::vector<double> block(years * kDays);
-    std::vector<bool> blockStarts(years, false);
     for (std::size_t b = 0; b < blockCount; ++b) {
-        for (std::size_t y = 0; y < years; ++y) blockStarts[y] = startsSeries[b * years + y];
+        const std::vector<bool> blockStarts = blockSeriesStarts(seriesYears, b, years);
         const float* source = generated.data() + b * years * kDays;
         for (std::size_t i = 0; i < block.size(); ++i)
             block[i] = std::isnan(record.values[i]) ? kNaN : static_cast<double>(source[i]);
@@ -131,18 +150,7 @@ bool compareWithObserved(const DailyRecord& record, const std::vector<float>& ge
     std::vector<double> column(blockCount);
     for (std::size_t i = 0; i < kObsStatistics; ++i) {
         for (std::size_t b = 0; b < blockCount; ++b) column[b] = values[b][i];
-        ObservedRow row = spread(column);
-        row.observed = observed.value[i];
-        row.z = kNaN;
-        if (std::isfinite(row.observed) && row.blocks >= 2 && !std::isnan(row.sd)) {
-            if (row.sd > 0.0)
-                row.z = (row.observed - row.mean) / row.sd;
-            else
-                row.z = row.observed == row.mean ? 0.0
-                        : row.observed > row.mean ? std::numeric_limits<double>::infinity()
-                                                  : -std::numeric_limits<double>::infinity();
-        }
-        row.verdict = observedVerdict(row.z);
+        const ObservedRow row = observedRow(observed.value[i], column);
         if (row.verdict == ObservedVerdict::off) out.offList.push_back(info[i].name);
         if (row.verdict == ObservedVerdict::weak) out.weakList.push_back(info[i].name);
         out.rows[i] = row;

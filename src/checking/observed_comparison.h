@@ -66,6 +66,18 @@ struct ObservedComparison {
 // for not a number.
 ObservedVerdict observedVerdict(double z);
 
+// The row of one statistic: its `observed` value against its values over the
+// blocks (not-a-number where a block leaves it undefined): their mean, SD,
+// 5th and 95th percentile, z and the verdict. z is not a number when the
+// observed value is undefined or fewer than two blocks define it.
+ObservedRow observedRow(double observed, std::vector<double> overBlocks);
+
+// Per year of block `block` (the generated years cut in order into blocks of
+// `years` years), whether it begins a series: `seriesYears` gives the years of
+// each series in turn, the first year of each flagged (empty: nothing flagged).
+std::vector<bool> blockSeriesStarts(const std::vector<long>& seriesYears, std::size_t block,
+                                    std::size_t years);
+
 // Compares the record with `generated` (kDaysPerYear values per year, whole
 // years): the years of series one after another, `seriesYears` years each
 // (empty: one series). The generated years are cut, in order, into blocks of

@@ -105,14 +105,27 @@ void legend(std::string& svg, double y0, std::string_view generatedName, bool cu
     text(svg, x + 26, y0 + 40, "generated 90% range", "start", 12);
 }
 
-// Names of the rows among `indices` that are OFF or weak, as a coloured line.
-void flags(std::string& svg, const ObservedComparison& c, const std::vector<std::size_t>& indices,
-           double y0) {
+// A row of a picture: its name and its comparison.
+struct PictureRow {
+    std::string name;
+    const ObservedRow* row;
+};
+
+// The rows `indices` of the rain's comparison.
+std::vector<PictureRow> rainRows(const ObservedComparison& c,
+                                 const std::vector<std::size_t>& indices) {
+    std::vector<PictureRow> rows;
+    rows.reserve(indices.size());
+    for (std::size_t i : indices) rows.push_back({observedStatistics()[i].name, &c.rows[i]});
+    return rows;
+}
+
+// Names of `rows` that are OFF or weak, as a coloured line.
+void flags(std::string& svg, const std::vector<PictureRow>& rows, double y0) {
     std::string off, weak;
-    for (std::size_t i : indices) {
-        const std::string& name = observedStatistics()[i].name;
-        if (c.rows[i].verdict == ObservedVerdict::off) off += (off.empty() ? "" : "; ") + name;
-        if (c.rows[i].verdict == ObservedVerdict::weak) weak += (weak.empty() ? "" : "; ") + name;
+    for (const PictureRow& r : rows) {
+        if (r.row->verdict == ObservedVerdict::off) off += (off.empty() ? "" : "; ") + r.name;
+        if (r.row->verdict == ObservedVerdict::weak) weak += (weak.empty() ? "" : "; ") + r.name;
     }
     double y = y0 + 58;
     if (!off.empty()) {
@@ -155,15 +168,15 @@ void yTicks(std::string& svg, const Frame& f, const LinearAxis& a,
 }
 
 // Bars of the block mean with the 90% range and the observed marker, one per row.
-void barPicture(std::string& svg, const ObservedComparison& c, double y0, std::string_view title,
-                std::string_view yLabel, const std::vector<std::size_t>& rows,
-                const std::vector<std::string>& labels, bool fromZero) {
+void barPicture(std::string& svg, double y0, std::string_view title, std::string_view yLabel,
+                const std::vector<PictureRow>& rows, const std::vector<std::string>& labels,
+                bool fromZero) {
     legend(svg, y0, "generated mean", false);
-    flags(svg, c, rows, y0);
+    flags(svg, rows, y0);
     const Frame f = frame(svg, y0, title, rows.size() == 12 ? "month" : "", yLabel);
     double hi = 0, lo = 1e300;
-    for (std::size_t i : rows)
-        for (double v : {c.rows[i].observed, c.rows[i].high, c.rows[i].low, c.rows[i].mean})
+    for (const PictureRow& p : rows)
+        for (double v : {p.row->observed, p.row->high, p.row->low, p.row->mean})
             if (std::isfinite(v)) {
                 hi = std::max(hi, v);
                 lo = std::min(lo, v);
@@ -173,7 +186,7 @@ void barPicture(std::string& svg, const ObservedComparison& c, double y0, std::s
     yTicks(svg, f, a, yOf);
     const double slot = (kRight - kLeft) / static_cast<double>(rows.size());
     for (std::size_t k = 0; k < rows.size(); ++k) {
-        const ObservedRow& r = c.rows[rows[k]];
+        const ObservedRow& r = *rows[k].row;
         const double cx = kLeft + slot * (static_cast<double>(k) + 0.5);
         if (std::isfinite(r.mean)) rect(svg, cx - slot * 0.3, yOf(r.mean), slot * 0.6, f.bottom - yOf(r.mean), kBar);
         if (std::isfinite(r.low) && std::isfinite(r.high))
@@ -197,7 +210,7 @@ void spellPicture(std::string& svg, const ObservedComparison& c, double y0, std:
     std::vector<std::size_t> rows;
     for (std::size_t p = 0; p < 2; ++p)
         for (std::size_t q = 0; q < 4; ++q) rows.push_back(obsSpell(kind, p, q));
-    flags(svg, c, rows, y0);
+    flags(svg, rainRows(c, rows), y0);
     const Frame f = frame(svg, y0,
                           std::string(name) + " spell lengths, whole year (bins as wide as their days)",
                           "spell length (days, logarithmic)",
@@ -258,7 +271,8 @@ void spellPicture(std::string& svg, const ObservedComparison& c, double y0, std:
 // Annual totals: empirical distribution curves (plotting position i / (n + 1)).
 void totalsPicture(std::string& svg, const ObservedComparison& c, double y0) {
     legend(svg, y0, "generated (median per rank)", true);
-    flags(svg, c, {kObsAnnualMean, kObsAnnualSd, kObsAnnualCv, kObsAnnualLag1, kObsDryYears}, y0);
+    flags(svg, rainRows(c, {kObsAnnualMean, kObsAnnualSd, kObsAnnualCv, kObsAnnualLag1, kObsDryYears}),
+          y0);
     const Frame f = frame(svg, y0, "Annual totals of the complete years: empirical distribution",
                           "annual total (mm)", "share of years at or below");
     const auto& g = c.generatedTotals;
@@ -294,7 +308,9 @@ void totalsPicture(std::string& svg, const ObservedComparison& c, double y0) {
 // plotting positions F = (i - 0.44) / (n + 0.12), i = 1 ... n.
 void maximaPicture(std::string& svg, const ObservedComparison& c, double y0) {
     legend(svg, y0, "generated (median per rank)", true);
-    flags(svg, c, {kObsMaxMedian, kObsReturn20, kObsReturn50, kObsWetP95, kObsShareAboveP95}, y0);
+    flags(svg,
+          rainRows(c, {kObsMaxMedian, kObsReturn20, kObsReturn50, kObsWetP95, kObsShareAboveP95}),
+          y0);
     const Frame f = frame(svg, y0, "Annual maximum daily rainfall against return period",
                           "Gumbel reduced variate -ln(-ln F); return period in years above the axis",
                           "annual maximum (mm)");
@@ -338,15 +354,33 @@ std::vector<std::size_t> range(std::size_t first, std::size_t count) {
     return v;
 }
 
+// The temperature and radiation rows of one statistic, January to December,
+// with its unit; empty when the comparison has none of it.
+std::vector<PictureRow> weatherStatisticRows(const ObservedWeather& w, std::size_t from,
+                                             std::string& unit) {
+    std::vector<PictureRow> rows;
+    for (std::size_t k = from; k < w.rows.size() && w.rows[k].statistic == w.rows[from].statistic;
+         ++k) {
+        rows.push_back({w.rows[k].name, &w.rows[k].row});
+        unit = w.rows[k].unit;
+    }
+    return rows;
+}
+
 }  // namespace
 
-ObservedPictures observedPictures(const ObservedComparison& c, std::string_view recordName) {
+ObservedPictures observedPictures(const ObservedComparison& c, std::string_view recordName,
+                                  const ObservedWeather* weather) {
     std::vector<std::string> months;
     months.reserve(12);
     for (int m = 0; m < 12; ++m) months.push_back(monthAbbreviation(m));
     constexpr int kPictures = 8;
+    // A picture for each temperature and radiation statistic, after the rain's.
+    std::vector<std::size_t> weatherFirst;
+    if (weather != nullptr)
+        for (std::size_t k = 0; k < weather->rows.size(); k += 12) weatherFirst.push_back(k);
     ObservedPictures out;
-    out.height = kHeader + kPanel * kPictures;
+    out.height = kHeader + kPanel * static_cast<double>(kPictures + weatherFirst.size());
     std::string& svg = out.svg;
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
            num(out.height) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(out.height) +
@@ -376,16 +410,18 @@ ObservedPictures observedPictures(const ObservedComparison& c, std::string_view 
         text(svg, 20, 116, "warning: only " + std::to_string(c.blocks) + " blocks", "start", 13,
              " fill=\"#c0392b\"");
     double y = kHeader;
-    barPicture(svg, c, y, "Mean monthly total (held by a fit to this record)", "mm",
-               range(kObsMonthTotal, 12), months, true);
+    barPicture(svg, y, "Mean monthly total (held by a fit to this record)", "mm",
+               rainRows(c, range(kObsMonthTotal, 12)), months, true);
     y += kPanel;
-    barPicture(svg, c, y, "Wet days per month (held by a fit to this record)", "days",
-               range(kObsMonthWet, 12), months, true);
+    barPicture(svg, y, "Wet days per month (held by a fit to this record)", "days",
+               rainRows(c, range(kObsMonthWet, 12)), months, true);
     y += kPanel;
-    barPicture(svg, c, y, "Mean wet-day amount", "mm", range(kObsMonthAmount, 12), months, true);
+    barPicture(svg, y, "Mean wet-day amount", "mm", rainRows(c, range(kObsMonthAmount, 12)),
+               months, true);
     y += kPanel;
-    barPicture(svg, c, y, "Persistence: chance of a wet day", "probability",
-               {kObsWetAfterWet, kObsWetAfterDry}, {"after a wet day", "after a dry day"}, true);
+    barPicture(svg, y, "Persistence: chance of a wet day", "probability",
+               rainRows(c, {kObsWetAfterWet, kObsWetAfterDry}),
+               {"after a wet day", "after a dry day"}, true);
     y += kPanel;
     spellPicture(svg, c, y, 0);
     y += kPanel;
@@ -394,18 +430,29 @@ ObservedPictures observedPictures(const ObservedComparison& c, std::string_view 
     totalsPicture(svg, c, y);
     y += kPanel;
     maximaPicture(svg, c, y);
+    for (const std::size_t first : weatherFirst) {
+        y += kPanel;
+        std::string unit;
+        const std::vector<PictureRow> rows = weatherStatisticRows(*weather, first, unit);
+        const std::string& statistic = weather->rows[first].statistic;
+        const std::string title = (weather->rows[first].group == "radiation" ? "Radiation: "
+                                                                               : "Temperature: ") +
+                                  statistic;
+        barPicture(svg, y, title, unit.empty() ? "ratio" : unit, rows, months,
+                   unit.empty() || unit == "MJ/m2");
+    }
     svg += "</svg>\n";
     return out;
 }
 
 std::string observedHtml(const ObservedComparison& c, std::string_view recordName,
-                         std::string_view text) {
+                         std::string_view text, const ObservedWeather* weather) {
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<title>rainseries: observed against generated</title>\n"
         "<style>body{font-family:sans-serif;margin:20px;background:#fff;color:#000}"
         "pre{font-size:12px;line-height:1.3}</style>\n</head>\n<body>\n";
-    html += observedPictures(c, recordName).svg;
+    html += observedPictures(c, recordName, weather).svg;
     html += "<pre>" + xmlEscape(text) + "</pre>\n</body>\n</html>\n";
     return html;
 }

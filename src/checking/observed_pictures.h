@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "checking/observed_comparison.h"
+#include "checking/observed_weather.h"
 
 namespace rainseries {
 
@@ -21,14 +22,17 @@ struct ObservedPictures {
 // ranges on a logarithmic day axis and a logarithmic axis of the share of
 // spells per day of length; annual totals as two empirical distribution curves;
 // annual maxima on a Gumbel reduced-variate axis with return periods. Rows
-// that are OFF or weak are named in red or orange in their picture. Uses no
-// external resources. Never fails.
-ObservedPictures observedPictures(const ObservedComparison& c, std::string_view recordName);
+// that are OFF or weak are named in red or orange in their picture. With
+// `weather` (may be null), then a picture per temperature and radiation
+// statistic, its months drawn as the rain's. Uses no external resources.
+// Never fails.
+ObservedPictures observedPictures(const ObservedComparison& c, std::string_view recordName,
+                                  const ObservedWeather* weather = nullptr);
 
 // An HTML page with the pictures of the comparison followed by its text report
 // `text` in a <pre> block: the observed comparison on its own, without the
 // check against the parameters. Self-contained, no scripts. Never fails.
 std::string observedHtml(const ObservedComparison& c, std::string_view recordName,
-                         std::string_view text);
+                         std::string_view text, const ObservedWeather* weather = nullptr);
 
 }  // namespace rainseries

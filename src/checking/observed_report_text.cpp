@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -40,6 +41,36 @@ std::string table(const std::vector<std::vector<std::string>>& rows) {
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out.append(line).append("\n");
+    }
+    return out;
+}
+
+// A row's cells after its name: observed, generated mean, 5%, 95%, z, verdict.
+std::vector<std::string> rowLine(std::string name, const ObservedRow& r) {
+    return {std::move(name),
+            value(r.observed),
+            value(r.mean),
+            value(r.low),
+            value(r.high),
+            std::isnan(r.z) ? "-" : value(std::round(r.z * 100.0) / 100.0 + 0.0),
+            observedVerdictText(r.verdict)};
+}
+
+std::vector<std::string> headerLine() {
+    return {"statistic", "observed", "generated", "5%", "95%", "z", "verdict"};
+}
+
+// The closing lines: the OFF and weak rows of `statistics` rows.
+std::string closingLines(const std::string& what, std::size_t statistics,
+                         const std::vector<std::string>& off, const std::vector<std::string>& weak) {
+    std::string out;
+    if (off.empty() && weak.empty()) {
+        out += what + ": all " + std::to_string(statistics) + " statistics ok\n";
+    } else {
+        out += what + ": " + std::to_string(off.size()) + " OFF, " + std::to_string(weak.size()) +
+               " weak of " + std::to_string(statistics) + " statistics\n";
+        for (const auto& n : off) out += "  OFF: " + n + "\n";
+        for (const auto& n : weak) out += "  weak: " + n + "\n";
     }
     return out;
 }
@@ -99,7 +130,7 @@ std::string observedReportText(const ObservedComparison& c, std::string_view rec
     for (ObservedGroup g : {ObservedGroup::monthly, ObservedGroup::annual, ObservedGroup::spells,
                             ObservedGroup::persistence, ObservedGroup::extremes}) {
         std::vector<std::vector<std::string>> rows;
-        rows.push_back({"statistic", "observed", "generated", "5%", "95%", "z", "verdict"});
+        rows.push_back(headerLine());
         bool marked = false;
         for (std::size_t i = 0; i < kObsStatistics; ++i) {
             if (info[i].group != g) continue;
@@ -110,9 +141,7 @@ std::string observedReportText(const ObservedComparison& c, std::string_view rec
                 name += " *";
                 marked = true;
             }
-            rows.push_back({name, value(r.observed), value(r.mean), value(r.low), value(r.high),
-                            std::isnan(r.z) ? "-" : value(std::round(r.z * 100.0) / 100.0 + 0.0),
-                            observedVerdictText(r.verdict)});
+            rows.push_back(rowLine(std::move(name), r));
         }
         out.append("\n").append(groupTitle(g)).append("\n").append(table(rows));
         if (marked)
@@ -120,15 +149,32 @@ std::string observedReportText(const ObservedComparison& c, std::string_view rec
                    "not evidence of a good model\n";
     }
     out += "\n";
-    if (c.offList.empty() && c.weakList.empty()) {
-        out += "observed: all " + std::to_string(kObsStatistics) + " statistics ok\n";
-    } else {
-        out += "observed: " + std::to_string(c.offList.size()) + " OFF, " +
-               std::to_string(c.weakList.size()) + " weak of " + std::to_string(kObsStatistics) +
-               " statistics\n";
-        for (const auto& n : c.offList) out += "  OFF: " + n + "\n";
-        for (const auto& n : c.weakList) out += "  weak: " + n + "\n";
+    out += closingLines("observed", kObsStatistics, c.offList, c.weakList);
+    return out;
+}
+
+std::string observedWeatherText(const ObservedWeather& w, std::string_view source) {
+    std::string out = "\nTemperature and radiation: observed against generated\n";
+    out += "generated: " + std::string(source) + "; the rain's blocks, each with the record's "
+           "missing days of each variable\n";
+    for (const std::string& note : w.notes) out += note + "\n";
+    for (const char* group : {"temperature", "radiation"}) {
+        std::vector<std::vector<std::string>> rows;
+        rows.push_back(headerLine());
+        for (const ObservedWeatherRow& r : w.rows) {
+            if (r.group != group) continue;
+            std::string name = r.name;
+            if (!r.unit.empty()) name.append(" (").append(r.unit).append(")");
+            rows.push_back(rowLine(std::move(name), r.row));
+        }
+        if (rows.size() == 1) continue;
+        out.append("\n")
+            .append(std::string_view(group) == "radiation" ? "Radiation" : "Temperature")
+            .append("\n")
+            .append(table(rows));
     }
+    out += "\n";
+    out += closingLines("temperature and radiation", w.rows.size(), w.offList, w.weakList);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "checking/observed_comparison.h"
+#include "checking/observed_weather.h"
 
 namespace rainseries {
 
@@ -16,6 +17,12 @@ namespace rainseries {
 // the model holds by construction after a fit marked "*"), and a closing line
 // naming the OFF and weak rows. Never fails.
 std::string observedReportText(const ObservedComparison& c, std::string_view recordName);
+
+// The text of the temperature and radiation rows `w`, whose generated weather
+// `source` describes ("the series' weather from seed 1"): the notes on rows left
+// out, one table for temperature and one for radiation (as observedReportText's
+// tables), and a closing line naming the OFF and weak rows. Never fails.
+std::string observedWeatherText(const ObservedWeather& w, std::string_view source);
 
 // "ok", "weak", "OFF" or "-".
 const char* observedVerdictText(ObservedVerdict v);

@@ -50,7 +50,8 @@ double percentile(const std::vector<double>& v, double p) {
 }  // namespace
 
 std::vector<WeatherStatistic> weatherStatistics(const WeatherSample& s, std::size_t first,
-                                                std::size_t days) {
+                                                std::size_t days,
+                                                const std::vector<bool>& seriesStarts) {
     struct Month {
         Moments tmaxState[2], tminState[2], tmaxLag, tminLag, pair, sradState[2];
         double frost = 0, tminDays = 0;
@@ -66,7 +67,10 @@ std::vector<WeatherStatistic> weatherStatistics(const WeatherSample& s, std::siz
             m.tminDays += 1;
             if (tmin < 0.0) m.frost += 1;
         }
-        if (i > first) {
+        const std::size_t day = i - first;
+        const bool startsSeries = day % kDaysPerYear == 0 && day / kDaysPerYear < seriesStarts.size() &&
+                                  seriesStarts[day / kDaysPerYear];
+        if (i > first && !startsSeries) {
             if (present(tmax) && present(s.tmax[i - 1])) m.tmaxLag.add(tmax, s.tmax[i - 1]);
             if (present(tmin) && present(s.tmin[i - 1])) m.tminLag.add(tmin, s.tmin[i - 1]);
         }
@@ -77,27 +81,30 @@ std::vector<WeatherStatistic> weatherStatistics(const WeatherSample& s, std::siz
         if (!s.srad.empty() && present(s.srad[i])) m.sradState[wet].add(s.srad[i], 0);
     }
     std::vector<WeatherStatistic> out;
-    out.reserve(std::size_t{12} * 14);
+    out.reserve(std::size_t{12} * kWeatherStatisticsPerMonth);
+    using enum WeatherColumns;
     for (int m = 0; m < 12; ++m) {
         const Month& x = months[static_cast<std::size_t>(m)];
-        const auto put = [&](const char* name, double value) { out.push_back({name, m, value}); };
-        put("Tmax mean, dry days", x.tmaxState[0].mean());
-        put("Tmax mean, wet days", x.tmaxState[1].mean());
-        put("Tmin mean, dry days", x.tminState[0].mean());
-        put("Tmin mean, wet days", x.tminState[1].mean());
-        put("Tmax SD, dry days", x.tmaxState[0].sd());
-        put("Tmax SD, wet days", x.tmaxState[1].sd());
-        put("Tmin SD, dry days", x.tminState[0].sd());
-        put("Tmin SD, wet days", x.tminState[1].sd());
-        put("Tmax lag-1 correlation", x.tmaxLag.correlation());
-        put("Tmin lag-1 correlation", x.tminLag.correlation());
-        put("Tmax-Tmin correlation", x.pair.correlation());
-        put("frost-day share", x.tminDays > 0 ? x.frost / x.tminDays : kNaN);
+        const auto put = [&](const char* name, double value, const char* unit,
+                             WeatherColumns needs) { out.push_back({name, m, value, unit, needs}); };
+        put("Tmax mean, dry days", x.tmaxState[0].mean(), "C", tmax);
+        put("Tmax mean, wet days", x.tmaxState[1].mean(), "C", tmax);
+        put("Tmin mean, dry days", x.tminState[0].mean(), "C", tmin);
+        put("Tmin mean, wet days", x.tminState[1].mean(), "C", tmin);
+        put("Tmax SD, dry days", x.tmaxState[0].sd(), "C", tmax);
+        put("Tmax SD, wet days", x.tmaxState[1].sd(), "C", tmax);
+        put("Tmin SD, dry days", x.tminState[0].sd(), "C", tmin);
+        put("Tmin SD, wet days", x.tminState[1].sd(), "C", tmin);
+        put("Tmax lag-1 correlation", x.tmaxLag.correlation(), "", tmax);
+        put("Tmin lag-1 correlation", x.tminLag.correlation(), "", tmin);
+        put("Tmax-Tmin correlation", x.pair.correlation(), "", temperature);
+        put("frost-day share", x.tminDays > 0 ? x.frost / x.tminDays : kNaN, "", tmin);
         Moments all = x.sradState[0];
         all.n += x.sradState[1].n;
         all.x += x.sradState[1].x;
-        put("radiation mean", all.mean());
-        put("radiation wet - dry", x.sradState[1].mean() - x.sradState[0].mean());
+        put("radiation mean", all.mean(), "MJ/m2", radiation);
+        put("radiation wet - dry", x.sradState[1].mean() - x.sradState[0].mean(), "MJ/m2",
+            radiation);
     }
     return out;
 }

@@ -21,18 +21,31 @@ struct WeatherSample {
     double threshold = 0.1;  // wet: rain at or above it
 };
 
-// One statistic of one month: its name as the report prints it, and the
+// The columns of a sample that a statistic is computed from.
+enum class WeatherColumns { tmax, tmin, temperature, radiation };  // temperature: both
+
+// One statistic of one month: its name as the report prints it, its unit
+// ("C", "MJ/m2", "" for a correlation or share), the columns it needs, and the
 // value (not-a-number where the sample has too few days for it).
 struct WeatherStatistic {
     std::string name;
     int month = 0;  // 0 ... 11
     double value = 0.0;
+    const char* unit = "";
+    WeatherColumns needs = WeatherColumns::temperature;
 };
+
+// The statistics a month has, in the order weatherStatistics gives them.
+inline constexpr std::size_t kWeatherStatisticsPerMonth = 14;
 
 // The statistics of `sample` over its days from day `first` for `days` days,
 // month by month, always in the same order and with the same names.
+// `seriesStarts` (may be empty; else one flag per year from `first`): a year
+// flagged begins a series of its own, so that its first day makes no lag-1
+// pair with the day before.
 std::vector<WeatherStatistic> weatherStatistics(const WeatherSample& sample, std::size_t first,
-                                                std::size_t days);
+                                                std::size_t days,
+                                                const std::vector<bool>& seriesStarts = {});
 
 // The record's statistics set against the model's 90 % band for a record of
 // its length: the 5th and 95th percentiles of each statistic over blocks of
