@@ -101,7 +101,10 @@ bool CsvSeriesWriter::write(const Station& station, int index, const float* rows
     AtomicFile file(hook_);
     if (!file.open(target(station, index), reason)) return false;
     std::optional<WeatherDays> weather;
-    if (station.weather) weather = generateWeather(station, rows, order, seed_, index);
+    if (station.weather) {
+        if (!weather_) weather_.emplace(station);
+        weather = weather_->generate(rows, order, seed_, index);
+    }
     const WeatherDays* days = weather ? &*weather : nullptr;
     std::string text(days != nullptr ? kWeatherHeader : kHeader);
     for (std::size_t first = 0; first < order.size(); first += kYearsPerPiece) {

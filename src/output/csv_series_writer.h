@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ class CsvSeriesWriter : public SeriesWriter {
     std::filesystem::path dir_;
     TemporaryFileHook* hook_;
     std::uint64_t seed_;
+    // The station's weather, made at its first series (a writer writes the
+    // series of one station).
+    std::optional<WeatherGenerator> weather_;
 };
 
 }  // namespace rainseries
