@@ -131,7 +131,7 @@ WeatherDays WeatherGenerator::generate(const float* rows, const std::vector<int>
     NormalPairs normal(weatherStreamSeed(seed, index));
     std::array<double, kWeatherVariables> z{};
     // z(t) = A z(t-1) + B e(t), e the next three of `e`.
-    const auto step = [&z](const WeatherMatrix& a, const WeatherMatrix& b, const double* e) {
+    const auto step = [&z](const double* a, const double* b, const double* e) {
         std::array<double, kWeatherVariables> next{};
         for (std::size_t i = 0; i < kWeatherVariables; ++i) {
             double sum = 0.0;
@@ -145,34 +145,34 @@ WeatherDays WeatherGenerator::generate(const float* rows, const std::vector<int>
     std::vector<double> e(kWeatherVariables * kDaysPerYear);
     normal.fill(e.data(), kWeatherVariables * kSettlingDays);
     for (std::size_t s = 0; s < kSettlingDays; ++s)
-        step(a_[0], b_[0], e.data() + s * kWeatherVariables);
+        step(a_[0].data(), b_[0].data(), e.data() + s * kWeatherVariables);
     if (days == 0) return out;
     // The wet state of each written day, with kWeatherSpellWindow days
     // before the first and after the last that take the nearest day's.
-    constexpr std::size_t window = kWeatherSpellWindow;
-    std::vector<unsigned char> wet(days + 2 * window);
+    constexpr std::size_t kWindow = kWeatherSpellWindow;
+    std::vector<unsigned char> wet(days + 2 * kWindow);
     for (std::size_t p = 0; p < order.size(); ++p) {
         const float* row = rows + static_cast<std::size_t>(order[p]) * kDaysPerYear;
         for (std::size_t d = 0; d < kDaysPerYear; ++d)
-            wet[window + p * kDaysPerYear + d] = row[d] > 0.0f ? 1 : 0;
+            wet[kWindow + p * kDaysPerYear + d] = row[d] > 0.0f ? 1 : 0;
     }
-    std::fill_n(wet.begin(), window, wet[window]);
-    std::fill_n(wet.end() - static_cast<std::ptrdiff_t>(window), window, wet[window + days - 1]);
+    std::fill_n(wet.begin(), kWindow, wet[kWindow]);
+    std::fill_n(wet.end() - static_cast<std::ptrdiff_t>(kWindow), kWindow, wet[kWindow + days - 1]);
     std::size_t k = 0;
     for (std::size_t p = 0; p < order.size(); ++p) {
         normal.fill(e.data(), e.size());
         for (std::size_t d = 0; d < kDaysPerYear; ++d, ++k) {
             const auto month = static_cast<std::size_t>(kMonthOfDay[d]);
-            step(a_[month], b_[month], e.data() + d * kWeatherVariables);
-            const unsigned char* at = wet.data() + window + k;
+            step(a_[month].data(), b_[month].data(), e.data() + d * kWeatherVariables);
+            const unsigned char* at = wet.data() + kWindow + k;
             const int state = *at;
             int before = 0, after = 0;
-            for (std::size_t j = 1; j <= window; ++j) {
+            for (std::size_t j = 1; j <= kWindow; ++j) {
                 before += *(at - j);
                 after += at[j];
             }
-            const float shareBefore = static_cast<float>(before) / static_cast<float>(window);
-            const float shareAfter = static_cast<float>(after) / static_cast<float>(window);
+            const float shareBefore = static_cast<float>(before) / static_cast<float>(kWindow);
+            const float shareAfter = static_cast<float>(after) / static_cast<float>(kWindow);
             std::array<float, kWeatherVariables> x{};
             for (std::size_t v = 0; v < kWeatherVariables; ++v) {
                 const DayTable::Values& c = table.v[d][v];
