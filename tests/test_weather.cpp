@@ -110,7 +110,7 @@ TEST(WeatherGeneration, KeepsItsBoundsAndLeavesTheRainAlone) {
 // values generateWeather gives for the series' rain, seed and index, which
 // the CSV files of a run to files hold to a tenth; the ensemble written out
 // is that run's files byte for byte. Without a weather model they are empty.
-TEST(WeatherGeneration, InMemoryTheSeriesFilesValues) {
+TEST(WeatherGeneration, GenerateHoldsTheSeriesFilesValues) {
     const Station station = loadStation(dataFile("de-bilt-weather.toml"));
     ASSERT_TRUE(station.weather.has_value());
     const Ensemble e = generate(station, {.years = 4, .series = 2, .seed = 31, .firstIndex = 3});
