@@ -5,7 +5,9 @@
 // - writing a series file against writing the same bytes from memory with
 //   large fwrite calls.
 // - a candidate year of the markov model against one of the program's model,
-//   both fitted to the observed Grand Junction record (tests/data).
+//   both fitted to the observed Grand Junction record (tests/data);
+// - a markov candidate year of De Bilt alone and with its temperature and
+//   radiation (the station's weather generator for the year).
 // Workloads use the sample parameter files of stations 4, 2 and 14.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "floor_loop.h"
@@ -32,6 +35,8 @@
 #include "generation/series_file.h"
 #include "generation/series_lines.h"
 #include "generation/stations.h"
+#include "rainseries/rainseries.h"
+#include "weather/weather_generator.h"
 
 using namespace rainseries;
 
@@ -128,7 +133,50 @@ void grandJunctionMarkovYear(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// De Bilt's markov station with its weather model (tests/data/
+// de-bilt-weather.toml): one candidate year of rain alone, and the same year
+// with its maximum and minimum temperature and radiation.
+const Station& deBilt() {
+    static const Station s = loadStation(RAINSERIES_SOURCE_DIR "/tests/data/de-bilt-weather.toml");
+    return s;
+}
+
+void deBiltRainYear(benchmark::State& state) {
+    const Station& s = deBilt();
+    const MarkovModel& model = std::get<MarkovModel>(s.model);
+    RandomStream st;
+    st.seed(1);
+    std::vector<float> row(365);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(generateMarkovYear(model, s.scale, row.data(), st));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The station's weather generator is made once, as a run's writers make it
+// once for all its series.
+void deBiltWeatherYear(benchmark::State& state) {
+    const Station& s = deBilt();
+    const MarkovModel& model = std::get<MarkovModel>(s.model);
+    const WeatherGenerator weather(s);
+    RandomStream st;
+    st.seed(1);
+    std::vector<float> row(365);
+    const std::vector<int> order = {0};
+    int index = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(generateMarkovYear(model, s.scale, row.data(), st));
+        WeatherDays days = weather.generate(row.data(), order, 1, index++);
+        benchmark::DoNotOptimize(days.tmax.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(candidateYear)->Arg(4)->Arg(2)->Arg(14);
+BENCHMARK(deBiltRainYear);
+BENCHMARK(deBiltWeatherYear);
 BENCHMARK(grandJunctionClassicYear);
 BENCHMARK(grandJunctionMarkovYear);
 BENCHMARK(floorYear)->Arg(4)->Arg(2)->Arg(14);

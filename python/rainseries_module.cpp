@@ -235,20 +235,41 @@ PyStation perturb(const PyStation& base, const py::object& wetDays, const py::ob
     return changed;
 }
 
-// The values of `ensemble` as a numpy array (series, years, 365) that owns
-// them: no copy.
-py::array_t<float> arrayOf(Ensemble&& ensemble) {
-    auto* values = new std::vector<float>(std::move(ensemble.values));
-    const py::capsule owner(values, [](void* p) { delete static_cast<std::vector<float>*>(p); });
-    return py::array_t<float>({static_cast<py::ssize_t>(ensemble.series),
-                               static_cast<py::ssize_t>(ensemble.years),
+// `values` of an ensemble of `series` series of `years` years as a numpy
+// array (series, years, 365) that owns them: no copy.
+py::array_t<float> arrayOf(std::vector<float>&& values, int series, int years) {
+    auto* held = new std::vector<float>(std::move(values));
+    const py::capsule owner(held, [](void* p) { delete static_cast<std::vector<float>*>(p); });
+    return py::array_t<float>({static_cast<py::ssize_t>(series), static_cast<py::ssize_t>(years),
                                static_cast<py::ssize_t>(kDaysPerYear)},
-                              values->data(), owner);
+                              held->data(), owner);
+}
+
+// What generate() returns of `ensemble`: the rain's array, or with `weather`
+// a dict of the rain and the days' temperature and radiation, named as the
+// CSV series files name their columns.
+py::object resultOf(Ensemble&& ensemble, bool weather) {
+    const int series = ensemble.series, years = ensemble.years;
+    py::array_t<float> rain = arrayOf(std::move(ensemble.values), series, years);
+    if (!weather) return rain;
+    py::dict days;
+    days["rain"] = rain;
+    days["tmax"] = arrayOf(std::move(ensemble.tmax), series, years);
+    days["tmin"] = arrayOf(std::move(ensemble.tmin), series, years);
+    days["srad"] = arrayOf(std::move(ensemble.srad), series, years);
+    return days;
 }
 
 py::object generate(const PyStation& station, int years, int series, const py::object& seedArg,
                     const std::optional<std::filesystem::path>& params,
-                    const std::optional<std::filesystem::path>& paramsDir, bool returnSeed) {
+                    const std::optional<std::filesystem::path>& paramsDir, bool returnSeed,
+                    bool weather) {
+    if (weather && !station.station.weather)
+        raise(PyExc_ValueError,
+              "weather=True: station " + station.station.code +
+                  " has no weather model (its station file has no [temperature] and "
+                  "[radiation]; fit_observed fits one to a record with Tmax, Tmin and "
+                  "radiation columns and a latitude)");
     GenerateOptions options;
     options.years = years;
     options.series = series;
@@ -275,7 +296,7 @@ py::object generate(const PyStation& station, int years, int series, const py::o
         raiseError(*error);
     }
     const std::uint64_t seed = ensemble->seed;
-    py::array_t<float> result = arrayOf(std::move(*ensemble));
+    py::object result = resultOf(std::move(*ensemble), weather);
     if (returnSeed) return py::make_tuple(result, seed);
     return result;
 }
@@ -286,23 +307,36 @@ py::object generate(const PyStation& station, int years, int series, const py::o
 // parameters only.
 py::object generateAny(const py::object& stations, int years, int series, const py::object& seedArg,
                        const std::optional<std::filesystem::path>& params,
-                       const std::optional<std::filesystem::path>& paramsDir, bool returnSeed) {
+                       const std::optional<std::filesystem::path>& paramsDir, bool returnSeed,
+                       bool weather) {
     if (py::isinstance<PyStation>(stations))
         return generate(stations.cast<const PyStation&>(), years, series, seedArg, params, paramsDir,
-                        returnSeed);
+                        returnSeed, weather);
     if (!py::isinstance<py::sequence>(stations) || py::isinstance<py::str>(stations))
         raise(PyExc_TypeError, "station: a Station or a list of Stations");
     const auto list = stations.cast<py::sequence>();
     if (list.empty()) raise(PyExc_ValueError, "station: the list is empty");
     const py::int_ seed(seedOf(seedArg));
-    py::list arrays;
+    py::list results;
     for (const py::handle item : list) {
         if (!py::isinstance<PyStation>(item))
             raise(PyExc_TypeError, "station: every item of the list must be a Station");
-        arrays.append(generate(item.cast<const PyStation&>(), years, series, seed, params,
-                               paramsDir, false));
+        results.append(generate(item.cast<const PyStation&>(), years, series, seed, params,
+                                paramsDir, false, weather));
     }
-    py::object stacked = py::module_::import("numpy").attr("stack")(arrays);
+    const py::object stack = py::module_::import("numpy").attr("stack");
+    py::object stacked;
+    if (weather) {
+        py::dict days;
+        for (const char* name : {"rain", "tmax", "tmin", "srad"}) {
+            py::list arrays;
+            for (const py::handle r : results) arrays.append(r[name]);
+            days[name] = stack(arrays);
+        }
+        stacked = std::move(days);
+    } else {
+        stacked = stack(results);
+    }
     if (returnSeed) return py::make_tuple(stacked, seed);
     return stacked;
 }
@@ -889,8 +923,9 @@ PYBIND11_MODULE(rainseries, m) {
     m.def("generate", &rainseries::python::generateAny, py::arg("station"), py::arg("years"), py::arg("series") = 1,
           py::arg("seed") = py::none(), py::kw_only(), py::arg("params") = py::none(),
           py::arg("params_dir") = py::none(), py::arg("return_seed") = false,
+          py::arg("weather") = false,
           "generate(station, years, series=1, seed=None, *, params=None, params_dir=None,\n"
-          "         return_seed=False)\n\n"
+          "         return_seed=False, weather=False)\n\n"
           "Generates `series` series of `years` years for `station` and returns them as a\n"
           "numpy float32 array of shape (series, years, 365): daily amounts in mm, the years\n"
           "of a series in the order rainseries-batch writes them (shuffled), the days in\n"
@@ -913,7 +948,15 @@ PYBIND11_MODULE(rainseries, m) {
           "parameter file cannot be read; StallError when a series is given up;\n"
           "MemoryError when the daily matrix cannot be had.\n\n"
           "A list of stations (the stations of a stress test, say) gives an array of shape\n"
-          "(stations, series, years, 365), every station run with the same seed.");
+          "(stations, series, years, 365), every station run with the same seed.\n\n"
+          "weather=True, for a station with a weather model (a station file with\n"
+          "[temperature] and [radiation]), returns a dict of four float32 arrays of that\n"
+          "shape instead: rain (mm), tmax and tmin (daily maximum and minimum temperature,\n"
+          "degrees C) and srad (radiation, MJ m-2 day-1), day for day beside the rain and\n"
+          "exactly the values of the tmax_c, tmin_c and srad_mj columns of\n"
+          "`rainseries-batch --format csv --seed SEED` (to the files' tenth); the rain is\n"
+          "the same as without them. Raises ValueError for a station without a weather\n"
+          "model.");
 
     m.def("fit_observed", &fitObserved, py::arg("path"), py::kw_only(), py::arg("threshold") = 0.1,
           py::arg("model") = "markov", py::arg("classes") = true, py::arg("name") = py::none(),

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -102,6 +104,69 @@ TEST(WeatherGeneration, KeepsItsBoundsAndLeavesTheRainAlone) {
     const WeatherDays again = generateWeather(station, rain.data(), order, 4, 0);
     EXPECT_EQ(w.tmax, again.tmax);
     EXPECT_NE(generateWeather(station, rain.data(), order, 4, 1).tmax, w.tmax);
+}
+
+// generate() holds each day's temperature and radiation beside its rain: the
+// values generateWeather gives for the series' rain, seed and index, which
+// the CSV files of a run to files hold to a tenth; the ensemble written out
+// is that run's files byte for byte. Without a weather model they are empty.
+TEST(WeatherGeneration, GenerateHoldsTheSeriesFilesValues) {
+    const Station station = loadStation(dataFile("de-bilt-weather.toml"));
+    ASSERT_TRUE(station.weather.has_value());
+    const Ensemble e = generate(station, {.years = 4, .series = 2, .seed = 31, .firstIndex = 3});
+    ASSERT_TRUE(e.hasWeather());
+    ASSERT_EQ(e.tmax.size(), e.values.size());
+    ASSERT_EQ(e.tmin.size(), e.values.size());
+    ASSERT_EQ(e.srad.size(), e.values.size());
+    std::vector<int> inOrder(4);
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    for (int i = 0; i < e.series; ++i) {
+        const WeatherDays w = generateWeather(station, e.seriesValues(i).data(), inOrder, 31, 3 + i);
+        const std::span<const float> tmax = e.seriesTmax(i), tmin = e.seriesTmin(i),
+                                     srad = e.seriesSrad(i);
+        EXPECT_TRUE(std::equal(tmax.begin(), tmax.end(), w.tmax.begin(), w.tmax.end())) << i;
+        EXPECT_TRUE(std::equal(tmin.begin(), tmin.end(), w.tmin.begin(), w.tmin.end())) << i;
+        EXPECT_TRUE(std::equal(srad.begin(), srad.end(), w.srad.begin(), w.srad.end())) << i;
+    }
+
+    TempDir run, memory;
+    RunOptions options;
+    options.years = 4;
+    options.series = 2;
+    options.seed = 31;
+    options.firstIndex = 3;
+    options.format = SeriesFormat::csv;
+    options.dir = run.path();
+    RunObserver quiet;
+    ASSERT_EQ(runSeries(station, options, quiet), 0);
+    writeSeries(e, SeriesFormat::csv, memory.path());
+    for (int i = 0; i < e.series; ++i) {
+        const std::string name = "de-bilt-weather_" + std::to_string(3 + i) + "_rain.csv";
+        const std::string text = readFile(run.path() / name);
+        EXPECT_EQ(readFile(memory.path() / name), text) << name;
+        // Each row: year, month, day, day of year, rain, tmax, tmin, srad.
+        std::size_t at = text.find('\n') + 1;
+        std::size_t k = 0, far = 0;
+        for (; at < text.size(); at = text.find('\n', at) + 1, ++k) {
+            double f[8];
+            ASSERT_EQ(std::sscanf(text.c_str() + at, "%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf", &f[0], &f[1],
+                                  &f[2], &f[3], &f[4], &f[5], &f[6], &f[7]),
+                      8);
+            const float mine[3] = {e.seriesTmax(i)[k], e.seriesTmin(i)[k], e.seriesSrad(i)[k]};
+            for (std::size_t v = 0; v < 3; ++v)
+                far += std::abs(f[5 + v] - static_cast<double>(mine[v])) > 0.0501 ? 1 : 0;
+        }
+        EXPECT_EQ(k, e.seriesValues(i).size());
+        EXPECT_EQ(far, 0u) << name;
+    }
+
+    Station rainOnly = station;
+    rainOnly.weather.reset();
+    const Ensemble dry = generate(rainOnly, {.years = 4, .series = 2, .seed = 31, .firstIndex = 3});
+    EXPECT_EQ(dry.values, e.values);
+    EXPECT_FALSE(dry.hasWeather());
+    EXPECT_TRUE(dry.tmax.empty() && dry.tmin.empty() && dry.srad.empty());
+    EXPECT_TRUE(dry.seriesTmax(1).empty());
 }
 
 // Fitted to each shared record, the model is set against 20 simulated records

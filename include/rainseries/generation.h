@@ -39,28 +39,50 @@ struct GenerateOptions {
 };
 
 // Series in memory: series x years x 365 daily amounts (mm), each series' years
-// in the order the programs write them.
+// in the order the programs write them. A station with a weather model
+// (Station::weather) also gets each day's maximum and minimum temperature and
+// radiation, laid out like the rain (series x years x 365, the same days in
+// the same order): the values the CSV and NetCDF series files hold for the
+// same station, seed and series (drawn from a stream of their own, so the rain
+// is the same with and without them). Without a weather model they are empty.
 struct Ensemble {
     Station station{};        // the station they were generated for
     int years = 0;          // years per series
     int series = 0;         // number of series
     int firstIndex = 0;     // index of the first series
     std::uint64_t seed = 0; // the seed used: generate() with it again gives the same values
-    std::vector<float> values{};
+    std::vector<float> values{};  // rain, mm
+    std::vector<float> tmax{};    // maximum temperature, degrees C (empty: no weather model)
+    std::vector<float> tmin{};    // minimum temperature, degrees C (empty: no weather model)
+    std::vector<float> srad{};    // radiation, MJ m-2 day-1 (empty: no weather model)
     std::vector<SeriesSummary> summaries{};  // one per series, in order
 
+    // Whether the series have temperature and radiation beside their rain.
+    bool hasWeather() const { return station.weather.has_value(); }
     // The years x 365 values of series `i` (0 ... series - 1).
-    std::span<const float> seriesValues(int i) const {
-        const std::size_t each = static_cast<std::size_t>(years) * kDaysPerYear;
-        return {values.data() + static_cast<std::size_t>(i) * each, each};
-    }
+    std::span<const float> seriesValues(int i) const { return ofSeries(values, i); }
+    // The years x 365 maximum temperatures, minimum temperatures and
+    // radiation of series `i`, day for day beside seriesValues(i); empty
+    // spans without a weather model.
+    std::span<const float> seriesTmax(int i) const { return ofSeries(tmax, i); }
+    std::span<const float> seriesTmin(int i) const { return ofSeries(tmin, i); }
+    std::span<const float> seriesSrad(int i) const { return ofSeries(srad, i); }
     // The annual totals of series `i`, year by year (float sums in day order).
     std::vector<float> annualTotals(int i) const;
+
+  private:
+    std::span<const float> ofSeries(const std::vector<float>& all, int i) const {
+        if (all.empty()) return {};
+        const std::size_t each = static_cast<std::size_t>(years) * kDaysPerYear;
+        return {all.data() + static_cast<std::size_t>(i) * each, each};
+    }
 };
 
 // Generates `options.series` series of `options.years` years for `station`:
 // the same values, year for year, as the series files that runSeries (and the
-// programs) write with the same station and seed. A classic model without
+// programs) write with the same station and seed; a station with a weather
+// model gets its temperature and radiation too (Ensemble::tmax, tmin, srad),
+// and its rain stays what it is without them. A classic model without
 // months held reads its parameter file first. Throws Error: invalid for years
 // below 1, a negative series count, a malformed parameter file or a station
 // that cannot be run (a markov model with year_rho > 0, whose years keep

@@ -715,3 +715,34 @@ def test_generate_over_a_list_runs_every_station_with_one_seed():
         rainseries.generate([], 5)
     with pytest.raises(TypeError, match="every item"):
         rainseries.generate([base, 3], 5)
+
+
+def test_generate_with_weather_returns_the_csv_files_temperature_and_radiation(tmp_path):
+    path = os.path.join(os.environ["RAINSERIES_DATA"], "de-bilt-weather.toml")
+    station = rainseries.Station.from_file(path)
+    days = rainseries.generate(station, 3, 2, seed=41, weather=True)
+    assert sorted(days) == ["rain", "srad", "tmax", "tmin"]
+    for name in days:
+        assert days[name].shape == (2, 3, 365) and days[name].dtype == np.float32, name
+    assert np.array_equal(days["rain"], rainseries.generate(station, 3, 2, seed=41))
+    assert np.all(days["tmin"] <= days["tmax"])
+    assert np.all(days["srad"] >= 0)
+    r = subprocess.run([BATCH, "--station-file", path, "--years", "3", "--series", "2",
+                        "--seed", "41", "--dir", str(tmp_path), "--format", "csv"],
+                       capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    for i in range(2):
+        lines = (tmp_path / ("de-bilt-weather_%d_rain.csv" % i)).read_text().splitlines()
+        assert lines[0] == "year,month,day,day_of_year,rain_mm,tmax_c,tmin_c,srad_mj"
+        table = np.array([[float(v) for v in line.split(",")] for line in lines[1:]])
+        assert table.shape == (3 * 365, 8)
+        for column, name in [(5, "tmax"), (6, "tmin"), (7, "srad")]:
+            mine = days[name][i].reshape(-1).astype(np.float64)
+            assert np.abs(table[:, column] - mine).max() <= 0.0501, (i, name)
+        assert np.allclose(table[:, 4], days["rain"][i].reshape(-1), atol=0.051)
+
+    both = rainseries.generate([station, station], 3, 2, seed=41, weather=True)
+    assert both["srad"].shape == (2, 2, 3, 365)
+    assert np.array_equal(both["tmax"][1], days["tmax"])
+    with pytest.raises(ValueError, match="has no weather model"):
+        rainseries.generate(rainseries.Station.builtin(4), 3, params_dir=SAMPLES, weather=True)

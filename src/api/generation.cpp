@@ -18,6 +18,7 @@
 #include "generation/run.h"
 #include "output/series_writers.h"
 #include "rainseries/rainseries.h"
+#include "weather/weather_generator.h"
 
 namespace rainseries {
 
@@ -29,29 +30,37 @@ std::uint64_t randomSeed() {
 
 namespace {
 
-// Puts each series, its years in the written order, into one block of
-// (series, years, 365) floats.
+// Puts each series, its years in the written order, into the ensemble's
+// blocks of (series, years, 365) floats: the rain, and for a station with a
+// weather model its temperature and radiation, generated as the series
+// writers generate them.
 class MemorySeriesWriter : public SeriesWriter {
   public:
-    MemorySeriesWriter(float* out, int years, int firstIndex)
-        : out_(out), years_(years), firstIndex_(firstIndex) {}
+    explicit MemorySeriesWriter(Ensemble& out) : out_(out) {}
     std::filesystem::path target(const Station& station, int index) const override {
         return station.code + "_" + std::to_string(index);
     }
-    bool write(const Station& /*station*/, int index, const float* rows,
+    bool write(const Station& station, int index, const float* rows,
                const std::vector<int>& order, std::string& /*reason*/) override {
-        float* target = out_ + static_cast<std::size_t>(index - firstIndex_) *
-                                   static_cast<std::size_t>(years_) * kDaysPerYear;
+        const std::size_t first = static_cast<std::size_t>(index - out_.firstIndex) *
+                                  static_cast<std::size_t>(out_.years) * kDaysPerYear;
+        float* target = out_.values.data() + first;
         for (std::size_t p = 0; p < order.size(); ++p)
             std::memcpy(target + p * kDaysPerYear,
                         rows + static_cast<std::size_t>(order[p]) * kDaysPerYear, kRowBytes);
+        if (station.weather) {
+            if (!weather_) weather_.emplace(station);
+            const WeatherDays days = weather_->generate(rows, order, out_.seed, index);
+            std::copy(days.tmax.begin(), days.tmax.end(), out_.tmax.data() + first);
+            std::copy(days.tmin.begin(), days.tmin.end(), out_.tmin.data() + first);
+            std::copy(days.srad.begin(), days.srad.end(), out_.srad.data() + first);
+        }
         return true;
     }
 
   private:
-    float* out_;
-    int years_;
-    int firstIndex_;
+    Ensemble& out_;
+    std::optional<WeatherGenerator> weather_;  // the station's, made at its first series
 };
 
 // Keeps a run's summaries and its first error; hands progress on to the
@@ -187,6 +196,8 @@ Ensemble generate(const Station& station, const GenerateOptions& options) {
     const std::size_t cells = matrixBytes(options.years) / sizeof(float);
     try {
         e.values.resize(cells * static_cast<std::size_t>(options.series));
+        if (e.station.weather)
+            for (std::vector<float>* v : {&e.tmax, &e.tmin, &e.srad}) v->resize(e.values.size());
         e.summaries.reserve(static_cast<std::size_t>(options.series));
     } catch (const std::bad_alloc&) {
         throw Error(ErrorKind::noMemory, "cannot hold " + std::to_string(options.series) +
@@ -197,7 +208,7 @@ Ensemble generate(const Station& station, const GenerateOptions& options) {
                                              " series of " + std::to_string(options.years) +
                                              " years in memory");
     }
-    MemorySeriesWriter writer(e.values.data(), options.years, options.firstIndex);
+    MemorySeriesWriter writer(e);
     RunRequest request;
     request.station = e.station;
     request.years = options.years;

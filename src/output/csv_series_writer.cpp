@@ -139,8 +139,9 @@ std::filesystem::path CsvSeriesWriter::target(const Station& station, int index)
 
 bool CsvSeriesWriter::write(const Station& station, int index, const float* rows,
                             const std::vector<int>& order, std::string& reason) {
-    const std::optional<DatedSeries> series =
-        datedSeries(station, rows, order, seed_, index, dates_, reason);
+    if (station.weather && !weather_) weather_.emplace(station);
+    const std::optional<DatedSeries> series = datedSeries(
+        station, rows, order, seed_, index, dates_, reason, weather_ ? &*weather_ : nullptr);
     if (!series) return false;
     AtomicFile file(hook_);
     if (!file.open(target(station, index), reason)) return false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ class CsvSeriesWriter : public SeriesWriter {
     TemporaryFileHook* hook_;
     std::uint64_t seed_;
     SeriesDates dates_;
+    // The station's weather, made at its first series (a writer writes the
+    // series of one station).
+    std::optional<WeatherGenerator> weather_;
 };
 
 }  // namespace rainseries

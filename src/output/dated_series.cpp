@@ -40,7 +40,8 @@ DayDate DatedSeries::dateOf(int year, bool leap, int j) {
 
 std::optional<DatedSeries> datedSeries(const Station& station, const float* rows,
                                        const std::vector<int>& order, std::uint64_t seed,
-                                       int index, const SeriesDates& dates, std::string& reason) {
+                                       int index, const SeriesDates& dates, std::string& reason,
+                                       const WeatherGenerator* weather) {
     DatedSeries s;
     s.dates = dates;
     s.years = order.size();
@@ -66,7 +67,10 @@ std::optional<DatedSeries> datedSeries(const Station& station, const float* rows
             }
         }
     }
-    if (station.weather) s.weather = generateWeather(station, s.rain, s.modelDay, seed, index);
+    if (weather != nullptr)
+        s.weather = weather->generate(s.rain, s.modelDay, seed, index);
+    else if (station.weather)
+        s.weather = generateWeather(station, s.rain, s.modelDay, seed, index);
     return s;
 }
 

@@ -56,15 +56,16 @@ struct DatedSeries {
     static DayDate dateOf(int year, bool leap, int j);
 };
 
-// The seed of the leap days' stream is leapDayStreamSeed(seed, index).
 // Series `index` of a run seeded `seed` of `station`: the years of `rows` in
-// `order` on the calendar `dates`, its leap days drawn (leapDayRain, a
-// classic model's parameter file read for February's parameters), and its
-// weather (generateWeather over the written days) when the station has a
-// weather model. Returns nothing with `reason` set when a classic model's
-// parameter file cannot be read.
+// `order` on the calendar `dates`, its leap days drawn (leapDayRain from the
+// stream leapDayStreamSeed(seed, index), a classic model's parameter file
+// read for February's parameters), and its weather (generateWeather over the
+// written days, by `weather` when given: the station's, made once for its
+// series) when the station has a weather model. Returns nothing with `reason`
+// set when a classic model's parameter file cannot be read.
 std::optional<DatedSeries> datedSeries(const Station& station, const float* rows,
                                        const std::vector<int>& order, std::uint64_t seed,
-                                       int index, const SeriesDates& dates, std::string& reason);
+                                       int index, const SeriesDates& dates, std::string& reason,
+                                       const WeatherGenerator* weather = nullptr);
 
 }  // namespace rainseries

@@ -25,13 +25,17 @@ inline Harmonics harmonicTerms(int day) {
     return t;
 }
 
-// The value of `h` on day `day` (0 ... 364). Never fails.
-inline double harmonicValue(const Harmonics& h, int day) {
-    const Harmonics t = harmonicTerms(day);
+// The value of `h` on the day whose terms (harmonicTerms) are `t`. Never fails.
+inline double harmonicValue(const Harmonics& h, const Harmonics& t) {
     double v = h[0];
     for (std::size_t k = 1; k <= kHarmonicPairs; ++k)
         v += h[2 * k - 1] * t[2 * k - 1] + h[2 * k] * t[2 * k];
     return v;
+}
+
+// The value of `h` on day `day` (0 ... 364). Never fails.
+inline double harmonicValue(const Harmonics& h, int day) {
+    return harmonicValue(h, harmonicTerms(day));
 }
 
 // The least-squares harmonics through `values` (not-a-number: left out) on

@@ -4,7 +4,9 @@
 // z(t) = A z(t-1) + B e(t), e three independent standard normal draws.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -24,6 +26,27 @@ struct WeatherDays {
 // stream is never drawn from, so a station's rain is the same with and
 // without its weather. Never fails.
 std::uint64_t weatherStreamSeed(std::uint64_t seed, int index);
+
+// A station's weather, its days' means, shifts, SDs and radiation bounds
+// evaluated once, for as many series as the station has: what
+// generateWeather gives, without working out the station's year again for
+// each series. The station must have a weather model. Never fails but for
+// memory.
+class WeatherGenerator {
+  public:
+    explicit WeatherGenerator(const Station& station);
+    // generateWeather(station, rows, order, seed, index) for this station.
+    WeatherDays generate(const float* rows, const std::vector<int>& order, std::uint64_t seed,
+                         int index) const;
+    // generateWeather(station, rain, dayOfYear, seed, index) for this station.
+    WeatherDays generate(std::span<const float> rain, std::span<const std::uint16_t> dayOfYear,
+                         std::uint64_t seed, int index) const;
+
+  private:
+    struct DayTable;
+    std::array<WeatherMatrix, kMonths> a_, b_;  // the months' A and B
+    std::shared_ptr<const DayTable> table_;
+};
 
 // The weather of series `index` of a run seeded `seed` for `station` (which
 // has a weather model and a latitude): `rows` holds its years (365 values a
