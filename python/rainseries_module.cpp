@@ -263,7 +263,7 @@ py::object resultOf(Ensemble&& ensemble, bool weather) {
 py::object generate(const PyStation& station, int years, int series, const py::object& seedArg,
                     const std::optional<std::filesystem::path>& params,
                     const std::optional<std::filesystem::path>& paramsDir, bool returnSeed,
-                    bool weather) {
+                    bool weather, int firstIndex, const std::string& streams) {
     if (weather && !station.station.weather)
         raise(PyExc_ValueError,
               "weather=True: station " + station.station.code +
@@ -274,6 +274,15 @@ py::object generate(const PyStation& station, int years, int series, const py::o
     options.years = years;
     options.series = series;
     options.seed = seedOf(seedArg);
+    if (firstIndex < 0)
+        raise(PyExc_ValueError,
+              "first_index must be 0 or more, not " + std::to_string(firstIndex));
+    options.firstIndex = firstIndex;
+    if (streams != "sequential" && streams != "independent")
+        raise(PyExc_ValueError,
+              "streams: \"sequential\" or \"independent\", not '" + streams.substr(0, 40) + "'");
+    options.streams =
+        streams == "independent" ? SeriesStreams::independent : SeriesStreams::sequential;
     Station chosen;
     try {
         chosen = withParams(station.station, params, paramsDir);
@@ -308,10 +317,10 @@ py::object generate(const PyStation& station, int years, int series, const py::o
 py::object generateAny(const py::object& stations, int years, int series, const py::object& seedArg,
                        const std::optional<std::filesystem::path>& params,
                        const std::optional<std::filesystem::path>& paramsDir, bool returnSeed,
-                       bool weather) {
+                       bool weather, int firstIndex, const std::string& streams) {
     if (py::isinstance<PyStation>(stations))
         return generate(stations.cast<const PyStation&>(), years, series, seedArg, params, paramsDir,
-                        returnSeed, weather);
+                        returnSeed, weather, firstIndex, streams);
     if (!py::isinstance<py::sequence>(stations) || py::isinstance<py::str>(stations))
         raise(PyExc_TypeError, "station: a Station or a list of Stations");
     const auto list = stations.cast<py::sequence>();
@@ -322,7 +331,7 @@ py::object generateAny(const py::object& stations, int years, int series, const 
         if (!py::isinstance<PyStation>(item))
             raise(PyExc_TypeError, "station: every item of the list must be a Station");
         results.append(generate(item.cast<const PyStation&>(), years, series, seed, params,
-                                paramsDir, false, weather));
+                                paramsDir, false, weather, firstIndex, streams));
     }
     const py::object stack = py::module_::import("numpy").attr("stack");
     py::object stacked;
@@ -923,9 +932,10 @@ PYBIND11_MODULE(rainseries, m) {
     m.def("generate", &rainseries::python::generateAny, py::arg("station"), py::arg("years"), py::arg("series") = 1,
           py::arg("seed") = py::none(), py::kw_only(), py::arg("params") = py::none(),
           py::arg("params_dir") = py::none(), py::arg("return_seed") = false,
-          py::arg("weather") = false,
+          py::arg("weather") = false, py::arg("first_index") = 0,
+          py::arg("streams") = "sequential",
           "generate(station, years, series=1, seed=None, *, params=None, params_dir=None,\n"
-          "         return_seed=False, weather=False)\n\n"
+          "         return_seed=False, weather=False, first_index=0, streams=\"sequential\")\n\n"
           "Generates `series` series of `years` years for `station` and returns them as a\n"
           "numpy float32 array of shape (series, years, 365): daily amounts in mm, the years\n"
           "of a series in the order rainseries-batch writes them (shuffled), the days in\n"
@@ -956,7 +966,14 @@ PYBIND11_MODULE(rainseries, m) {
           "exactly the values of the tmax_c, tmin_c and srad_mj columns of\n"
           "`rainseries-batch --format csv --seed SEED` (to the files' tenth); the rain is\n"
           "the same as without them. Raises ValueError for a station without a weather\n"
-          "model.");
+          "model.\n\n"
+          "streams=\"independent\" gives each series a random stream of its own, seeded from\n"
+          "the seed and the series' index (rainseries-batch --streams independent): series\n"
+          "first_index, first_index + 1, ... are then those of the whole ensemble, whichever\n"
+          "are generated together, so chunks of an ensemble can be generated apart (on\n"
+          "other cores, processes or machines) and put together. The default,\n"
+          "\"sequential\", is the one stream of rainseries-batch's default; first_index then\n"
+          "only numbers the series.");
 
     m.def("fit_observed", &fitObserved, py::arg("path"), py::kw_only(), py::arg("threshold") = 0.1,
           py::arg("model") = "markov", py::arg("classes") = true, py::arg("name") = py::none(),

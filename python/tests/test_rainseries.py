@@ -746,3 +746,18 @@ def test_generate_with_weather_returns_the_csv_files_temperature_and_radiation(t
     assert np.array_equal(both["tmax"][1], days["tmax"])
     with pytest.raises(ValueError, match="has no weather model"):
         rainseries.generate(rainseries.Station.builtin(4), 3, params_dir=SAMPLES, weather=True)
+
+
+def test_independent_streams_give_a_chunk_of_series_the_whole_ensembles_values():
+    station = rainseries.Station.from_file(
+        os.path.join(os.environ["RAINSERIES_DATA"], "grand-junction-markov.toml"))
+    whole = rainseries.generate(station, 6, 5, seed=13, streams="independent")
+    chunk = rainseries.generate(station, 6, 2, seed=13, first_index=3, streams="independent")
+    assert np.array_equal(chunk, whole[3:5])
+    # The default, one stream for the run, starts series first_index afresh.
+    sequential = rainseries.generate(station, 6, 5, seed=13)
+    assert not np.array_equal(sequential[3:5], chunk)
+    with pytest.raises(ValueError, match="streams"):
+        rainseries.generate(station, 6, 1, seed=13, streams="parallel")
+    with pytest.raises(ValueError, match="first_index"):
+        rainseries.generate(station, 6, 1, seed=13, first_index=-1)
