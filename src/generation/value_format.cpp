@@ -151,7 +151,10 @@ char* formatTenths(char* out, float value) {
     const auto r = std::to_chars(out, out + kValueRoom, static_cast<double>(value),
                                  std::chars_format::fixed, 1);
     if (r.ptr - out == 4 && std::string_view(out, 4) == "-0.0") {
-        std::memcpy(out, "0.0", 3);
+        // The sign dropped: "0.0".
+        out[0] = '0';
+        out[1] = '.';
+        out[2] = '0';
         return out + 3;
     }
     return r.ptr;

@@ -56,6 +56,22 @@ std::string formatted(const char* format, A... values) {
     return std::string(buf, static_cast<std::size_t>(std::clamp(n, 0, 255)));
 }
 
+// Appends a line a day: the date as `dateText` writes it, then radiation,
+// Tmax, Tmin and rain, right-aligned in `widths`.
+template <class DateText>
+void appendDays(std::string& text, const DatedSeries& series,
+                const std::array<std::size_t, 4>& widths, DateText&& dateText) {
+    const WeatherDays& w = *series.weather;
+    series.forEachDay([&](std::size_t k, const DayDate& date) {
+        text += dateText(date);
+        appendField(text, w.srad[k], widths[0]);
+        appendField(text, w.tmax[k], widths[1]);
+        appendField(text, w.tmin[k], widths[2]);
+        appendField(text, series.rain[k], widths[3]);
+        text += '\n';
+    });
+}
+
 std::string apsimText(const Station& station, const DatedSeries& series, std::string_view note) {
     const MonthlyTemperature t = monthlyTemperature(series);
     std::string text = "[weather.met.weather]\n!station = ";
@@ -72,14 +88,8 @@ std::string apsimText(const Station& station, const DatedSeries& series, std::st
     text += formatted("amp = %.2f (oC) ! annual amplitude in mean monthly temperature\n", t.amp);
     text += "\nyear   day     radn    maxt    mint    rain\n";
     text += "  ()    ()  (MJ/m^2)   (oC)    (oC)    (mm)\n";
-    const WeatherDays& w = *series.weather;
-    series.forEachDay([&](std::size_t k, const DayDate& date) {
-        text += formatted("%4d %5d", date.year, date.dayOfYear);
-        appendField(text, w.srad[k], 9);
-        appendField(text, w.tmax[k], 8);
-        appendField(text, w.tmin[k], 8);
-        appendField(text, series.rain[k], 8);
-        text += '\n';
+    appendDays(text, series, {9, 8, 8, 8}, [](const DayDate& date) {
+        return formatted("%4d %5d", date.year, date.dayOfYear);
     });
     return text;
 }
@@ -109,15 +119,9 @@ std::string dssatText(const Station& station, const DatedSeries& series, std::st
                       station.longitude.value_or(-99.0), station.elevation.value_or(-99.0),
                       t.tav, t.amp, -99.0, -99.0);
     text += longDates ? "@  DATE  SRAD  TMAX  TMIN  RAIN\n" : "@DATE  SRAD  TMAX  TMIN  RAIN\n";
-    const WeatherDays& w = *series.weather;
-    series.forEachDay([&](std::size_t k, const DayDate& date) {
-        text += longDates ? formatted("%4d%03d", date.year, date.dayOfYear)
-                          : formatted("%02d%03d", date.year % 100, date.dayOfYear);
-        appendField(text, w.srad[k], 6);
-        appendField(text, w.tmax[k], 6);
-        appendField(text, w.tmin[k], 6);
-        appendField(text, series.rain[k], 6);
-        text += '\n';
+    appendDays(text, series, {6, 6, 6, 6}, [longDates](const DayDate& date) {
+        return longDates ? formatted("%4d%03d", date.year, date.dayOfYear)
+                         : formatted("%02d%03d", date.year % 100, date.dayOfYear);
     });
     return text;
 }
