@@ -278,6 +278,8 @@ py::object generate(const PyStation& station, int years, int series, const py::o
         raise(PyExc_ValueError,
               "first_index must be 0 or more, not " + std::to_string(firstIndex));
     options.firstIndex = firstIndex;
+    // Rain alone unless asked: the weather takes three times the memory.
+    options.weather = weather;
     if (streams != "sequential" && streams != "independent")
         raise(PyExc_ValueError,
               "streams: \"sequential\" or \"independent\", not '" + streams.substr(0, 40) + "'");

@@ -167,6 +167,12 @@ TEST(WeatherGeneration, GenerateHoldsTheSeriesFilesValues) {
     EXPECT_FALSE(dry.hasWeather());
     EXPECT_TRUE(dry.tmax.empty() && dry.tmin.empty() && dry.srad.empty());
     EXPECT_TRUE(dry.seriesTmax(1).empty());
+    // Asked for the rain alone, a station with weather holds the same rain.
+    GenerateOptions rainAlone{.years = 4, .series = 2, .seed = 31, .firstIndex = 3};
+    rainAlone.weather = false;
+    const Ensemble alone = generate(station, rainAlone);
+    EXPECT_EQ(alone.values, e.values);
+    EXPECT_FALSE(alone.hasWeather());
 }
 
 // Fitted to each shared record, the model is set against 20 simulated records

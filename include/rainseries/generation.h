@@ -34,6 +34,9 @@ struct GenerateOptions {
     int firstIndex = 0;  // index of the first series (the file number it would have)
     SeriesStreams streams = SeriesStreams::sequential;
     int threads = 0;     // threads of the run; 0: the cores available, at most 2
+    // Whether a station with a weather model gets its temperature and
+    // radiation too (three times the rain's memory); false: the rain alone.
+    bool weather = true;
     // Hears of progress and may stop the run (may be null).
     RunObserver* observer = nullptr;
 };
@@ -44,7 +47,8 @@ struct GenerateOptions {
 // radiation, laid out like the rain (series x years x 365, the same days in
 // the same order): the values the CSV and NetCDF series files hold for the
 // same station, seed and series (drawn from a stream of their own, so the rain
-// is the same with and without them). Without a weather model they are empty.
+// is the same with and without them). Without a weather model (or with
+// GenerateOptions::weather false) they are empty.
 struct Ensemble {
     Station station{};        // the station they were generated for
     int years = 0;          // years per series
@@ -58,7 +62,7 @@ struct Ensemble {
     std::vector<SeriesSummary> summaries{};  // one per series, in order
 
     // Whether the series have temperature and radiation beside their rain.
-    bool hasWeather() const { return station.weather.has_value(); }
+    bool hasWeather() const { return !tmax.empty(); }
     // The years x 365 values of series `i` (0 ... series - 1).
     std::span<const float> seriesValues(int i) const { return ofSeries(values, i); }
     // The years x 365 maximum temperatures, minimum temperatures and

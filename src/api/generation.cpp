@@ -48,7 +48,7 @@ class MemorySeriesWriter : public SeriesWriter {
         for (std::size_t p = 0; p < order.size(); ++p)
             std::memcpy(target + p * kDaysPerYear,
                         rows + static_cast<std::size_t>(order[p]) * kDaysPerYear, kRowBytes);
-        if (station.weather) {
+        if (out_.hasWeather()) {
             if (!weather_) weather_.emplace(station);
             const WeatherDays days = weather_->generate(rows, order, out_.seed, index);
             std::copy(days.tmax.begin(), days.tmax.end(), out_.tmax.data() + first);
@@ -196,7 +196,7 @@ Ensemble generate(const Station& station, const GenerateOptions& options) {
     const std::size_t cells = matrixBytes(options.years) / sizeof(float);
     try {
         e.values.resize(cells * static_cast<std::size_t>(options.series));
-        if (e.station.weather)
+        if (e.station.weather && options.weather && options.series > 0)
             for (std::vector<float>* v : {&e.tmax, &e.tmin, &e.srad}) v->resize(e.values.size());
         e.summaries.reserve(static_cast<std::size_t>(options.series));
     } catch (const std::bad_alloc&) {
