@@ -111,8 +111,10 @@ TEST(FrontDoor, IndependentStreamsGiveEachSeriesItsOwnWhateverRunsBeside) {
         GenerateOptions second = sequential;
         second.firstIndex = 1;
         second.series = 1;
-        const auto s = generate(station, sequential).seriesValues(1);
-        const auto t = generate(station, second).seriesValues(0);
+        const Ensemble sequentialRun = generate(station, sequential);
+        const Ensemble secondAlone = generate(station, second);
+        const auto s = sequentialRun.seriesValues(1);
+        const auto t = secondAlone.seriesValues(0);
         EXPECT_FALSE(std::equal(s.begin(), s.end(), t.begin(), t.end()));
         const auto u = whole.seriesValues(1);
         EXPECT_FALSE(std::equal(s.begin(), s.end(), u.begin(), u.end()));
