@@ -48,7 +48,7 @@ void appendField(std::string& text, float value, std::size_t width) {
     text.append(buf, length);
 }
 
-// printf into a string (header lines only).
+// printf into a string (lines of a few numbers).
 template <class... A>
 std::string formatted(const char* format, A... values) {
     char buf[256];

@@ -15,11 +15,17 @@ constexpr std::uint16_t kLastOfFebruary = monthStart(2) - 1;
 
 }  // namespace
 
-int DatedSeries::yearLength(std::size_t p) const {
+int yearLength(const SeriesDates& dates, std::size_t p) {
     return dates.calendar == SeriesCalendar::standard &&
-                   isLeapYear(firstYear() + static_cast<int>(p))
+                   isLeapYear(dates.startYear + static_cast<int>(p))
                ? kDaysPerYear + 1
                : kDaysPerYear;
+}
+
+std::size_t calendarDays(const SeriesDates& dates, std::size_t years) {
+    std::size_t days = 0;
+    for (std::size_t p = 0; p < years; ++p) days += static_cast<std::size_t>(yearLength(dates, p));
+    return days;
 }
 
 DayDate DatedSeries::dateOf(int year, bool leap, int j) {
@@ -49,8 +55,7 @@ std::optional<DatedSeries> datedSeries(const Station& station, const float* rows
     DailyModel model = station.model;
     if (standard && loadParameters(model, reason) != ParamStatus::ok) return std::nullopt;
     RandomStream leapDays(leapDayStreamSeed(seed, index));
-    std::size_t days = 0;
-    for (std::size_t p = 0; p < s.years; ++p) days += static_cast<std::size_t>(s.yearLength(p));
+    const std::size_t days = calendarDays(dates, s.years);
     s.rain.reserve(days);
     s.modelDay.reserve(days);
     const int years = static_cast<int>(s.years);

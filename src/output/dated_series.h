@@ -21,6 +21,12 @@ constexpr bool isLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
+// Days in written year `p` (0 ...) on the calendar `dates`: 365, or 366 in a
+// leap year of the standard calendar; and in `years` years from the first.
+// Never fail.
+int yearLength(const SeriesDates& dates, std::size_t p);
+std::size_t calendarDays(const SeriesDates& dates, std::size_t years);
+
 // The date of one written day.
 struct DayDate {
     int year = 1;       // the calendar's year (noLeap: 1 ... Y in the written order)
@@ -38,7 +44,7 @@ struct DatedSeries {
 
     // Days in written year `p` (0 ... years - 1): 365, or 366 in a leap year
     // of the standard calendar.
-    int yearLength(std::size_t p) const;
+    int yearLength(std::size_t p) const { return rainseries::yearLength(dates, p); }
     // Calls f(k, date) for each day k in order. Never fails.
     template <class F>
     void forEachDay(F&& f) const {

@@ -403,12 +403,7 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
         ncid_ = -1;
         return false;
     }
-    DatedSeries calendar;
-    calendar.dates = info_.dates;
-    calendar.years = static_cast<std::size_t>(info_.years);
-    std::size_t days = 0;
-    for (std::size_t p = 0; p < calendar.years; ++p)
-        days += static_cast<std::size_t>(calendar.yearLength(p));
+    const std::size_t days = calendarDays(info_.dates, static_cast<std::size_t>(info_.years));
     const bool standard = info_.dates.calendar == SeriesCalendar::standard;
     const std::string since =
         standard ? "days since " + std::to_string(info_.dates.startYear) + "-01-01 00:00:00"
