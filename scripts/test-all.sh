@@ -68,7 +68,7 @@ fi
 
 if stage tsan; then
     echo "==== tsan"
-    # The tests that run series on two threads: the run tests, the golden run,
+    # The tests that run series on several threads: the run tests, the golden run,
     # the interactive program's cases and the batch tool's.
     cmake --preset tsan
     cmake --build --preset tsan -j"$jobs"
@@ -80,7 +80,7 @@ if stage tsan; then
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1:report_thread_leaks=0 \
         RAINSERIES_SANITIZED=1 \
         ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-        -R '^(RunSeries|SeriesFile|SeededGolden)\.|^e2e\.|^tools\.batch_'
+        -R '^(RunSeries|ParallelRun|SeriesFile|SeededGolden)\.|^FrontDoor\.IndependentStreams|^e2e\.|^tools\.batch_'
 fi
 
 if stage analyse; then

@@ -156,8 +156,10 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
         ->check(CLI::IsMember({"sequential", "independent"}));
     std::string threads;
     app.add_option("--threads", threads,
-                   "threads of the run: 1 generates a series, then writes it; 2 writes one "
-                   "series while it generates the next, with the same files and output "
+                   "threads of the run, with the same files and output whatever the count: "
+                   "with --streams independent, N generate N series at once (default: the "
+                   "cores available); with sequential streams 1 generates a series, then "
+                   "writes it, and 2 writes one series while it generates the next "
                    "(default: the cores available, at most 2)");
     if (!parseCommandLine(app, argc, argv)) return 0;
 

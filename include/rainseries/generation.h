@@ -33,7 +33,10 @@ struct GenerateOptions {
     std::optional<std::uint64_t> seed{};
     int firstIndex = 0;  // index of the first series (the file number it would have)
     SeriesStreams streams = SeriesStreams::sequential;
-    int threads = 0;     // threads of the run; 0: the cores available, at most 2
+    // Threads of the run; 0: the cores available (at most 2 with sequential
+    // streams, where more do not help). Independent series are generated on
+    // every thread at once; the series are the same whatever the count.
+    int threads = 0;
     // Whether a station with a weather model gets its temperature and
     // radiation too (three times the rain's memory); false: the rain alone.
     bool weather = true;
@@ -149,7 +152,11 @@ struct RunOptions {
     // Independent: series K is the same alone (firstIndex K, series 1) as in
     // the whole run.
     SeriesStreams streams = SeriesStreams::sequential;
-    int threads = 0;         // threads; 0: the cores available, at most 2 (same files either way)
+    // Threads; 0: the cores available (at most 2 with sequential streams).
+    // Independent series are generated on every thread at once, memory
+    // bounded (one daily matrix per thread and one being written); the files
+    // are the same whatever the count.
+    int threads = 0;
     std::filesystem::path dir{};  // folder of the series files; empty: the working folder
     SeriesFormat format = SeriesFormat::tsv;
     // The calendar of csv, netcdf, apsim and dssat files (tsv files hold the

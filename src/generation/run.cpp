@@ -14,6 +14,7 @@
 #include "generation/ahead_formatter.h"
 #include "generation/certain_stalls.h"
 #include "generation/daily_model.h"
+#include "generation/parallel_run.h"
 #include "generation/parameter_file.h"
 #include "generation/series_file.h"
 
@@ -48,6 +49,13 @@ std::string limitStallReason(const Station& station, int index, std::uint64_t ca
            "raise the markov limit, or set it to 0 (none)";
 }
 
+void ObserverDiagnostics::report(Severity severity, std::string_view message) {
+    if (severity == Severity::warning)
+        observer_.warning(message);
+    else
+        observer_.error(Error(ErrorKind::failed, std::string(message)));
+}
+
 namespace {
 
 // A formatting thread behind by at most this share of the years (1 / n) when
@@ -55,22 +63,6 @@ namespace {
 // less than formatting it on two and then copying every line held into the
 // writer's buffers.
 constexpr int kAheadCatchUpShare = 8;
-
-// Passes a prelude's messages on to the run's observer: warnings as
-// warnings, errors as errors (of kind failed).
-class ObserverDiagnostics : public Diagnostics {
-  public:
-    explicit ObserverDiagnostics(RunObserver& observer) : observer_(observer) {}
-    void report(Severity severity, std::string_view message) override {
-        if (severity == Severity::warning)
-            observer_.warning(message);
-        else
-            observer_.error(Error(ErrorKind::failed, std::string(message)));
-    }
-
-  private:
-    RunObserver& observer_;
-};
 
 // What a written series comes to: written, or not with the reason.
 struct WriteResult {
@@ -369,6 +361,15 @@ int runSeries(const RunRequest& request, RunObserver& observer) {
         observer.error(Error(ErrorKind::invalid, "station " + request.station.code + ": " + why));
         return 1;
     }
+    const bool independent = request.streams == SeriesStreams::independent;
+    const int threads = request.threads > 0 ? request.threads
+                        : independent       ? availableCores()
+                                            : defaultRunThreads();
+    // Independent series are generated on every thread at once.
+    if (independent && threads >= 2 && request.series >= 2) {
+        const int status = runIndependentSeriesInParallel(request, observer, threads);
+        if (status >= 0) return status;
+    }
     SeriesGenerator generator(request.years, request.seed);
     if (!generator.reserveMatrix()) {
         if (request.prelude) {
@@ -383,7 +384,6 @@ int runSeries(const RunRequest& request, RunObserver& observer) {
                                  std::to_string(cells * sizeof(float)) + " bytes)"));
         return 1;
     }
-    const int threads = request.threads > 0 ? request.threads : defaultRunThreads();
     // Overlap needs a second matrix; without one the run is the one-thread run.
     const bool overlap =
         threads >= 2 && request.series >= 2 && reserveSecondMatrix(generator, request.years);

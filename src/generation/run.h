@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/diagnostics.h"
@@ -91,7 +92,11 @@ struct RunRequest {
     SeriesStreams streams = SeriesStreams::sequential;
     // Where the series go (not owned; must not be null).
     SeriesWriter* writer = nullptr;
-    // Threads of the run; 0: defaultRunThreads(). With 1 a series is generated,
+    // Threads of the run; 0: defaultRunThreads(), or with independent streams
+    // the cores available. With independent streams and 2 or more threads
+    // (and series) the series are generated on that many threads at once and
+    // written in order on the run's thread (runIndependentSeriesInParallel).
+    // Otherwise: with 1 a series is generated,
     // then written; with 2 or more series i is written on a second thread while
     // series i + 1 is generated, and a series that nothing follows is formatted
     // on two threads. A run of one series (no second matrix) on 2 or more
@@ -115,6 +120,17 @@ struct RunRequest {
     // matrix that cannot be reserved) it runs first. Not run when no series is
     // asked for. Must not throw.
     std::function<void(Diagnostics&)> prelude;
+};
+
+// Passes a prelude's messages on to a run's observer: warnings as warnings,
+// errors as errors (of kind failed).
+class ObserverDiagnostics : public Diagnostics {
+  public:
+    explicit ObserverDiagnostics(RunObserver& observer) : observer_(observer) {}
+    void report(Severity severity, std::string_view message) override;
+
+  private:
+    RunObserver& observer_;
 };
 
 // Threads that help a run on this machine: the cores available, at most 2.
