@@ -25,7 +25,7 @@ namespace {
 // A daily matrix with its year order and stream, and the quota counter of the
 // series filled in it: what one series is generated into.
 struct Workspace {
-    Workspace(const RunRequest& request)
+    explicit Workspace(const RunRequest& request)
         : generator(request.years, request.seed),
           quotas(request.station.classes, request.years, request.station.quota) {}
     SeriesGenerator generator;
