@@ -131,7 +131,7 @@ class ParallelRun {
     class Reports : public RunObserver {
       public:
         Reports(ParallelRun& run, int position) : run_(run), position_(position) {}
-        void seriesProgress(int, int accepted, std::uint64_t candidates) override {
+        void seriesProgress(int /*index*/, int accepted, std::uint64_t candidates) override {
             {
                 const std::lock_guard lock(run_.mutex_);
                 run_.work(position_).progress.push_back({accepted, candidates});
