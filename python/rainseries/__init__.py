@@ -11,6 +11,10 @@ cluster).
 """
 # The compiled bindings hold everything but ensemble(), which puts them
 # together with Dask and xarray in Python (imported only when it is called).
+from . import _rainseries
 from ._rainseries import *  # noqa: F401,F403
 from ._rainseries import __version__  # noqa: F401
 from .dask_ensemble import ensemble  # noqa: F401
+
+# What help(rainseries) shows: the bindings' names and ensemble.
+__all__ = sorted(n for n in vars(_rainseries) if not n.startswith("_")) + ["ensemble"]

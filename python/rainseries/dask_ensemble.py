@@ -9,6 +9,7 @@ ensemble() is called.
 """
 import importlib.util
 import itertools
+import os
 import secrets
 
 from . import _rainseries
@@ -39,7 +40,7 @@ class StationForWorkers:
         if station.number > 0:
             self.recipe = ("builtin", station.number)
         elif station.file is not None:
-            self.recipe = ("file", str(station.file))
+            self.recipe = ("file", os.path.abspath(station.file))
         else:
             self.recipe = ("memory", station.code, next(_memory_station_numbers))
 
@@ -116,8 +117,9 @@ def ensemble(stations, years, series, seed=None, *, streams="independent", chunk
     Dataset.to_netcdf() or to_zarr() writes it chunk by chunk.
 
     params_dir: the folder of the catalogue stations' parameter files <code>.txt,
-    as generate() takes it (None: the working folder of the process that computes
-    the chunk); a station file names its own. Stations sent to other processes are
+    as generate() takes it (a relative path is taken from the working folder of
+    this call; None: the working folder of the process that computes the chunk); a
+    station file names its own. Stations sent to other processes are
     made there again: a catalogue station with Station.builtin, a station file
     with Station.from_file (the file, a classic model's parameter file and
     params_dir must be readable there). A station held only in memory
@@ -169,7 +171,7 @@ def ensemble(stations, years, series, seed=None, *, streams="independent", chunk
     if chunks is None:
         chunks = max(1, DEFAULT_CHUNK_BYTES // (years * DAYS_PER_YEAR * 4))
     _check_count("chunks", chunks, 1)
-    params_dir = None if params_dir is None else str(params_dir)
+    params_dir = None if params_dir is None else os.path.abspath(params_dir)
 
     days = years * DAYS_PER_YEAR
     blocks = [min(chunks, series - first) for first in range(0, series, chunks)]

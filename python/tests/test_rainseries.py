@@ -150,7 +150,7 @@ def test_generation_runs_beside_other_threads():
 
 def test_everything_public_has_a_docstring():
     names = [rainseries, rainseries.Station, rainseries.Station.builtin, rainseries.generate,
-             rainseries.StallError, rainseries.fit_observed, rainseries.check,
+             rainseries.ensemble, rainseries.StallError, rainseries.fit_observed, rainseries.check,
              rainseries.Station.save, rainseries.Station.from_file] + [
                  getattr(rainseries.Station, a) for a in
                  ("number", "code", "name", "scale", "classes", "source", "params", "model",
