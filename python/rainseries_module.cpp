@@ -1,6 +1,7 @@
-// The Python module rainseries: bindings of the library's front door
-// (rainseries/rainseries.h). Python's types in, the library's calls, Python's
-// types and exceptions out; no model of its own.
+// The compiled part of the Python package rainseries (rainseries._rainseries,
+// which the package's __init__.py gives out as rainseries): bindings of the
+// library's front door (rainseries/rainseries.h). Python's types in, the
+// library's calls, Python's types and exceptions out; no model of its own.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -807,7 +808,7 @@ py::dict checkRecordFile(const std::filesystem::path& path, double threshold,
 }  // namespace
 }  // namespace rainseries::python
 
-PYBIND11_MODULE(rainseries, m) {
+PYBIND11_MODULE(_rainseries, m) {
     using namespace rainseries;
     using namespace rainseries::python;
     m.doc() =

@@ -6,7 +6,9 @@ this folder:
 setuptools drives the build (Debian packages no scikit-build-core): build_ext
 configures the repository with the module on and the tools and tests off,
 builds the CMake target rainseries_python with the interpreter that runs pip,
-and copies the module into the wheel. Needs cmake (3.25 or later), a C++20
+and copies the compiled bindings (rainseries._rainseries) into the wheel beside
+the package's Python files (rainseries/). ensemble() needs Dask and xarray
+(extra "dask"), imported only when it is called. Needs cmake (3.25 or later), a C++20
 compiler, pybind11 (pybind11-dev), the Python headers (python3-dev), toml++
 (libtomlplusplus-dev) and numpy. The build's jobs: CMAKE_BUILD_PARALLEL_LEVEL,
 else one per core.
@@ -54,7 +56,8 @@ class CMakeBuild(build_ext):
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 1)
         subprocess.run(["cmake", "--build", str(build), "--target", ext.target, "--parallel", jobs],
                        check=True)
-        built = build / "python" / (ext.name + sysconfig.get_config_var("EXT_SUFFIX"))
+        module = ext.name.replace(".", os.sep) + sysconfig.get_config_var("EXT_SUFFIX")
+        built = build / "python" / module
         if not built.is_file():
             raise RuntimeError(f"the CMake build made no {built}")
         destination = pathlib.Path(self.get_ext_fullpath(ext.name))
@@ -68,7 +71,9 @@ setup(
     description="Synthetic daily rainfall series for weather stations",
     python_requires=">=3.9",
     install_requires=["numpy"],
-    ext_modules=[CMakeExtension("rainseries", target="rainseries_python")],
+    extras_require={"dask": ["dask[array]", "distributed", "xarray"]},
+    packages=["rainseries"],
+    ext_modules=[CMakeExtension("rainseries._rainseries", target="rainseries_python")],
     cmdclass={"build_ext": CMakeBuild},
     zip_safe=False,
 )

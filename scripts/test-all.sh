@@ -11,6 +11,7 @@ cd "$(dirname "$0")/.."
 packages=(g++ cmake make googletest libgtest-dev libcli11-dev libtomlplusplus-dev
           libboost-math-dev libnlopt-dev libnlopt-cxx-dev libeigen3-dev libnetcdf-dev pybind11-dev python3 python3-dev python3-numpy python3-pytest
           python3-xarray python3-netcdf4 python3-pandas python3-matplotlib chromium
+          python3-dask python3-distributed python3-cftime
           python3-venv python3-pip python3-setuptools python3-wheel
           clang-tidy cppcheck clang-14 libclang-rt-14-dev)
 # Only the browser test needs chromium; where it cannot be installed that test is

@@ -2,10 +2,10 @@
 # Installs the Python module as its users do, with pip from a copy of the
 # repository into a scratch virtual environment (its numpy the system's,
 # --system-site-packages; no network), and checks that `import rainseries`
-# there loads the installed module and generates, bit for bit, what the build
-# tree's module generates.
+# there loads the installed package (its bindings and Python files) and
+# generates, bit for bit, what the build tree's package generates.
 #
-#   pip_install.sh PYTHON SOURCE_DIR BUILT_MODULE_DIR
+#   pip_install.sh PYTHON SOURCE_DIR BUILT_PACKAGE_PARENT_DIR
 #
 # Exit status 77 (skipped) only where PYTHON cannot make a virtual environment
 # with pip (Debian python3-venv and python3-pip missing).
@@ -43,10 +43,12 @@ sys.stdout.buffer.write(windhoek.tobytes() + grandj.tobytes())
 '
 cd "$scratch"
 "$scratch/venv/bin/python" - <<EOF
-import os, sys, rainseries
-here = os.path.realpath(rainseries.__file__)
-assert here.startswith(os.path.realpath(sys.prefix) + os.sep), here + " is not in the virtual environment"
-print("pip_install.sh: rainseries", rainseries.__version__, "from", here)
+import os, sys, rainseries, rainseries.dask_ensemble
+for module in (rainseries, rainseries._rainseries, rainseries.dask_ensemble):
+    here = os.path.realpath(module.__file__)
+    assert here.startswith(os.path.realpath(sys.prefix) + os.sep), here + " is not in the virtual environment"
+assert callable(rainseries.ensemble) and callable(rainseries.generate)
+print("pip_install.sh: rainseries", rainseries.__version__, "from", os.path.dirname(here))
 EOF
 "$scratch/venv/bin/python" -c "$generate" "$source/samples" >"$scratch/installed.bin"
 PYTHONPATH=$built "$python" -c "$generate" "$source/samples" >"$scratch/built.bin"

@@ -148,9 +148,37 @@ def test_generation_runs_beside_other_threads():
         assert np.array_equal(results[s], rainseries.generate(station, 40, 2, seed=s, params_dir=SAMPLES))
 
 
+LOCK_CHILD = r"""
+import signal, sys, threading, time, rainseries
+def interrupt():
+    time.sleep(0.2)
+    signal.raise_signal(signal.SIGINT)
+threading.Thread(target=interrupt, daemon=True).start()
+try:
+    # Never a wet day: the series stalls only after ten million candidate years.
+    rainseries.generate(rainseries.Station.builtin(4), 2, seed=1, params=sys.argv[1])
+    print("finished", flush=True)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+except rainseries.StallError:
+    print("stalled", flush=True)
+"""
+
+
+def test_generate_lets_another_thread_run_while_it_works(tmp_path):
+    # A thread of the child interrupts the run while generate() works: it can
+    # only run if the interpreter lock is released; held, the run would go on to
+    # its stall first.
+    dry = tmp_path / "dry.txt"
+    dry.write_text("dry\n" + "".join("%d 0 0 0.1 0.01 100\n" % (m + 1) for m in range(12)))
+    child = subprocess.run([sys.executable, "-c", LOCK_CHILD, str(dry)], capture_output=True,
+                           text=True, timeout=300)
+    assert child.stdout.splitlines()[:1] == ["interrupted"], child.stdout + child.stderr
+
+
 def test_everything_public_has_a_docstring():
     names = [rainseries, rainseries.Station, rainseries.Station.builtin, rainseries.generate,
-             rainseries.StallError, rainseries.fit_observed, rainseries.check,
+             rainseries.ensemble, rainseries.StallError, rainseries.fit_observed, rainseries.check,
              rainseries.Station.save, rainseries.Station.from_file] + [
                  getattr(rainseries.Station, a) for a in
                  ("number", "code", "name", "scale", "classes", "source", "params", "model",
