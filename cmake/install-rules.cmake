@@ -10,6 +10,11 @@ endif()
 install(TARGETS rainseries_library EXPORT rainseriesTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS ${rainseries_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The NetCDF writer's plugin, where the installed programs look for it
+# (src/output/netcdf_plugin_loader.h): <libdir>/rainseries.
+if(TARGET rainseries_netcdf_plugin)
+    install(TARGETS rainseries_netcdf_plugin LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/rainseries)
+endif()
 install(DIRECTORY include/rainseries DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_BINARY_DIR}/include/rainseries/config.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rainseries)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "output/series_writers.h"
 #include "rainseries/rainseries.h"
 
 namespace rainseries::tools {
@@ -14,17 +15,17 @@ namespace rainseries::tools {
 inline const std::vector<std::string> kOutputFormats = {"tsv", "csv", "netcdf", "apsim", "dssat"};
 
 // The format named `name` (one of kOutputFormats). Throws a usage error for
-// netcdf in a build without the NetCDF library.
+// netcdf when its writer cannot be loaded (a build without the NetCDF library,
+// or its plugin missing or unusable), saying why.
 inline SeriesFormat seriesFormat(const std::string& name) {
     const SeriesFormat format = name == "csv"      ? SeriesFormat::csv
                                 : name == "netcdf" ? SeriesFormat::netcdf
                                 : name == "apsim"  ? SeriesFormat::apsim
                                 : name == "dssat"  ? SeriesFormat::dssat
                                                    : SeriesFormat::tsv;
-    if (!canWrite(format))
-        throw usageError(
-            "--format netcdf: this build has no NetCDF output (configure with "
-            "-DRAINSERIES_NETCDF=ON and the NetCDF C library installed)");
+    std::string reason;
+    if (format == SeriesFormat::netcdf && !netcdfAvailable(&reason))
+        throw usageError("--format netcdf: " + reason);
     return format;
 }
 

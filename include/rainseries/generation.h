@@ -127,7 +127,9 @@ struct SeriesDates {
     int startYear = 1;  // standard calendar: the first year, 1583 ... 9999
 };
 
-// Whether this build writes `format` (NetCDF needs the NetCDF library).
+// Whether this build writes `format`. NetCDF needs the NetCDF writer, a plugin
+// (librainseries-netcdf.so) beside the program or in the lib/rainseries folder
+// of its installation, which this loads at the first call for NetCDF.
 bool canWrite(SeriesFormat format);
 
 // Writes the series of `ensemble` in `format` into folder `dir` (the working

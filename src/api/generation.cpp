@@ -235,10 +235,23 @@ bool canWrite(SeriesFormat format) {
     return format != SeriesFormat::netcdf || netcdfAvailable();
 }
 
+namespace {
+
+// Refuses a format whose writer cannot be used (NetCDF without its plugin),
+// saying why, before anything is written.
+void checkWritable(SeriesFormat format) {
+    std::string reason;
+    if (format == SeriesFormat::netcdf && !netcdfAvailable(&reason))
+        throw Error(ErrorKind::invalid, reason);
+}
+
+}  // namespace
+
 std::vector<std::filesystem::path> writeSeries(const Ensemble& ensemble, SeriesFormat format,
                                                const std::filesystem::path& dir,
                                                const SeriesDates& dates) {
     checkDates({&ensemble.station, 1}, format, dates, ensemble.years);
+    checkWritable(format);
     SeriesWriterOptions options;
     options.dates = dates;
     options.dir = dir;
@@ -306,10 +319,7 @@ void checkRun(std::span<const Station> stations, const RunOptions& options) {
     checkCounts(options.years, options.series);
     for (const Station& station : stations) checkRunnable(station);
     checkDates(stations, options.format, options.dates, options.years);
-    if (!canWrite(options.format))
-        throw Error(ErrorKind::invalid,
-                    "this build has no NetCDF output (configure with -DRAINSERIES_NETCDF=ON and "
-                    "the NetCDF C library installed)");
+    checkWritable(options.format);
     if (options.checkFreeSpace) checkFreeSpace(options, stations.size());
 }
 

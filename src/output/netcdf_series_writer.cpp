@@ -206,11 +206,22 @@ bool putModelAttributes(int ncid, const DailyModel& model, std::string& reason) 
 // the program's end then fails on it (a crash, seen with HDF5 1.10). That
 // cleanup does nothing a process's end does not, so it is turned off before
 // the library first starts. The function is looked up at run time: HDF5 comes
-// with the NetCDF library and is not linked itself.
+// with the NetCDF library and is not linked itself. Among the program's
+// symbols when the writer is linked in; in the plugin (loaded RTLD_LOCAL) it is
+// among the dependencies of the shared object that holds this code.
+void* hdf5Function(const char* name) {
+    if (void* f = ::dlsym(RTLD_DEFAULT, name)) return f;
+    static const char here = 0;
+    Dl_info where{};
+    if (::dladdr(&here, &where) == 0 || where.dli_fname == nullptr) return nullptr;
+    void* self = ::dlopen(where.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    return self != nullptr ? ::dlsym(self, name) : nullptr;
+}
+
 void keepHdf5FromCleaningUpAtExit() {
     using DontAtExit = int (*)();
     static const bool done = [] {
-        if (void* f = ::dlsym(RTLD_DEFAULT, "H5dont_atexit"))
+        if (void* f = hdf5Function("H5dont_atexit"))
             reinterpret_cast<DontAtExit>(f)();  // NOLINT: a C function of HDF5's
         return true;
     }();

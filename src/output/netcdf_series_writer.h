@@ -1,6 +1,8 @@
 // A whole run in one NetCDF file following the CF conventions (1.8), for
 // xarray, CDO, R and the climate tools: <code>_rain.nc with the daily amounts
-// of every series. Built only with the NetCDF C library (RAINSERIES_NETCDF).
+// of every series. Built only with the NetCDF C library (RAINSERIES_NETCDF),
+// into the plugin librainseries-netcdf.so (netcdf_plugin.h): the library
+// uses NetcdfRunInfo alone.
 #pragma once
 
 #include <algorithm>

@@ -2,18 +2,18 @@
 
 #include "output/crop_weather_writer.h"
 #include "output/csv_series_writer.h"
-#ifdef RAINSERIES_HAS_NETCDF
+#include "output/netcdf_plugin.h"
+#include "output/netcdf_plugin_loader.h"
 #include "output/netcdf_series_writer.h"
-#endif
+#include "rainseries/error.h"
 
 namespace rainseries {
 
-bool netcdfAvailable() {
-#ifdef RAINSERIES_HAS_NETCDF
-    return true;
-#else
-    return false;
-#endif
+bool netcdfAvailable(std::string* reason) {
+    std::string why;
+    const bool available = netcdfPlugin(why) != nullptr;
+    if (!available && reason != nullptr) *reason = why;
+    return available;
 }
 
 std::unique_ptr<SeriesWriter> makeSeriesWriter(SeriesFormat format, const Station& station,
@@ -31,7 +31,9 @@ std::unique_ptr<SeriesWriter> makeSeriesWriter(SeriesFormat format, const Statio
                 options.dir, options.hook, options.seed, options.dates,
                 options.program.empty() ? std::string("rainseries") : options.program);
         case SeriesFormat::netcdf: {
-#ifdef RAINSERIES_HAS_NETCDF
+            std::string reason;
+            const NetcdfPlugin* plugin = netcdfPlugin(reason);
+            if (plugin == nullptr) throw Error(ErrorKind::invalid, reason);
             NetcdfRunInfo info;
             info.series = options.series;
             info.firstIndex = options.firstIndex;
@@ -44,13 +46,10 @@ std::unique_ptr<SeriesWriter> makeSeriesWriter(SeriesFormat format, const Statio
             info.version = RAINSERIES_VERSION;
             info.commandLine = options.commandLine;
             info.scenarios = options.scenarios;
-            return std::make_unique<NetcdfSeriesWriter>(options.dir, std::move(info), options.hook);
-#else
-            break;
-#endif
+            return std::unique_ptr<SeriesWriter>(
+                plugin->makeWriter(options.dir, std::move(info), options.hook));
         }
     }
-    static_cast<void>(station);
     return std::make_unique<TextSeriesWriter>(options.dir, options.hook);
 }
 

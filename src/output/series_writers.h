@@ -33,12 +33,16 @@ struct SeriesWriterOptions {
 // scenarios_rain.nc.
 inline constexpr std::string_view kSeveralStationsCode = "scenarios";
 
-// Whether this build has the NetCDF writer. Never fails.
-bool netcdfAvailable();
+// Whether the NetCDF writer can be used: its plugin (netcdf_plugin_loader.h)
+// loads, which it does at the first call. When not, `reason` (unless null)
+// says why, naming the files looked for or the file and why it cannot be used.
+// Never fails otherwise.
+bool netcdfAvailable(std::string* reason = nullptr);
 
 // The writer of `format` for series of `station`. The NetCDF writer records
 // the station's model and its parameters (a classic model's parameter file
-// read when it can be). Needs a format this build writes (netcdfAvailable).
+// read when it can be); it comes from the plugin. Throws Error (invalid, with
+// netcdfAvailable's reason) for NetCDF when the plugin cannot be used.
 std::unique_ptr<SeriesWriter> makeSeriesWriter(SeriesFormat format, const Station& station,
                                                const SeriesWriterOptions& options);
 

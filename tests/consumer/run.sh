@@ -36,6 +36,20 @@ if grep -n 'INTERFACE_LINK_LIBRARIES.*/' "$prefix"/lib*/cmake/rainseries/rainser
     exit 1
 fi
 
+# The installed rainseries-batch finds the NetCDF writer's plugin where it was
+# installed (lib*/rainseries), and writes a file with it.
+if [ -e "$build/apps/librainseries-netcdf.so" ]; then
+    compgen -G "$prefix/lib*/rainseries/librainseries-netcdf.so" >/dev/null ||
+        { echo "run.sh: error: lib*/rainseries/librainseries-netcdf.so not installed" >&2; exit 1; }
+    mkdir "$scratch/netcdf"
+    cp "$source/samples/Somewh.txt" "$scratch/netcdf/"
+    (cd "$scratch/netcdf" && "$prefix/bin/rainseries-batch" --station 0 --years 1 --series 1 \
+        --seed 1 --format netcdf >/dev/null) ||
+        { echo "run.sh: error: the installed rainseries-batch wrote no NetCDF" >&2; exit 1; }
+    [ -s "$scratch/netcdf/Somewh_rain.nc" ] ||
+        { echo "run.sh: error: the installed rainseries-batch wrote no Somewh_rain.nc" >&2; exit 1; }
+fi
+
 build_against_package() {  # build_against_package PROJECT_DIR NAME
     cmake -S "$1" -B "$scratch/$2" -DCMAKE_PREFIX_PATH="$prefix" \
         -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
