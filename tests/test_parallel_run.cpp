@@ -15,6 +15,7 @@
 #include "common/series_printer.h"
 #include "common/stream_diagnostics.h"
 #include "generation/run.h"
+#include "generation/series_lines.h"
 #include "generation/stations.h"
 #include "rainseries/rainseries.h"
 #include "support/test_support.h"
@@ -46,7 +47,7 @@ class EventLog : public RunObserver {
     int asked_ = 0;
 };
 
-// Text files, but series `failing` fails; notes whether every write came
+// Text files (taking the lines formatted ahead), but series `failing` fails; notes whether every write came
 // from the thread that started the run.
 class NotingWriter : public SeriesWriter {
   public:
@@ -68,6 +69,7 @@ class NotingWriter : public SeriesWriter {
         return files_.write(station, index, rows, order, reason);
     }
     bool stopsAfterFailure() const override { return stops_; }
+    bool useLines(const SeriesLines* lines) override { return files_.useLines(lines); }
     bool writtenElsewhere = false;
 
   private:

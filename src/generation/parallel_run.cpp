@@ -16,20 +16,37 @@
 #include "core/machine.h"
 #include "generation/certain_stalls.h"
 #include "generation/daily_model.h"
+#include "generation/series_lines.h"
 #include "rainseries/random.h"
 
 namespace rainseries {
 
 namespace {
 
-// A daily matrix with its year order and stream, and the quota counter of the
-// series filled in it: what one series is generated into.
+// A daily matrix with its year order and stream, the quota counter of the
+// series filled in it and, for a writer that takes them, the series' lines
+// formatted on the generating thread: what one series is generated into.
 struct Workspace {
     explicit Workspace(const RunRequest& request)
         : generator(request.years, request.seed),
           quotas(request.station.classes, request.years, request.station.quota) {}
+    // Reserves the matrix, and with `lines` the room for the lines of its
+    // rows (`budget` bytes, their index included); false when they cannot be
+    // had.
+    bool reserve(bool lines, std::size_t budget) {
+        if (!generator.reserveMatrix()) return false;
+        if (!lines) return true;
+        const auto years = static_cast<std::size_t>(generator.years());
+        const std::size_t index = SeriesLines::indexBytes(years);
+        if (budget < index || !generator.reserveRoomBeforeMatrix(budget - index)) return false;
+        formatted = formatsLines.reserve(generator.room(), generator.roomBytes(),
+                                         generator.rows(), years);
+        return formatted;
+    }
     SeriesGenerator generator;
     QuotaCounter quotas;
+    SeriesLines formatsLines;
+    bool formatted = false;  // the lines are formatted where the series is generated
 };
 
 // One progress report of a series, held until the series is told.
@@ -197,6 +214,13 @@ class ParallelRun {
         if (!fill.stalled && !fill.stopped) {
             generator.resetOrder();
             if (!keepsYearOrder(model)) generator.shuffle();
+            // The series' lines are formatted here, beside the other series
+            // being generated; the run's thread then only writes them.
+            if (workspace.formatted) {
+                workspace.formatsLines.clear();
+                while (workspace.formatsLines.append()) {
+                }
+            }
         }
         finish(position, [&](SeriesWork& w) {
             w.fill = fill;
@@ -290,6 +314,7 @@ class ParallelRun {
         writer.useThreads(position + 1 == request_.series ? static_cast<int>(threads_.size()) : 1);
         std::string reason;
         const SeriesGenerator& generator = w.workspace->generator;
+        if (w.workspace->formatted) writer.useLines(&w.workspace->formatsLines);
         const bool written =
             writer.write(station, index, generator.rows(), generator.order(), reason);
         {
@@ -360,20 +385,31 @@ int runIndependentSeriesInParallel(const RunRequest& request, RunObserver& obser
                                    int threads) {
     // One matrix per generating thread and one being written, within the
     // memory share of a run's matrices.
-    const std::uint64_t matrix = matrixBytes(request.years);
+    // A writer that takes lines formatted ahead has each series' lines
+    // formatted on its generating thread, in as many bytes again as the
+    // matrix (or request.aheadBytes).
+    SeriesWriter& writer = *request.writer;
+    const bool lines = writer.useLines(nullptr);
+    const std::uint64_t budget = request.aheadBytes != 0 ? request.aheadBytes : matrixBytes(request.years);
+    const std::uint64_t workspace = matrixBytes(request.years) + (lines ? budget : 0);
     const std::uint64_t physical = physicalMemoryBytes();
-    const int wanted = std::min(threads, request.series);
-    int count = wanted;
+    int count = std::min(threads, request.series);
     while (count >= 2 && physical != 0 &&
-           (static_cast<std::uint64_t>(count) + 1) * matrix > physical / kTwoMatricesMemoryShareDivisor)
+           (static_cast<std::uint64_t>(count) + 1) * workspace >
+               physical / kTwoMatricesMemoryShareDivisor)
         --count;
     std::vector<std::unique_ptr<Workspace>> workspaces;
     for (int i = 0; i < count + 1; ++i) {
         auto w = std::make_unique<Workspace>(request);
-        if (!w->generator.reserveMatrix()) break;
+        if (!w->reserve(lines, static_cast<std::size_t>(budget))) break;
         workspaces.push_back(std::move(w));
     }
     if (workspaces.size() < 3) return -1;
+    // The writer forgets the lines when the run ends.
+    struct Withdraw {
+        SeriesWriter& writer;
+        ~Withdraw() { writer.useLines(nullptr); }
+    } withdraw{writer};
     ParallelRun run(request, observer, workspaces);
     if (run.start(static_cast<int>(workspaces.size()) - 1) == 0) return -1;
     return run.run();
