@@ -32,11 +32,20 @@ std::string certainStall(const Station& station, const DailyModel& model, int ye
         return "the class table's shares sum to " + formatGeneral(station.classes.sum(), 4) +
                ", so its quotas take at most " + std::to_string(room) + " of the " +
                std::to_string(years) + " years of a series";
-    const std::vector<float> sample = candidateYears(model, station.scale, kReachSamples, kReachSeed);
+    // The first year that takes a class (or cannot be simulated) decides.
+    const auto yearTotal = [](const float* row) {
+        float total = 0.0f;
+        for (std::size_t d = 0; d < kDaysPerYear; ++d) total += row[d];
+        return total;
+    };
+    const std::vector<float> sample =
+        candidateYears(model, station.scale, kReachSamples, kReachSeed, [&](const float* row) {
+            const float total = yearTotal(row);
+            return std::isnan(total) || annualClass(total) >= 0;
+        });
     double sum = 0.0, squares = 0.0;
     for (std::size_t y = 0; y < sample.size(); y += kDaysPerYear) {
-        float total = 0.0f;
-        for (std::size_t d = 0; d < kDaysPerYear; ++d) total += sample[y + d];
+        const float total = yearTotal(sample.data() + y);
         if (std::isnan(total))
             return "a wet day of a simulated year drew " + std::to_string(kMaxRedraws) +
                    " amounts in a row above its month's limit: raise the markov limit, or set "

@@ -1,5 +1,6 @@
 #include "generation/daily_model.h"
 
+#include <functional>
 #include <variant>
 
 #include "generation/calendar.h"
@@ -17,12 +18,20 @@ struct Sample {
     float scale;
     std::size_t years;
     std::uint64_t seed;
+    const std::function<bool(const float*)>& enough;
 
     template <class YearModel>
     std::vector<float> sample(YearModel&& year) const {
         RandomStream st(seed);
         std::vector<float> generated(years * kDaysPerYear);
-        for (std::size_t y = 0; y < years; ++y) year(generated.data() + y * kDaysPerYear, st);
+        for (std::size_t y = 0; y < years; ++y) {
+            float* row = generated.data() + y * kDaysPerYear;
+            year(row, st);
+            if (enough && enough(row)) {
+                generated.resize((y + 1) * kDaysPerYear);
+                break;
+            }
+        }
         return generated;
     }
     std::vector<float> operator()(const ClassicModel& m) const {
@@ -123,8 +132,9 @@ std::string whyNotRunnable(const Station& station) {
 }
 
 std::vector<float> candidateYears(const DailyModel& model, float scale, long years,
-                                  std::uint64_t seed) {
-    return std::visit(Sample{scale, static_cast<std::size_t>(years < 0 ? 0 : years), seed}, model);
+                                  std::uint64_t seed, const std::function<bool(const float*)>& enough) {
+    return std::visit(Sample{scale, static_cast<std::size_t>(years < 0 ? 0 : years), seed, enough},
+                      model);
 }
 
 void warnAboutParameters(const Station& station, const std::filesystem::path& fileName,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,12 @@ bool keepsYearOrder(const DailyModel& model);
 std::string whyNotRunnable(const Station& station);
 // `years` candidate years of `model` (parameters ready: loadParameters) with
 // the station's `scale`, simulated from a stream of their own seeded with
-// `seed` (no class table, no shuffle): years x 365 values. Never fails.
+// `seed` (no class table, no shuffle): years x 365 values. With `enough`,
+// the sample ends early, after the first year (its 365 values) for which it
+// returns true; the years before are those of the whole sample. Never fails.
 std::vector<float> candidateYears(const DailyModel& model, float scale, long years,
-                                  std::uint64_t seed);
+                                  std::uint64_t seed,
+                                  const std::function<bool(const float*)>& enough = {});
 
 // Warns on `warnings` of a classic model's parameters that cannot be meant
 // and of a model that sends more than 1% of its years beyond the classes
