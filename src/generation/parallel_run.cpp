@@ -285,12 +285,7 @@ class ParallelRun {
             std::rethrow_exception(w.failure);
         }
         if (w.neverFilled) {
-            const std::string reason = "station " + station.code + ": series " +
-                                       std::to_string(index) +
-                                       " given up before its first candidate year: " + never_;
-            Problem why;
-            why.reason = reason;
-            observer_.error(Error(ErrorKind::stalled, reason + "; no series file written", why));
+            observer_.error(seriesNeverFilled(station, index, never_));
             return Told::ended;
         }
         const FillResult& fill = w.fill;
@@ -303,9 +298,7 @@ class ParallelRun {
                     ? limitStallReason(station, index, fill.candidates)
                     : stallReason(station, index, fill.candidates, fill.rejectedInARow,
                                   w.openClasses);
-            Problem why;
-            why.reason = reason;
-            observer_.error(Error(ErrorKind::stalled, reason + "; no series file written", why));
+            observer_.error(seriesGivenUp(reason));
             return Told::ended;
         }
         SeriesWriter& writer = *request_.writer;
@@ -323,12 +316,7 @@ class ParallelRun {
         }
         changed_.notify_all();
         if (!written) {
-            Problem why;
-            why.file = path.string();
-            why.reason = reason;
-            observer_.error(Error(ErrorKind::notWritten,
-                                  "series file '" + path.string() + "' not written: " + reason,
-                                  why));
+            observer_.error(seriesNotWritten(path, reason));
         }
         observer_.seriesSummarised(summaryOf(index, w.counts, fill.totalSum, written));
         if (!written && writer.stopsAfterFailure()) return Told::ended;
@@ -344,13 +332,7 @@ class ParallelRun {
 
     SeriesSummary summaryOf(int index, const std::array<int, kClassCount>& counts,
                             float totalSum, bool written) const {
-        SeriesSummary summary;
-        summary.index = index;
-        summary.years = request_.years;
-        summary.classCounts = counts;
-        summary.totalSum = totalSum;
-        summary.written = written;
-        return summary;
+        return seriesSummary(index, request_.years, counts, totalSum, written);
     }
 
     // Stops the generating threads (a series being filled is dropped at its

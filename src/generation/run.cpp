@@ -32,6 +32,36 @@ bool TextSeriesWriter::write(const Station& station, int index, const float* row
 
 int defaultRunThreads() { return std::min(availableCores(), 2); }
 
+SeriesSummary seriesSummary(int index, int years, const std::array<int, kClassCount>& counts,
+                            float totalSum, bool written) {
+    SeriesSummary summary;
+    summary.index = index;
+    summary.years = years;
+    summary.classCounts = counts;
+    summary.totalSum = totalSum;
+    summary.written = written;
+    return summary;
+}
+
+Error seriesGivenUp(const std::string& reason) {
+    Problem why;
+    why.reason = reason;
+    return Error(ErrorKind::stalled, reason + "; no series file written", why);
+}
+
+Error seriesNeverFilled(const Station& station, int index, const std::string& never) {
+    return seriesGivenUp("station " + station.code + ": series " + std::to_string(index) +
+                         " given up before its first candidate year: " + never);
+}
+
+Error seriesNotWritten(const std::filesystem::path& path, const std::string& reason) {
+    Problem why;
+    why.file = path.string();
+    why.reason = reason;
+    return Error(ErrorKind::notWritten,
+                 "series file '" + path.string() + "' not written: " + reason, why);
+}
+
 std::string stallReason(const Station& station, int index, std::uint64_t candidates,
                         std::uint64_t rejectedInARow, const std::string& openClasses) {
     return "station " + station.code + ": series " + std::to_string(index) + " given up after " +
@@ -143,12 +173,7 @@ class Run {
             if (!never.empty()) {
                 finishPending();
                 if (!announced) announce(index, path);
-                const std::string reason = "station " + station.code + ": series " +
-                                           std::to_string(index) +
-                                           " given up before its first candidate year: " + never;
-                Problem why;
-                why.reason = reason;
-                observer_.error(Error(ErrorKind::stalled, reason + "; no series file written", why));
+                observer_.error(seriesNeverFilled(station, index, never));
                 return false;
             }
         }
@@ -190,9 +215,7 @@ class Run {
                     ? limitStallReason(station, index, fill.candidates)
                     : stallReason(station, index, fill.candidates, fill.rejectedInARow,
                                   quotas_.openClassesText());
-            Problem why;
-            why.reason = reason;
-            observer_.error(Error(ErrorKind::stalled, reason + "; no series file written", why));
+            observer_.error(seriesGivenUp(reason));
             return false;
         }
         // A series of its own shuffles from the first order (the series
@@ -237,13 +260,7 @@ class Run {
 
     SeriesSummary summaryOf(int index, const std::array<int, kClassCount>& counts,
                             float totalSum, bool written) const {
-        SeriesSummary summary;
-        summary.index = index;
-        summary.years = request_.years;
-        summary.classCounts = counts;
-        summary.totalSum = totalSum;
-        summary.written = written;
-        return summary;
+        return seriesSummary(index, request_.years, counts, totalSum, written);
     }
 
     // Starts the caller's prelude on a thread of its own when the run has
@@ -283,13 +300,7 @@ class Run {
         pending_.reset();
         const WriteResult r = series.result.get();
         if (!r.written) {
-            Problem why;
-            why.file = series.path.string();
-            why.reason = r.reason;
-            observer_.error(Error(ErrorKind::notWritten,
-                                  "series file '" + series.path.string() + "' not written: " +
-                                      r.reason,
-                                  why));
+            observer_.error(seriesNotWritten(series.path, r.reason));
             status_ = 1;
             stop_ = writer_.stopsAfterFailure();
         }

@@ -161,6 +161,17 @@ constexpr int kTwoMatricesMemoryShareDivisor = 2;
 // run (whyNotRunnable) is an error (invalid) before any series, status 1.
 int runSeries(const RunRequest& request, RunObserver& observer);
 
+// What series `index` of `years` years came to, as a run summarises it.
+SeriesSummary seriesSummary(int index, int years, const std::array<int, kClassCount>& counts,
+                            float totalSum, bool written);
+
+// The errors of a run's series: given up for `reason` (stalled: nothing
+// written), given up before its first candidate year because `never` (see
+// certainStall), and its file at `path` not written for `reason`.
+Error seriesGivenUp(const std::string& reason);
+Error seriesNeverFilled(const Station& station, int index, const std::string& never);
+Error seriesNotWritten(const std::filesystem::path& path, const std::string& reason);
+
 // The reason of a series given up, as its error says it (without the file).
 // Never fails.
 std::string stallReason(const Station& station, int index, std::uint64_t candidates,
