@@ -36,11 +36,7 @@ struct Workspace {
     bool reserve(bool lines, std::size_t budget) {
         if (!generator.reserveMatrix()) return false;
         if (!lines) return true;
-        const auto years = static_cast<std::size_t>(generator.years());
-        const std::size_t index = SeriesLines::indexBytes(years);
-        if (budget < index || !generator.reserveRoomBeforeMatrix(budget - index)) return false;
-        formatted = formatsLines.reserve(generator.room(), generator.roomBytes(),
-                                         generator.rows(), years);
+        formatted = reserveLinesBeforeMatrix(formatsLines, generator, budget);
         return formatted;
     }
     SeriesGenerator generator;
@@ -365,15 +361,15 @@ class ParallelRun {
 
 int runIndependentSeriesInParallel(const RunRequest& request, RunObserver& observer,
                                    int threads) {
-    // One matrix per generating thread and one being written, within the
-    // memory share of a run's matrices.
-    // A writer that takes lines formatted ahead has each series' lines
-    // formatted on its generating thread, in as many bytes again as the
-    // matrix (or request.aheadBytes).
+    // One workspace per generating thread and one being written, within the
+    // memory share of a run's matrices. A writer that takes lines formatted
+    // ahead has each series' lines formatted on its generating thread, in
+    // linesBudget() bytes beside the matrix.
     SeriesWriter& writer = *request.writer;
     const bool lines = writer.useLines(nullptr);
-    const std::uint64_t budget = request.aheadBytes != 0 ? request.aheadBytes : matrixBytes(request.years);
-    const std::uint64_t workspace = matrixBytes(request.years) + (lines ? budget : 0);
+    const std::size_t budget = linesBudget(request);
+    const std::uint64_t workspace =
+        static_cast<std::uint64_t>(matrixBytes(request.years)) + (lines ? budget : 0);
     const std::uint64_t physical = physicalMemoryBytes();
     int count = std::min(threads, request.series);
     while (count >= 2 && physical != 0 &&
@@ -383,15 +379,11 @@ int runIndependentSeriesInParallel(const RunRequest& request, RunObserver& obser
     std::vector<std::unique_ptr<Workspace>> workspaces;
     for (int i = 0; i < count + 1; ++i) {
         auto w = std::make_unique<Workspace>(request);
-        if (!w->reserve(lines, static_cast<std::size_t>(budget))) break;
+        if (!w->reserve(lines, budget)) break;
         workspaces.push_back(std::move(w));
     }
     if (workspaces.size() < 3) return -1;
-    // The writer forgets the lines when the run ends.
-    struct Withdraw {
-        SeriesWriter& writer;
-        ~Withdraw() { writer.useLines(nullptr); }
-    } withdraw{writer};
+    const LinesOffer offer(writer);
     ParallelRun run(request, observer, workspaces);
     if (run.start(static_cast<int>(workspaces.size()) - 1) == 0) return -1;
     return run.run();

@@ -339,29 +339,25 @@ bool reserveSecondMatrix(SeriesGenerator& generator, int years) {
 // the rest as a room before the matrix's first row.
 bool reserveLines(SeriesLines& lines, SeriesGenerator& generator, const RunRequest& request) {
     const std::size_t matrix = matrixBytes(request.years);
-    const std::size_t budget = request.aheadBytes != 0 ? request.aheadBytes : matrix;
+    const std::size_t budget = linesBudget(request);
     const std::uint64_t physical = physicalMemoryBytes();
     const std::uint64_t both = static_cast<std::uint64_t>(matrix) + budget;
     if (physical != 0 && both > physical / kTwoMatricesMemoryShareDivisor) return false;
-    const auto years = static_cast<std::size_t>(request.years);
+    return reserveLinesBeforeMatrix(lines, generator, budget);
+}
+
+}  // namespace
+
+std::size_t linesBudget(const RunRequest& request) {
+    return request.aheadBytes != 0 ? request.aheadBytes : matrixBytes(request.years);
+}
+
+bool reserveLinesBeforeMatrix(SeriesLines& lines, SeriesGenerator& generator, std::size_t budget) {
+    const auto years = static_cast<std::size_t>(generator.years());
     const std::size_t index = SeriesLines::indexBytes(years);
     if (budget < index || !generator.reserveRoomBeforeMatrix(budget - index)) return false;
     return lines.reserve(generator.room(), generator.roomBytes(), generator.rows(), years);
 }
-
-// Withdraws the offer of lines from the writer when the run ends.
-class LinesOffer {
-  public:
-    explicit LinesOffer(SeriesWriter& writer) : writer_(writer) {}
-    LinesOffer(const LinesOffer&) = delete;
-    LinesOffer& operator=(const LinesOffer&) = delete;
-    ~LinesOffer() { writer_.useLines(nullptr); }
-
-  private:
-    SeriesWriter& writer_;
-};
-
-}  // namespace
 
 int runSeries(const RunRequest& request, RunObserver& observer) {
     // Without a series to make, the matrix is not needed: a run asked for no

@@ -161,6 +161,30 @@ constexpr int kTwoMatricesMemoryShareDivisor = 2;
 // run (whyNotRunnable) is an error (invalid) before any series, status 1.
 int runSeries(const RunRequest& request, RunObserver& observer);
 
+// The bytes beside a daily matrix that the lines of its series formatted
+// ahead may take, their index included: request.aheadBytes, or when 0 the
+// bytes of one daily matrix.
+std::size_t linesBudget(const RunRequest& request);
+
+// Reserves `generator`'s matrix anew (reserveMatrix first) with a room before
+// it for lines of `budget` bytes (their index included), and has `lines`
+// take the room and the matrix (SeriesLines::reserve). Returns false when
+// they cannot be had.
+bool reserveLinesBeforeMatrix(SeriesLines& lines, SeriesGenerator& generator, std::size_t budget);
+
+// Withdraws the offer of lines (SeriesWriter::useLines) from a writer when the
+// run ends.
+class LinesOffer {
+  public:
+    explicit LinesOffer(SeriesWriter& writer) : writer_(writer) {}
+    LinesOffer(const LinesOffer&) = delete;
+    LinesOffer& operator=(const LinesOffer&) = delete;
+    ~LinesOffer() { writer_.useLines(nullptr); }
+
+  private:
+    SeriesWriter& writer_;
+};
+
 // What series `index` of `years` years came to, as a run summarises it.
 SeriesSummary seriesSummary(int index, int years, const std::array<int, kClassCount>& counts,
                             float totalSum, bool written);
