@@ -7,7 +7,8 @@
 // - a candidate year of the markov model against one of the program's model,
 //   both fitted to the observed Grand Junction record (tests/data);
 // - a markov candidate year of De Bilt alone and with its temperature and
-//   radiation (the station's weather generator for the year).
+//   radiation (the station's weather generator for the year), alone and as
+//   a year of a 100-year series.
 // Workloads use the sample parameter files of stations 4, 2 and 14.
 #include <benchmark/benchmark.h>
 
@@ -174,9 +175,51 @@ void deBiltWeatherYear(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The same per year of a series of 100 years, as a run generates the weather:
+// once per series, after its years. Items are years.
+constexpr int kSeriesYears = 100;
+
+void deBiltRainSeries(benchmark::State& state) {
+    const Station& s = deBilt();
+    const MarkovModel& model = std::get<MarkovModel>(s.model);
+    RandomStream st;
+    st.seed(1);
+    std::vector<float> rows(365 * kSeriesYears);
+    for (auto _ : state) {
+        for (int y = 0; y < kSeriesYears; ++y)
+            benchmark::DoNotOptimize(
+                generateMarkovYear(model, s.scale, rows.data() + 365 * y, st));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSeriesYears);
+}
+
+void deBiltWeatherSeries(benchmark::State& state) {
+    const Station& s = deBilt();
+    const MarkovModel& model = std::get<MarkovModel>(s.model);
+    const WeatherGenerator weather(s);
+    RandomStream st;
+    st.seed(1);
+    std::vector<float> rows(365 * kSeriesYears);
+    std::vector<int> order(kSeriesYears);
+    for (int y = 0; y < kSeriesYears; ++y) order[static_cast<std::size_t>(y)] = y;
+    int index = 0;
+    for (auto _ : state) {
+        for (int y = 0; y < kSeriesYears; ++y)
+            benchmark::DoNotOptimize(
+                generateMarkovYear(model, s.scale, rows.data() + 365 * y, st));
+        WeatherDays days = weather.generate(rows.data(), order, 1, index++);
+        benchmark::DoNotOptimize(days.tmax.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSeriesYears);
+}
+
 BENCHMARK(candidateYear)->Arg(4)->Arg(2)->Arg(14);
 BENCHMARK(deBiltRainYear);
 BENCHMARK(deBiltWeatherYear);
+BENCHMARK(deBiltRainSeries);
+BENCHMARK(deBiltWeatherSeries);
 BENCHMARK(grandJunctionClassicYear);
 BENCHMARK(grandJunctionMarkovYear);
 BENCHMARK(floorYear)->Arg(4)->Arg(2)->Arg(14);

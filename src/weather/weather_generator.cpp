@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include <boost/random/normal_distribution.hpp>
+
 #include "generation/calendar.h"
 #include "generation/random.h"
 #include "rainseries/random.h"
@@ -19,56 +21,30 @@ namespace {
 // from the residuals' own spread rather than from 0.
 constexpr int kSettlingDays = 30;
 
-// Standard normals by the polar method on 53-bit uniforms, both values of a
-// pair used, handed out a block at a time: the block's pairs are drawn from
-// the stream first, then their logarithms and roots computed in a loop of
-// their own, so that the pairs do not wait for each other. The values are
-// those of drawing them one by one. Never fails.
-class NormalPairs {
+// Standard normals by the ziggurat method of Boost.Random (its
+// normal_distribution), drawn from the weather's own stream: one 64-bit output
+// for most values, against two 53-bit uniforms, a logarithm and a square root
+// for each pair of the polar method. Never fails.
+class StandardNormals {
   public:
-    explicit NormalPairs(std::uint64_t seed) : stream_(seed) {}
+    explicit StandardNormals(std::uint64_t seed) : bits_{RandomStream(seed)} {}
     // The next `n` normals into `out`.
-    void fill(double* out, std::size_t n) {
-        std::size_t i = 0;
-        if (held_ && n > 0) {
-            out[i++] = second_;
-            held_ = false;
-        }
-        const std::size_t pairs = (n - i + 1) / 2;
-        x_.resize(pairs);
-        y_.resize(pairs);
-        s_.resize(pairs);
-        // A pair outside the unit circle (about one in five) is overwritten
-        // by the next: the slot moves on without a branch to mispredict.
-        for (std::size_t p = 0; p < pairs;) {
-            const double x = 2.0 * uniform() - 1.0;
-            const double y = 2.0 * uniform() - 1.0;
-            const double s = x * x + y * y;
-            x_[p] = x;
-            y_[p] = y;
-            s_[p] = s;
-            p += static_cast<std::size_t>(s < 1.0) & static_cast<std::size_t>(s != 0.0);
-        }
-        for (std::size_t p = 0; p < pairs; ++p) {
-            const double f = std::sqrt(-2.0 * std::log(s_[p]) / s_[p]);
-            out[i++] = x_[p] * f;
-            if (i < n) {
-                out[i++] = y_[p] * f;
-            } else {
-                second_ = y_[p] * f;
-                held_ = true;
-            }
-        }
+    // Flattened so that the ziggurat's common case is inlined in the loop.
+    [[gnu::flatten]] void fill(double* out, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = normal_(bits_);
     }
 
   private:
-    double uniform() {
-        return static_cast<double>(stream_.next64() >> 11) * (1.0 / 9007199254740992.0);
-    }
-    RandomStream stream_;
-    std::vector<double> x_, y_, s_;
-    double second_ = 0.0;
-    bool held_ = false;
+    // The stream as a uniform random bit generator of 64-bit words.
+    struct Bits {
+        using result_type = std::uint64_t;
+        static constexpr result_type min() { return 0; }
+        static constexpr result_type max() { return ~result_type{0}; }
+        result_type operator()() { return stream.next64(); }
+        RandomStream stream;
+    };
+    Bits bits_;
+    boost::random::normal_distribution<double> normal_;
 };
 
 }  // namespace
@@ -119,25 +95,27 @@ std::uint64_t weatherStreamSeed(std::uint64_t seed, int index) {
     return derivedStreamSeed(seed, kWeatherTag, index);
 }
 
-WeatherDays WeatherGenerator::generate(std::span<const float> rain,
-                                       std::span<const std::uint16_t> dayOfYear,
-                                       std::uint64_t seed, int index) const {
+template <class RainOf, class DayOf>
+WeatherDays WeatherGenerator::generateDays(std::size_t days, RainOf rainOf, DayOf dayOf,
+                                           std::uint64_t seed, int index) const {
     const DayTable& table = *table_;
-    const std::size_t days = rain.size();
     WeatherDays out;
     out.tmax.resize(days);
     out.tmin.resize(days);
     out.srad.resize(days);
-    NormalPairs normal(weatherStreamSeed(seed, index));
+    StandardNormals normal(weatherStreamSeed(seed, index));
     std::array<double, kWeatherVariables> z{};
-    // z(t) = A z(t-1) + B e(t), e the next three of `e`.
+    // z(t) = A z(t-1) + B e(t), e the next three of `e`. B e(t) does not
+    // wait for the day before, and A z(t-1) is summed in pairs, so that each
+    // day waits for the last only for one product and two sums.
+    static_assert(kWeatherVariables == 3, "the step below is written out for three variables");
     const auto step = [&z](const double* a, const double* b, const double* e) {
         std::array<double, kWeatherVariables> next{};
         for (std::size_t i = 0; i < kWeatherVariables; ++i) {
-            double sum = 0.0;
-            for (std::size_t j = 0; j < kWeatherVariables; ++j)
-                sum += a[i * kWeatherVariables + j] * z[j] + b[i * kWeatherVariables + j] * e[j];
-            next[i] = sum;
+            const double* ai = a + i * kWeatherVariables;
+            const double* bi = b + i * kWeatherVariables;
+            const double shock = bi[0] * e[0] + bi[1] * e[1] + bi[2] * e[2];
+            next[i] = (ai[0] * z[0] + ai[1] * z[1]) + (ai[2] * z[2] + shock);
         }
         z = next;
     };
@@ -151,9 +129,16 @@ WeatherDays WeatherGenerator::generate(std::span<const float> rain,
     // before the first and after the last that take the nearest day's.
     constexpr std::size_t kWindow = kWeatherSpellWindow;
     std::vector<unsigned char> wet(days + 2 * kWindow);
-    for (std::size_t k = 0; k < days; ++k) wet[kWindow + k] = rain[k] > 0.0f ? 1 : 0;
+    for (std::size_t k = 0; k < days; ++k) wet[kWindow + k] = rainOf(k) > 0.0f ? 1 : 0;
     std::fill_n(wet.begin(), kWindow, wet[kWindow]);
     std::fill_n(wet.end() - static_cast<std::ptrdiff_t>(kWindow), kWindow, wet[kWindow + days - 1]);
+    // i / kWindow for the i wet days of a window, as float.
+    static constexpr auto kShareOfWindow = [] {
+        std::array<float, kWindow + 1> share{};
+        for (std::size_t i = 0; i <= kWindow; ++i)
+            share[i] = static_cast<float>(i) / static_cast<float>(kWindow);
+        return share;
+    }();
     // The normals come a block of kDaysPerYear days at a time (the same
     // values as one by one).
     std::size_t used = kDaysPerYear;
@@ -162,18 +147,18 @@ WeatherDays WeatherGenerator::generate(std::span<const float> rain,
             normal.fill(e.data(), e.size());
             used = 0;
         }
-        const std::size_t d = dayOfYear[k];
+        const std::size_t d = dayOf(k);
         const auto month = static_cast<std::size_t>(kMonthOfDay[d]);
         step(a_[month].data(), b_[month].data(), e.data() + used * kWeatherVariables);
         const unsigned char* at = wet.data() + kWindow + k;
         const int state = *at;
-        int before = 0, after = 0;
+        std::size_t before = 0, after = 0;
         for (std::size_t j = 1; j <= kWindow; ++j) {
             before += *(at - j);
             after += at[j];
         }
-        const float shareBefore = static_cast<float>(before) / static_cast<float>(kWindow);
-        const float shareAfter = static_cast<float>(after) / static_cast<float>(kWindow);
+        const float shareBefore = kShareOfWindow[before];
+        const float shareAfter = kShareOfWindow[after];
         std::array<float, kWeatherVariables> x{};
         for (std::size_t v = 0; v < kWeatherVariables; ++v) {
             const DayTable::Values& c = table.v[d][v];
@@ -192,19 +177,25 @@ WeatherDays WeatherGenerator::generate(std::span<const float> rain,
     return out;
 }
 
+WeatherDays WeatherGenerator::generate(std::span<const float> rain,
+                                       std::span<const std::uint16_t> dayOfYear,
+                                       std::uint64_t seed, int index) const {
+    return generateDays(
+        rain.size(), [rain](std::size_t k) { return rain[k]; },
+        [dayOfYear](std::size_t k) { return static_cast<std::size_t>(dayOfYear[k]); }, seed,
+        index);
+}
+
+// The series' years in `order`, read where they lie: no copy of the days.
 WeatherDays WeatherGenerator::generate(const float* rows, const std::vector<int>& order,
                                        std::uint64_t seed, int index) const {
-    const std::size_t days = order.size() * kDaysPerYear;
-    std::vector<float> rain(days);
-    std::vector<std::uint16_t> dayOfYear(days);
-    for (std::size_t p = 0; p < order.size(); ++p) {
-        const float* row = rows + static_cast<std::size_t>(order[p]) * kDaysPerYear;
-        std::copy(row, row + kDaysPerYear,
-                  rain.begin() + static_cast<std::ptrdiff_t>(p * kDaysPerYear));
-        for (std::size_t d = 0; d < kDaysPerYear; ++d)
-            dayOfYear[p * kDaysPerYear + d] = static_cast<std::uint16_t>(d);
-    }
-    return generate(rain, dayOfYear, seed, index);
+    const auto rainOf = [rows, &order](std::size_t k) {
+        const std::size_t year = static_cast<std::size_t>(order[k / kDaysPerYear]);
+        return rows[year * kDaysPerYear + k % kDaysPerYear];
+    };
+    return generateDays(
+        order.size() * kDaysPerYear, rainOf, [](std::size_t k) { return k % kDaysPerYear; },
+        seed, index);
 }
 
 WeatherDays generateWeather(const Station& station, const float* rows,

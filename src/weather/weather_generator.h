@@ -44,6 +44,11 @@ class WeatherGenerator {
 
   private:
     struct DayTable;
+    // The weather of `days` days, day k's rain rainOf(k) and its day of the
+    // model's year dayOf(k).
+    template <class RainOf, class DayOf>
+    WeatherDays generateDays(std::size_t days, RainOf rainOf, DayOf dayOf, std::uint64_t seed,
+                             int index) const;
     std::array<WeatherMatrix, kMonths> a_, b_;  // the months' A and B
     std::shared_ptr<const DayTable> table_;
 };
