@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -180,8 +181,8 @@ TEST(WeatherGeneration, GenerateHoldsTheSeriesFilesValues) {
 
 // Fitted to each shared record, the model is set against 20 simulated records
 // of the record's length: the record lies within the model's 90 % band for
-// most rows (about 1 in 10 outside by chance alone), and for the means on wet
-// and dry days in most months.
+// most rows (with 20 blocks about 1 in 5 outside by chance alone), and for
+// the means on wet and dry days in most months.
 TEST(WeatherFit, SharedRecordsMostlyWithinTheModelsBand) {
     for (const Site& site : kSites) {
         SCOPED_TRACE(site.file);
@@ -264,6 +265,49 @@ TEST(WeatherFit, ShiftsOfTheWetSharesOnDryAndWetDaysApart) {
             for (const int day : {15, 105, 196, 288})
                 EXPECT_NEAR(harmonicValue(*fitted, day), shift, 0.5) << "day " << day;
     }
+}
+
+// Records drawn as the simulation is fall outside the report's bands as
+// often as the report says chance alone would have them, for as many blocks as
+// the report takes and for more.
+TEST(WeatherFit, ChanceOfARowOutsideItsBandIsWhatTheReportSays) {
+    constexpr std::size_t kRecordDays = 2 * kDaysPerYear;
+    for (const std::size_t blocks : {std::size_t{20}, std::size_t{60}}) {
+        SCOPED_TRACE(blocks);
+        std::mt19937_64 random(5);
+        std::normal_distribution<double> normal(0.0, 1.0);
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        const auto draw = [&](std::size_t days, std::array<std::vector<double>, 4>& v) {
+            for (auto& column : v) column.resize(days);
+            for (std::size_t i = 0; i < days; ++i) {
+                v[0][i] = uniform(random) < 0.3 ? 2.0 : 0.0;
+                v[1][i] = 15.0 + 3.0 * normal(random);
+                v[2][i] = 1.0 + 2.0 * normal(random);
+                v[3][i] = 12.0 + 4.0 * normal(random);
+            }
+        };
+        long outside = 0, judged = 0;
+        double chance = 0.0;
+        for (int repeat = 0; repeat < 40; ++repeat) {
+            std::array<std::vector<double>, 4> own, simulated;
+            draw(kRecordDays, own);
+            draw(blocks * kRecordDays, simulated);
+            const WeatherSample record{own[0], own[1], own[2], own[3], 0.1};
+            const WeatherSample model{simulated[0], simulated[1], simulated[2], simulated[3], 0.1};
+            for (const WeatherComparisonRow& row : compareWeather(record, model)) {
+                if (std::isnan(row.record)) continue;
+                ASSERT_EQ(row.draws, blocks);
+                ++judged;
+                outside += row.within ? 0 : 1;
+                chance += chanceOutsideBand(row.draws);
+            }
+        }
+        ASSERT_GT(judged, 5000);
+        EXPECT_NEAR(static_cast<double>(outside) / static_cast<double>(judged),
+                    chance / static_cast<double>(judged), 0.03);
+    }
+    EXPECT_NEAR(chanceOutsideBand(20), 0.186, 0.001);
+    EXPECT_GT(chanceOutsideBand(20), 0.15);  // not the band's nominal 10 %
 }
 
 TEST(WeatherStationFile, ReadsBackTheSameAndNamesWhatItCannotUse) {
