@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "generation/calendar.h"
@@ -17,6 +20,7 @@
 #include "output/csv_series_writer.h"
 #include "rainseries/rainseries.h"
 #include "support/test_support.h"
+#include "weather/harmonics.h"
 #include "weather/solar.h"
 #include "weather/weather_fit.h"
 #include "weather/weather_generator.h"
@@ -177,8 +181,8 @@ TEST(WeatherGeneration, GenerateHoldsTheSeriesFilesValues) {
 
 // Fitted to each shared record, the model is set against 20 simulated records
 // of the record's length: the record lies within the model's 90 % band for
-// most rows (about 1 in 10 outside by chance alone), and for the means on wet
-// and dry days in most months.
+// most rows (with 20 blocks about 1 in 5 outside by chance alone), and for
+// the means on wet and dry days in most months.
 TEST(WeatherFit, SharedRecordsMostlyWithinTheModelsBand) {
     for (const Site& site : kSites) {
         SCOPED_TRACE(site.file);
@@ -197,6 +201,113 @@ TEST(WeatherFit, SharedRecordsMostlyWithinTheModelsBand) {
         EXPECT_LE(outside, judged * 3 / 10) << weatherComparisonText(rows);
         EXPECT_LE(meansOutside, 8) << weatherComparisonText(rows);
     }
+}
+
+// A wet day's weather follows its neighbours' rain otherwise than a dry
+// day's: the fit finds the shifts by the wet shares before and after for each
+// state, on a made record whose Tmax has known shifts.
+TEST(WeatherFit, ShiftsOfTheWetSharesOnDryAndWetDaysApart) {
+    struct Shifts {
+        double afterWet, beforeWet;  // per share of wet days before, after
+    };
+    struct Case {
+        const char* label;
+        Shifts dry, wet;
+    };
+    const Case cases[] = {{"wet days unmoved by their neighbours", {4.0, 2.0}, {0.0, 0.0}},
+                          {"wet days moved the other way", {1.5, 3.0}, {-2.0, -1.0}},
+                          {"both moved alike", {2.5, 1.0}, {2.5, 1.0}}};
+    constexpr std::size_t kYears = 40;
+    constexpr std::size_t kDays = kYears * kDaysPerYear;
+    constexpr double kLatitude = 45.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::mt19937_64 random(11);
+        std::normal_distribution<double> noise(0.0, 1.5);
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        DailyRecord record;
+        for (std::size_t y = 0; y < kYears; ++y) record.yearLabels.push_back(static_cast<int>(1981 + y));
+        record.values.resize(kDays);
+        // Rain in spells: wet after wet 0.6, wet after dry 0.25.
+        bool wet = false;
+        for (double& v : record.values) {
+            wet = uniform(random) < (wet ? 0.6 : 0.25);
+            v = wet ? 5.0 : 0.0;
+        }
+        record.tmax.resize(kDays);
+        record.tmin.resize(kDays);
+        record.srad.resize(kDays);
+        for (std::size_t i = 0; i < kDays; ++i) {
+            double before = 0.0, after = 0.0;
+            for (std::size_t j = 1; j <= kWeatherSpellWindow; ++j) {
+                before += i >= j && record.values[i - j] > 0.0 ? 1.0 : 0.0;
+                after += i + j < kDays && record.values[i + j] > 0.0 ? 1.0 : 0.0;
+            }
+            before /= kWeatherSpellWindow;
+            after /= kWeatherSpellWindow;
+            const bool today = record.values[i] > 0.0;
+            const Shifts& s = today ? c.wet : c.dry;
+            const int day = static_cast<int>(i % kDaysPerYear);
+            const double season = 15.0 - 10.0 * std::cos(2.0 * 3.141592653589793 * day / 365.0);
+            record.tmax[i] = season - (today ? 3.0 : 0.0) + before * s.afterWet +
+                             after * s.beforeWet + noise(random);
+            record.tmin[i] = record.tmax[i] - 10.0 + noise(random);
+            record.srad[i] = (today ? 0.3 : 0.6) * extraterrestrialRadiation(kLatitude, day) *
+                             (1.0 + 0.1 * noise(random));
+        }
+        const WeatherVariable tmax = fitWeather(record, 0.1, kLatitude, 0.0).model.variables[0];
+        const std::pair<const Harmonics*, double> expected[] = {
+            {&tmax.afterWetDry, c.dry.afterWet},
+            {&tmax.beforeWetDry, c.dry.beforeWet},
+            {&tmax.afterWetWet, c.wet.afterWet},
+            {&tmax.beforeWetWet, c.wet.beforeWet}};
+        for (const auto& [fitted, shift] : expected)
+            for (const int day : {15, 105, 196, 288})
+                EXPECT_NEAR(harmonicValue(*fitted, day), shift, 0.5) << "day " << day;
+    }
+}
+
+// Records drawn as the simulation is fall outside the report's bands as
+// often as the report says chance alone would have them, for as many blocks as
+// the report takes and for more.
+TEST(WeatherFit, ChanceOfARowOutsideItsBandIsWhatTheReportSays) {
+    constexpr std::size_t kRecordDays = 2 * kDaysPerYear;
+    for (const std::size_t blocks : {std::size_t{20}, std::size_t{60}}) {
+        SCOPED_TRACE(blocks);
+        std::mt19937_64 random(5);
+        std::normal_distribution<double> normal(0.0, 1.0);
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        const auto draw = [&](std::size_t days, std::array<std::vector<double>, 4>& v) {
+            for (auto& column : v) column.resize(days);
+            for (std::size_t i = 0; i < days; ++i) {
+                v[0][i] = uniform(random) < 0.3 ? 2.0 : 0.0;
+                v[1][i] = 15.0 + 3.0 * normal(random);
+                v[2][i] = 1.0 + 2.0 * normal(random);
+                v[3][i] = 12.0 + 4.0 * normal(random);
+            }
+        };
+        long outside = 0, judged = 0;
+        double chance = 0.0;
+        for (int repeat = 0; repeat < 40; ++repeat) {
+            std::array<std::vector<double>, 4> own, simulated;
+            draw(kRecordDays, own);
+            draw(blocks * kRecordDays, simulated);
+            const WeatherSample record{own[0], own[1], own[2], own[3], 0.1};
+            const WeatherSample model{simulated[0], simulated[1], simulated[2], simulated[3], 0.1};
+            for (const WeatherComparisonRow& row : compareWeather(record, model)) {
+                if (std::isnan(row.record)) continue;
+                ASSERT_EQ(row.draws, blocks);
+                ++judged;
+                outside += row.within ? 0 : 1;
+                chance += chanceOutsideBand(row.draws);
+            }
+        }
+        ASSERT_GT(judged, 5000);
+        EXPECT_NEAR(static_cast<double>(outside) / static_cast<double>(judged),
+                    chance / static_cast<double>(judged), 0.03);
+    }
+    EXPECT_NEAR(chanceOutsideBand(20), 0.186, 0.001);
+    EXPECT_GT(chanceOutsideBand(20), 0.15);  // not the band's nominal 10 %
 }
 
 TEST(WeatherStationFile, ReadsBackTheSameAndNamesWhatItCannotUse) {

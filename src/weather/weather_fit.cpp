@@ -56,14 +56,21 @@ int stateOf(const WeatherRecordDays& days, std::size_t i, double threshold) {
 }
 
 // The harmonics of the mean of `values` (a course for every day, plus the
-// shifts of a wet day, of a wet day before and of a wet day after, fitted
-// together to the days whose neighbours' states are known) and of its SD on
-// dry and on wet days; fills `residual` with the standardised residuals.
+// shifts of a wet day and of the wet shares before and after, the shares'
+// shifts of their own on dry and on wet days, fitted together to the days
+// whose neighbours' states are known) and of its SD on dry and on wet days;
+// fills `residual` with the standardised residuals. (With one shift of the
+// shares for both states a wet day's mean followed its neighbours as a dry
+// day's does, which it does less: at Merced in April the record's wet days
+// have Tmax residuals that fall as that mean rises, covariance -1.9 C2, and
+// generated wet days, whose residuals are independent of it, came out with
+// an SD of 4.3 C against the record's 3.7 C.)
 void fitVariable(const WeatherRecordDays& days, const std::vector<double>& values,
                  double threshold, WeatherVariable& variable, std::vector<double>& residual) {
     const std::size_t n = values.size();
     std::vector<double> chosen(n, kNaN);
-    std::vector<double> factors(4 * n, 0.0);
+    constexpr std::size_t kGroups = 6;
+    std::vector<double> factors(kGroups * n, 0.0);
     std::vector<int> state(n, -1);
     for (std::size_t i = kWeatherSpellWindow; i + kWeatherSpellWindow < n; ++i) {
         const int now = stateOf(days, i, threshold);
@@ -80,26 +87,34 @@ void fitVariable(const WeatherRecordDays& days, const std::vector<double>& value
         if (!known) continue;
         chosen[i] = values[i];
         state[i] = now;
-        factors[4 * i] = 1.0;
-        factors[4 * i + 1] = now;
-        factors[4 * i + 2] = before / kWeatherSpellWindow;
-        factors[4 * i + 3] = after / kWeatherSpellWindow;
+        const double shareBefore = before / kWeatherSpellWindow;
+        const double shareAfter = after / kWeatherSpellWindow;
+        double* f = factors.data() + kGroups * i;
+        f[0] = 1.0;
+        f[1] = now;
+        f[2] = shareBefore;
+        f[3] = shareAfter;
+        f[4] = now * shareBefore;
+        f[5] = now * shareAfter;
     }
-    std::array<Harmonics, 4> parts{};
+    std::array<Harmonics, kGroups> parts{};
     if (!fitHarmonicGroups(days.dayOfYear, factors, chosen, parts))
         throw Error(ErrorKind::invalid,
                     "too few days with temperature and radiation to fit their course through "
                     "the year");
     variable.meanDry = parts[0];
-    for (std::size_t t = 0; t < kHarmonicTerms; ++t)
+    variable.afterWetDry = parts[2];
+    variable.beforeWetDry = parts[3];
+    for (std::size_t t = 0; t < kHarmonicTerms; ++t) {
         variable.meanWet[t] = parts[0][t] + parts[1][t];
-    variable.afterWetDry = variable.afterWetWet = parts[2];
-    variable.beforeWetDry = variable.beforeWetWet = parts[3];
+        variable.afterWetWet[t] = parts[2][t] + parts[4][t];
+        variable.beforeWetWet[t] = parts[3][t] + parts[5][t];
+    }
     const auto meanOf = [&](std::size_t i) {
         const int d = days.dayOfYear[i];
         double mean = 0.0;
         for (std::size_t g = 0; g < parts.size(); ++g)
-            mean += factors[4 * i + g] * harmonicValue(parts[g], d);
+            mean += factors[kGroups * i + g] * harmonicValue(parts[g], d);
         return mean;
     };
     for (const int wet : {0, 1}) {

@@ -145,6 +145,7 @@ std::vector<WeatherComparisonRow> compareWeather(const WeatherSample& record,
         row.simulated = whole[r].value;
         row.low = percentile(values[r], 0.05);
         row.high = percentile(values[r], 0.95);
+        row.draws = values[r].size();
         row.within = std::isnan(row.record) || values[r].size() < 10 ||
                      (row.record >= row.low && row.record <= row.high);
         rows.push_back(row);
@@ -152,14 +153,22 @@ std::vector<WeatherComparisonRow> compareWeather(const WeatherSample& record,
     return rows;
 }
 
+double chanceOutsideBand(std::size_t draws) {
+    if (draws == 0) return 0.0;
+    const double at = 0.05 * static_cast<double>(draws - 1);
+    return 2.0 * (std::floor(at) + 1.0 + (at - std::floor(at))) / static_cast<double>(draws + 1);
+}
+
 std::string weatherComparisonText(const std::vector<WeatherComparisonRow>& rows) {
     std::string text =
         "statistic                month     record  generated   90% band of a record's length\n";
     int outside = 0;
     int judged = 0;
+    double chance = 0.0;
     for (const WeatherComparisonRow& r : rows) {
         if (std::isnan(r.record)) continue;
         ++judged;
+        if (r.draws >= 10) chance += chanceOutsideBand(r.draws);
         std::string line = r.name;
         line.resize(25, ' ');
         std::string month = std::string(kMonthNames[r.month]).substr(0, 3);
@@ -178,7 +187,9 @@ std::string weatherComparisonText(const std::vector<WeatherComparisonRow>& rows)
         text += line + "\n";
     }
     text += std::to_string(outside) + " of " + std::to_string(judged) +
-            " rows outside their band (by chance alone about 1 in 10 would be)\n";
+            " rows outside their band (by chance alone about " +
+            std::to_string(std::lround(chance)) +
+            " would be: a band from so few simulated records is narrower than 90 %)\n";
     return text;
 }
 

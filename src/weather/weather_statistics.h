@@ -57,7 +57,16 @@ struct WeatherComparisonRow {
     double simulated = 0.0;  // over the whole simulation
     double low = 0.0, high = 0.0;
     bool within = true;      // the record in [low, high] (or not measurable)
+    std::size_t draws = 0;   // simulated records the band was taken from
 };
+
+// The share of records of the model itself that fall outside a band taken
+// as the 5th and 95th percentiles (linear between order statistics) of
+// `draws` simulated records: a new record is below the k-th smallest of n
+// with probability k / (n + 1), so the interpolated 5th percentile at
+// position a = 0.05 (n - 1) leaves out about (floor(a) + 1 + frac(a)) / (n + 1)
+// on each side; for 20 records 19 % in all, not 10 %. 0 for no draws.
+double chanceOutsideBand(std::size_t draws);
 
 // Compares `record` with `simulated` (whose length is a whole number of the
 // record's lengths, at least 10 of them). Never fails.
@@ -65,7 +74,7 @@ std::vector<WeatherComparisonRow> compareWeather(const WeatherSample& record,
                                                  const WeatherSample& simulated);
 
 // The comparison as a table for people, with a last line counting the rows
-// outside their band.
+// outside their band and how many would be by chance alone.
 std::string weatherComparisonText(const std::vector<WeatherComparisonRow>& rows);
 
 }  // namespace rainseries
