@@ -140,7 +140,8 @@ using WeatherMatrix = std::array<double, kWeatherVariables * kWeatherVariables>;
 // the year and the states of the day, the day before and the day after (wet:
 // rain above 0), the standardised
 // residuals z following z(t) = A z(t-1) + B e(t) with e three independent
-// standard normal draws and A, B those of the day's month; Tmin stays at or
+// standard normal draws (the ziggurat method on the weather's own stream) and
+// A, B those of the day's month; Tmin stays at or
 // below Tmax, radiation within 5 % and 100 % of the day's clear-sky
 // radiation at the station's latitude.
 struct WeatherModel {

@@ -49,14 +49,16 @@ class StandardNormals {
 
 }  // namespace
 
-// The day's harmonics evaluated: for each variable the mean on a dry and on
-// a wet day, the shifts by the wet shares before and after (dry [0] and wet
-// [1] days), and the SDs; radiation's bounds.
+// The day's harmonics evaluated for a dry [0] and a wet [1] day: the mean of
+// each variable, its shifts by the wet shares before and after, and its SD,
+// the three variables side by side (a fourth lane left 0, so that a day's
+// values are computed in one 4-wide step); radiation's bounds.
 struct WeatherGenerator::DayTable {
+    using Lanes = std::array<float, 4>;
     struct Values {
-        std::array<float, 2> mean{}, after{}, before{}, sd{};
+        Lanes mean{}, after{}, before{}, sd{};
     };
-    std::array<std::array<Values, kWeatherVariables>, kDaysPerYear> v{};
+    std::array<std::array<Values, 2>, kDaysPerYear> v{};
     std::array<float, kDaysPerYear> low{}, high{};  // radiation's bounds (shares)
     std::array<float, kDaysPerYear> top{};  // extraterrestrial radiation
 };
@@ -72,15 +74,16 @@ WeatherGenerator::WeatherGenerator(const Station& station)
         const Harmonics terms = harmonicTerms(d);
         for (std::size_t v = 0; v < kWeatherVariables; ++v) {
             const WeatherVariable& w = model.variables[v];
-            DayTable::Values& x = t->v[day][v];
-            x.mean = {static_cast<float>(harmonicValue(w.meanDry, terms)),
-                      static_cast<float>(harmonicValue(w.meanWet, terms))};
-            x.after = {static_cast<float>(harmonicValue(w.afterWetDry, terms)),
-                       static_cast<float>(harmonicValue(w.afterWetWet, terms))};
-            x.before = {static_cast<float>(harmonicValue(w.beforeWetDry, terms)),
-                        static_cast<float>(harmonicValue(w.beforeWetWet, terms))};
-            x.sd = {static_cast<float>(std::max(harmonicValue(w.sdDry, terms), 0.0)),
-                    static_cast<float>(std::max(harmonicValue(w.sdWet, terms), 0.0))};
+            DayTable::Values& dry = t->v[day][0];
+            DayTable::Values& wet = t->v[day][1];
+            dry.mean[v] = static_cast<float>(harmonicValue(w.meanDry, terms));
+            wet.mean[v] = static_cast<float>(harmonicValue(w.meanWet, terms));
+            dry.after[v] = static_cast<float>(harmonicValue(w.afterWetDry, terms));
+            wet.after[v] = static_cast<float>(harmonicValue(w.afterWetWet, terms));
+            dry.before[v] = static_cast<float>(harmonicValue(w.beforeWetDry, terms));
+            wet.before[v] = static_cast<float>(harmonicValue(w.beforeWetWet, terms));
+            dry.sd[v] = static_cast<float>(std::max(harmonicValue(w.sdDry, terms), 0.0));
+            wet.sd[v] = static_cast<float>(std::max(harmonicValue(w.sdWet, terms), 0.0));
         }
         const double clear = clearSkyRadiation(latitude, elevation, d);
         t->low[day] = static_cast<float>(0.05 * clear);
@@ -159,13 +162,13 @@ WeatherDays WeatherGenerator::generateDays(std::size_t days, RainOf rainOf, DayO
         }
         const float shareBefore = kShareOfWindow[before];
         const float shareAfter = kShareOfWindow[after];
-        std::array<float, kWeatherVariables> x{};
-        for (std::size_t v = 0; v < kWeatherVariables; ++v) {
-            const DayTable::Values& c = table.v[d][v];
-            const auto s = static_cast<std::size_t>(state);
-            x[v] = c.mean[s] + shareBefore * c.after[s] + shareAfter * c.before[s] +
-                   c.sd[s] * static_cast<float>(z[v]);
-        }
+        const DayTable::Values& c = table.v[d][static_cast<std::size_t>(state)];
+        const DayTable::Lanes residual = {static_cast<float>(z[0]), static_cast<float>(z[1]),
+                                          static_cast<float>(z[2]), 0.0f};
+        DayTable::Lanes x;
+        for (std::size_t v = 0; v < x.size(); ++v)
+            x[v] = c.mean[v] + shareBefore * c.after[v] + shareAfter * c.before[v] +
+                   c.sd[v] * residual[v];
         float tmax = x[0];
         float tmin = x[1];
         if (tmin > tmax) std::swap(tmin, tmax);
