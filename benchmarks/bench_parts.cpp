@@ -142,84 +142,51 @@ const Station& deBilt() {
     return s;
 }
 
-void deBiltRainYear(benchmark::State& state) {
+// Items are years; the argument is the series' years (1, or 100 as a year of
+// a long series: a run makes the weather once per series, after its years).
+void deBiltRain(benchmark::State& state) {
     const Station& s = deBilt();
     const MarkovModel& model = std::get<MarkovModel>(s.model);
+    const auto years = static_cast<std::size_t>(state.range(0));
     RandomStream st;
     st.seed(1);
-    std::vector<float> row(365);
+    std::vector<float> rows(365 * years);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(generateMarkovYear(model, s.scale, row.data(), st));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-// The station's weather generator is made once, as a run's writers make it
-// once for all its series.
-void deBiltWeatherYear(benchmark::State& state) {
-    const Station& s = deBilt();
-    const MarkovModel& model = std::get<MarkovModel>(s.model);
-    const WeatherGenerator weather(s);
-    RandomStream st;
-    st.seed(1);
-    std::vector<float> row(365);
-    const std::vector<int> order = {0};
-    int index = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(generateMarkovYear(model, s.scale, row.data(), st));
-        WeatherDays days = weather.generate(row.data(), order, 1, index++);
-        benchmark::DoNotOptimize(days.tmax.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-// The same per year of a series of 100 years, as a run generates the weather:
-// once per series, after its years. Items are years.
-constexpr int kSeriesYears = 100;
-
-void deBiltRainSeries(benchmark::State& state) {
-    const Station& s = deBilt();
-    const MarkovModel& model = std::get<MarkovModel>(s.model);
-    RandomStream st;
-    st.seed(1);
-    std::vector<float> rows(365 * kSeriesYears);
-    for (auto _ : state) {
-        for (int y = 0; y < kSeriesYears; ++y)
+        for (std::size_t y = 0; y < years; ++y)
             benchmark::DoNotOptimize(
                 generateMarkovYear(model, s.scale, rows.data() + 365 * y, st));
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kSeriesYears);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void deBiltWeatherSeries(benchmark::State& state) {
+// The same years and then their weather. The station's weather generator is
+// made once, as a run's writers make it once for all its series.
+void deBiltWeather(benchmark::State& state) {
     const Station& s = deBilt();
     const MarkovModel& model = std::get<MarkovModel>(s.model);
+    const auto years = static_cast<std::size_t>(state.range(0));
     const WeatherGenerator weather(s);
     RandomStream st;
     st.seed(1);
-    std::vector<float> rows(365 * kSeriesYears);
-    std::vector<int> order(kSeriesYears);
-    for (int y = 0; y < kSeriesYears; ++y) order[static_cast<std::size_t>(y)] = y;
+    std::vector<float> rows(365 * years);
+    std::vector<int> order(years);
+    for (std::size_t y = 0; y < years; ++y) order[y] = static_cast<int>(y);
     int index = 0;
     for (auto _ : state) {
-        for (int y = 0; y < kSeriesYears; ++y)
+        for (std::size_t y = 0; y < years; ++y)
             benchmark::DoNotOptimize(
                 generateMarkovYear(model, s.scale, rows.data() + 365 * y, st));
         WeatherDays days = weather.generate(rows.data(), order, 1, index++);
         benchmark::DoNotOptimize(days.tmax.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kSeriesYears);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 BENCHMARK(candidateYear)->Arg(4)->Arg(2)->Arg(14);
-BENCHMARK(deBiltRainYear);
-BENCHMARK(deBiltWeatherYear);
-BENCHMARK(deBiltRainSeries);
-BENCHMARK(deBiltWeatherSeries);
+BENCHMARK(deBiltRain)->Arg(1)->Arg(100);
+BENCHMARK(deBiltWeather)->Arg(1)->Arg(100);
 BENCHMARK(grandJunctionClassicYear);
 BENCHMARK(grandJunctionMarkovYear);
 BENCHMARK(floorYear)->Arg(4)->Arg(2)->Arg(14);
