@@ -267,6 +267,100 @@ TEST(WeatherFit, ShiftsOfTheWetSharesOnDryAndWetDaysApart) {
     }
 }
 
+// The day next to a day moves its weather more than the three-day shares'
+// equal weights give it: on a made record whose Tmax has known shifts by a wet
+// day just before and just after (on top of shifts by the shares), the fit
+// finds them for each state, and weather generated on the record's rain has
+// the record's difference between dry days after a wet and after a dry day.
+TEST(WeatherFit, ShiftsOfAWetDayJustBeforeAndAfter) {
+    struct Shifts {
+        double afterWetDay, beforeWetDay;  // a wet day just before, just after
+    };
+    struct Case {
+        const char* label;
+        Shifts dry, wet;
+    };
+    const Case cases[] = {{"no shifts", {0.0, 0.0}, {0.0, 0.0}},
+                          {"dry days warmed after rain", {3.0, -1.0}, {0.0, 0.0}},
+                          {"wet days moved the other way", {-1.5, 1.0}, {2.0, -2.0}}};
+    constexpr std::size_t kYears = 40;
+    constexpr std::size_t kDays = kYears * kDaysPerYear;
+    constexpr double kLatitude = 45.0;
+    const auto isWet = [](const std::vector<double>& rain, std::size_t i) {
+        return rain[i] > 0.0 ? 1.0 : 0.0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::mt19937_64 random(17);
+        std::normal_distribution<double> noise(0.0, 1.5);
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        DailyRecord record;
+        for (std::size_t y = 0; y < kYears; ++y) record.yearLabels.push_back(static_cast<int>(1981 + y));
+        record.values.resize(kDays);
+        bool wet = false;
+        for (double& v : record.values) {
+            wet = uniform(random) < (wet ? 0.6 : 0.25);
+            v = wet ? 5.0 : 0.0;
+        }
+        record.tmax.resize(kDays);
+        record.tmin.resize(kDays);
+        record.srad.resize(kDays);
+        for (std::size_t i = 0; i < kDays; ++i) {
+            const bool today = record.values[i] > 0.0;
+            const Shifts& s = today ? c.wet : c.dry;
+            const double before = i > 0 ? isWet(record.values, i - 1) : 0.0;
+            const double after = i + 1 < kDays ? isWet(record.values, i + 1) : 0.0;
+            double shareBefore = 0.0;
+            for (std::size_t j = 1; j <= kWeatherSpellWindow; ++j)
+                shareBefore += i >= j ? isWet(record.values, i - j) : 0.0;
+            shareBefore /= kWeatherSpellWindow;
+            const int day = static_cast<int>(i % kDaysPerYear);
+            const double season = 15.0 - 10.0 * std::cos(2.0 * 3.141592653589793 * day / 365.0);
+            record.tmax[i] = season - (today ? 3.0 : 0.0) + 1.5 * shareBefore +
+                             before * s.afterWetDay + after * s.beforeWetDay + noise(random);
+            record.tmin[i] = record.tmax[i] - 10.0 + noise(random);
+            record.srad[i] = (today ? 0.3 : 0.6) * extraterrestrialRadiation(kLatitude, day) *
+                             (1.0 + 0.1 * noise(random));
+        }
+        Station station;
+        station.latitude = kLatitude;
+        station.weather = fitWeather(record, 0.1, kLatitude, 0.0).model;
+        const WeatherVariable& tmax = station.weather->variables[0];
+        const std::pair<const Harmonics*, double> expected[] = {
+            {&tmax.afterWetDayDry, c.dry.afterWetDay},
+            {&tmax.beforeWetDayDry, c.dry.beforeWetDay},
+            {&tmax.afterWetDayWet, c.wet.afterWetDay},
+            {&tmax.beforeWetDayWet, c.wet.beforeWetDay}};
+        for (const auto& [fitted, shift] : expected)
+            for (const int day : {15, 105, 196, 288})
+                EXPECT_NEAR(harmonicValue(*fitted, day), shift, 0.5) << "day " << day;
+
+        // Dry days after a wet day less dry days after a dry day, in the
+        // record and generated on its rain.
+        std::vector<float> rain(kDays);
+        std::vector<std::uint16_t> dayOfYear(kDays);
+        for (std::size_t i = 0; i < kDays; ++i) {
+            rain[i] = static_cast<float>(record.values[i]);
+            dayOfYear[i] = static_cast<std::uint16_t>(i % kDaysPerYear);
+        }
+        const WeatherDays generated = generateWeather(station, rain, dayOfYear, 3, 0);
+        const auto afterWetLessAfterDry = [&](const auto& tmaxOf) {
+            std::array<double, 2> sum{}, count{};
+            for (std::size_t i = 1; i < kDays; ++i) {
+                if (record.values[i] > 0.0) continue;
+                const auto k = static_cast<std::size_t>(isWet(record.values, i - 1));
+                sum[k] += static_cast<double>(tmaxOf(i));
+                ++count[k];
+            }
+            return sum[1] / count[1] - sum[0] / count[0];
+        };
+        const double inRecord = afterWetLessAfterDry([&](std::size_t i) { return record.tmax[i]; });
+        const double inGenerated =
+            afterWetLessAfterDry([&](std::size_t i) { return generated.tmax[i]; });
+        EXPECT_NEAR(inGenerated, inRecord, 0.3);
+    }
+}
+
 // Records drawn as the simulation is fall outside the report's bands as
 // often as the report says chance alone would have them, for as many blocks as
 // the report takes and for more.

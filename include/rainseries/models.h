@@ -122,12 +122,17 @@ inline constexpr std::size_t kWeatherVariables = 3;
 // days before (after) adds to it, times that share, on a dry and on a wet day;
 // and its SD on dry and on wet days. (The weather of a day follows the wet
 // spell it lies in, not the day's rain alone: a dry day after rain is still
-// mild in a maritime winter.)
+// mild in a maritime winter.) And what a wet day just before (just after) adds
+// on top of the shares, on a dry and on a wet day: the day next to it weighs
+// more than the shares' equal weights give it (0 in station files written
+// before the shifts were fitted).
 struct WeatherVariable {
     Harmonics meanDry{}, meanWet{};
     Harmonics afterWetDry{}, afterWetWet{};
     Harmonics beforeWetDry{}, beforeWetWet{};
     Harmonics sdDry{}, sdWet{};
+    Harmonics afterWetDayDry{}, afterWetDayWet{};
+    Harmonics beforeWetDayDry{}, beforeWetDayWet{};
 };
 
 // Days before and after a day whose wet share shifts its weather.

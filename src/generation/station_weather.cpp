@@ -55,11 +55,14 @@ class WeatherReader {
         return t;
     }
 
+    // The list under `key`; left as it is when `optional` and the key is
+    // absent.
     template <std::size_t N>
     void list(const toml::table& t, const char* section, const std::string& key,
-              std::array<double, N>& out) const {
+              std::array<double, N>& out, bool optional = false) const {
         const std::string name = std::string(section) + "." + key;
         const toml::node* node = t.get(key);
+        if (node == nullptr && optional) return;
         if (node == nullptr) fail(lineOf(t), name, "is missing");
         const toml::array* values = node->as_array();
         if (values == nullptr || values->size() != N)
@@ -113,12 +116,17 @@ class WeatherReader {
 constexpr std::string_view kTemperatureKeys[] = {
     "tmax_mean_dry",      "tmax_mean_wet",      "tmax_after_wet_dry", "tmax_after_wet_wet",
     "tmax_before_wet_dry", "tmax_before_wet_wet", "tmax_sd_dry",       "tmax_sd_wet",
+    "tmax_after_wet_day_dry", "tmax_after_wet_day_wet", "tmax_before_wet_day_dry",
+    "tmax_before_wet_day_wet",
     "tmin_mean_dry",      "tmin_mean_wet",      "tmin_after_wet_dry", "tmin_after_wet_wet",
     "tmin_before_wet_dry", "tmin_before_wet_wet", "tmin_sd_dry",       "tmin_sd_wet",
+    "tmin_after_wet_day_dry", "tmin_after_wet_day_wet", "tmin_before_wet_day_dry",
+    "tmin_before_wet_day_wet",
     "residual_a",         "residual_b"};
 constexpr std::string_view kRadiationKeys[] = {
     "source",         "mean_dry",       "mean_wet", "after_wet_dry", "after_wet_wet",
-    "before_wet_dry", "before_wet_wet", "sd_dry",   "sd_wet"};
+    "before_wet_dry", "before_wet_wet", "sd_dry",   "sd_wet",
+    "after_wet_day_dry", "after_wet_day_wet", "before_wet_day_dry", "before_wet_day_wet"};
 
 }  // namespace
 
@@ -144,9 +152,17 @@ void readStationWeather(const toml::table& table, const std::filesystem::path& f
         for (std::size_t i = 0; i < kWeatherPartCount; ++i)
             r.list(*temperature, "temperature", std::string(v == 0 ? "tmax_" : "tmin_") + kWeatherParts[i],
                    weatherPart(model.variables[v], i));
+    for (std::size_t v = 0; v < 2; ++v)
+        for (std::size_t i = 0; i < kWeatherDayPartCount; ++i)
+            r.list(*temperature, "temperature",
+                   std::string(v == 0 ? "tmax_" : "tmin_") + kWeatherDayParts[i],
+                   weatherDayPart(model.variables[v], i), true);
     r.matrices(*temperature, "residual_a", model.a);
     r.matrices(*temperature, "residual_b", model.b);
     for (std::size_t i = 0; i < kWeatherPartCount; ++i) r.list(*radiation, "radiation", kWeatherParts[i], weatherPart(model.variables[2], i));
+    for (std::size_t i = 0; i < kWeatherDayPartCount; ++i)
+        r.list(*radiation, "radiation", kWeatherDayParts[i], weatherDayPart(model.variables[2], i),
+               true);
     if (const toml::node* source = radiation->get("source")) {
         const std::optional<std::string> s = source->value_exact<std::string>();
         if (!s || (*s != "measured" && *s != "estimated"))

@@ -44,6 +44,11 @@ std::string stationWeatherText(const Station& station) {
         for (std::size_t i = 0; i < kWeatherPartCount; ++i)
             text += std::string(v == 0 ? "tmax_" : "tmin_") + kWeatherParts[i] + " = " +
                     listText(weatherPart(m.variables[v], i)) + "\n";
+    for (std::size_t v = 0; v < 2; ++v)
+        if (hasWeatherDayShifts(m.variables[v]))
+            for (std::size_t i = 0; i < kWeatherDayPartCount; ++i)
+                text += std::string(v == 0 ? "tmax_" : "tmin_") + kWeatherDayParts[i] + " = " +
+                        listText(weatherDayPart(m.variables[v], i)) + "\n";
     text += "# standardised residuals of Tmax, Tmin and radiation: z(t) = A z(t-1) + B e(t), "
             "A and B of\n# the day's month, January first, each row by row\n";
     for (const auto& [key, matrices] : {std::pair{"residual_a", &m.a}, std::pair{"residual_b", &m.b}}) {
@@ -57,6 +62,10 @@ std::string stationWeatherText(const Station& station) {
     text += std::string("source = \"") + (m.radiationEstimated ? "estimated" : "measured") + "\"\n";
     for (std::size_t i = 0; i < kWeatherPartCount; ++i)
         text += std::string(kWeatherParts[i]) + " = " + listText(weatherPart(m.variables[2], i)) + "\n";
+    if (hasWeatherDayShifts(m.variables[2]))
+        for (std::size_t i = 0; i < kWeatherDayPartCount; ++i)
+            text += std::string(kWeatherDayParts[i]) + " = " +
+                    listText(weatherDayPart(m.variables[2], i)) + "\n";
     return text;
 }
 

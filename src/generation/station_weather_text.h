@@ -35,6 +35,34 @@ inline const Harmonics& weatherPart(const WeatherVariable& v, std::size_t i) {
     return weatherPart(const_cast<WeatherVariable&>(v), i);  // NOLINT: the same parts, read
 }
 
+// The optional lists of one weather variable, after those above: the shifts by
+// a wet day just before and just after. A table without them has shifts of 0;
+// shifts all 0 are not written.
+inline constexpr const char* kWeatherDayParts[] = {"after_wet_day_dry", "after_wet_day_wet",
+                                                   "before_wet_day_dry", "before_wet_day_wet"};
+inline constexpr std::size_t kWeatherDayPartCount = std::size(kWeatherDayParts);
+
+// The part `i` of kWeatherDayParts of `v`.
+inline Harmonics& weatherDayPart(WeatherVariable& v, std::size_t i) {
+    switch (i) {
+        case 0: return v.afterWetDayDry;
+        case 1: return v.afterWetDayWet;
+        case 2: return v.beforeWetDayDry;
+        default: return v.beforeWetDayWet;
+    }
+}
+inline const Harmonics& weatherDayPart(const WeatherVariable& v, std::size_t i) {
+    return weatherDayPart(const_cast<WeatherVariable&>(v), i);  // NOLINT: the same parts, read
+}
+
+// Whether `v` has a shift by a wet day just before or after that is not 0.
+inline bool hasWeatherDayShifts(const WeatherVariable& v) {
+    for (std::size_t i = 0; i < kWeatherDayPartCount; ++i)
+        for (const double c : weatherDayPart(v, i))
+            if (c != 0.0) return true;
+    return false;
+}
+
 // The coordinates' lines (those known), for the head of a station file.
 std::string stationPlaceText(const Station& station);
 

@@ -57,19 +57,25 @@ int stateOf(const WeatherRecordDays& days, std::size_t i, double threshold) {
 
 // The harmonics of the mean of `values` (a course for every day, plus the
 // shifts of a wet day and of the wet shares before and after, the shares'
-// shifts of their own on dry and on wet days, fitted together to the days
+// shifts of their own on dry and on wet days, and the shifts by a wet day just
+// before and just after on dry and on wet days, fitted together to the days
 // whose neighbours' states are known) and of its SD on dry and on wet days;
 // fills `residual` with the standardised residuals. (With one shift of the
 // shares for both states a wet day's mean followed its neighbours as a dry
 // day's does, which it does less: at Merced in April the record's wet days
 // have Tmax residuals that fall as that mean rises, covariance -1.9 C2, and
 // generated wet days, whose residuals are independent of it, came out with
-// an SD of 4.3 C against the record's 3.7 C.)
+// an SD of 4.3 C against the record's 3.7 C. The shares weigh the three days
+// alike, and the day next to a day weighs more: at Merced the record's Tmax
+// residuals regressed on a wet day before were -0.5 to -1.9 C in spring and
+// autumn, and moved with yesterday's residual, which generated days, whose
+// means do not follow yesterday's residual, left out of their lag-1
+// correlation.)
 void fitVariable(const WeatherRecordDays& days, const std::vector<double>& values,
                  double threshold, WeatherVariable& variable, std::vector<double>& residual) {
     const std::size_t n = values.size();
     std::vector<double> chosen(n, kNaN);
-    constexpr std::size_t kGroups = 6;
+    constexpr std::size_t kGroups = 10;
     std::vector<double> factors(kGroups * n, 0.0);
     std::vector<int> state(n, -1);
     for (std::size_t i = kWeatherSpellWindow; i + kWeatherSpellWindow < n; ++i) {
@@ -96,6 +102,13 @@ void fitVariable(const WeatherRecordDays& days, const std::vector<double>& value
         f[3] = shareAfter;
         f[4] = now * shareBefore;
         f[5] = now * shareAfter;
+        // The day before and the day after on their own.
+        const int dayBefore = stateOf(days, i - 1, threshold);
+        const int dayAfter = stateOf(days, i + 1, threshold);
+        f[6] = dayBefore;
+        f[7] = dayAfter;
+        f[8] = now * dayBefore;
+        f[9] = now * dayAfter;
     }
     std::array<Harmonics, kGroups> parts{};
     if (!fitHarmonicGroups(days.dayOfYear, factors, chosen, parts))
@@ -105,10 +118,14 @@ void fitVariable(const WeatherRecordDays& days, const std::vector<double>& value
     variable.meanDry = parts[0];
     variable.afterWetDry = parts[2];
     variable.beforeWetDry = parts[3];
+    variable.afterWetDayDry = parts[6];
+    variable.beforeWetDayDry = parts[7];
     for (std::size_t t = 0; t < kHarmonicTerms; ++t) {
         variable.meanWet[t] = parts[0][t] + parts[1][t];
         variable.afterWetWet[t] = parts[2][t] + parts[4][t];
         variable.beforeWetWet[t] = parts[3][t] + parts[5][t];
+        variable.afterWetDayWet[t] = parts[6][t] + parts[8][t];
+        variable.beforeWetDayWet[t] = parts[7][t] + parts[9][t];
     }
     const auto meanOf = [&](std::size_t i) {
         const int d = days.dayOfYear[i];

@@ -50,13 +50,17 @@ class StandardNormals {
 }  // namespace
 
 // The day's harmonics evaluated for a dry [0] and a wet [1] day: the mean of
-// each variable, its shifts by the wet shares before and after, and its SD,
-// the three variables side by side (a fourth lane left 0, so that a day's
-// values are computed in one 4-wide step); radiation's bounds.
+// each variable with the shifts by a wet day just before and just after
+// added (mean[b + 2 a] for the states b of the day before and a of the day
+// after; added in double before the one rounding to float, so that shifts of
+// 0 leave the mean as it was), its shifts by the wet shares before and after,
+// and its SD, the three variables side by side (a fourth lane left 0, so that
+// a day's values are computed in one 4-wide step); radiation's bounds.
 struct WeatherGenerator::DayTable {
     using Lanes = std::array<float, 4>;
     struct Values {
-        Lanes mean{}, after{}, before{}, sd{};
+        std::array<Lanes, 4> mean{};
+        Lanes after{}, before{}, sd{};
     };
     std::array<std::array<Values, 2>, kDaysPerYear> v{};
     std::array<float, kDaysPerYear> low{}, high{};  // radiation's bounds (shares)
@@ -76,8 +80,20 @@ WeatherGenerator::WeatherGenerator(const Station& station)
             const WeatherVariable& w = model.variables[v];
             DayTable::Values& dry = t->v[day][0];
             DayTable::Values& wet = t->v[day][1];
-            dry.mean[v] = static_cast<float>(harmonicValue(w.meanDry, terms));
-            wet.mean[v] = static_cast<float>(harmonicValue(w.meanWet, terms));
+            const double meanDry = harmonicValue(w.meanDry, terms);
+            const double meanWet = harmonicValue(w.meanWet, terms);
+            const double afterDayDry = harmonicValue(w.afterWetDayDry, terms);
+            const double afterDayWet = harmonicValue(w.afterWetDayWet, terms);
+            const double beforeDayDry = harmonicValue(w.beforeWetDayDry, terms);
+            const double beforeDayWet = harmonicValue(w.beforeWetDayWet, terms);
+            for (std::size_t n = 0; n < 4; ++n) {
+                const double dayBefore = static_cast<double>(n % 2);
+                const double dayAfter = static_cast<double>(n / 2);
+                dry.mean[n][v] = static_cast<float>(meanDry + dayBefore * afterDayDry +
+                                                    dayAfter * beforeDayDry);
+                wet.mean[n][v] = static_cast<float>(meanWet + dayBefore * afterDayWet +
+                                                    dayAfter * beforeDayWet);
+            }
             dry.after[v] = static_cast<float>(harmonicValue(w.afterWetDry, terms));
             wet.after[v] = static_cast<float>(harmonicValue(w.afterWetWet, terms));
             dry.before[v] = static_cast<float>(harmonicValue(w.beforeWetDry, terms));
@@ -163,11 +179,12 @@ WeatherDays WeatherGenerator::generateDays(std::size_t days, RainOf rainOf, DayO
         const float shareBefore = kShareOfWindow[before];
         const float shareAfter = kShareOfWindow[after];
         const DayTable::Values& c = table.v[d][static_cast<std::size_t>(state)];
+        const DayTable::Lanes& mean = c.mean[static_cast<std::size_t>(at[-1] + 2 * at[1])];
         const DayTable::Lanes residual = {static_cast<float>(z[0]), static_cast<float>(z[1]),
                                           static_cast<float>(z[2]), 0.0f};
         DayTable::Lanes x;
         for (std::size_t v = 0; v < x.size(); ++v)
-            x[v] = c.mean[v] + shareBefore * c.after[v] + shareAfter * c.before[v] +
+            x[v] = mean[v] + shareBefore * c.after[v] + shareAfter * c.before[v] +
                    c.sd[v] * residual[v];
         float tmax = x[0];
         float tmin = x[1];
