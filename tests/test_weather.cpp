@@ -365,7 +365,7 @@ TEST(WeatherFit, ShiftsOfAWetDayJustBeforeAndAfter) {
 // often as the report says chance alone would have them, for as many blocks as
 // the report takes and for more.
 TEST(WeatherFit, ChanceOfARowOutsideItsBandIsWhatTheReportSays) {
-    constexpr std::size_t kRecordDays = 2 * kDaysPerYear;
+    constexpr std::size_t kRecordDays = 2 * static_cast<std::size_t>(kDaysPerYear);
     for (const std::size_t blocks : {std::size_t{20}, std::size_t{60}}) {
         SCOPED_TRACE(blocks);
         std::mt19937_64 random(5);

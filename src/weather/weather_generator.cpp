@@ -27,23 +27,15 @@ constexpr int kSettlingDays = 30;
 // for each pair of the polar method. Never fails.
 class StandardNormals {
   public:
-    explicit StandardNormals(std::uint64_t seed) : bits_{RandomStream(seed)} {}
+    explicit StandardNormals(std::uint64_t seed) : stream_(seed) {}
     // The next `n` normals into `out`.
     // Flattened so that the ziggurat's common case is inlined in the loop.
     [[gnu::flatten]] void fill(double* out, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = normal_(bits_);
+        for (std::size_t i = 0; i < n; ++i) out[i] = normal_(stream_);
     }
 
   private:
-    // The stream as a uniform random bit generator of 64-bit words.
-    struct Bits {
-        using result_type = std::uint64_t;
-        static constexpr result_type min() { return 0; }
-        static constexpr result_type max() { return ~result_type{0}; }
-        result_type operator()() { return stream.next64(); }
-        RandomStream stream;
-    };
-    Bits bits_;
+    RandomStream stream_;  // a uniform random bit generator of 64-bit words
     boost::random::normal_distribution<double> normal_;
 };
 
@@ -87,8 +79,8 @@ WeatherGenerator::WeatherGenerator(const Station& station)
             const double beforeDayDry = harmonicValue(w.beforeWetDayDry, terms);
             const double beforeDayWet = harmonicValue(w.beforeWetDayWet, terms);
             for (std::size_t n = 0; n < 4; ++n) {
-                const double dayBefore = static_cast<double>(n % 2);
-                const double dayAfter = static_cast<double>(n / 2);
+                const double dayBefore = (n & 1U) != 0 ? 1.0 : 0.0;
+                const double dayAfter = n >= 2 ? 1.0 : 0.0;
                 dry.mean[n][v] = static_cast<float>(meanDry + dayBefore * afterDayDry +
                                                     dayAfter * beforeDayDry);
                 wet.mean[n][v] = static_cast<float>(meanWet + dayBefore * afterDayWet +
