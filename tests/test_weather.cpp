@@ -203,6 +203,42 @@ TEST(WeatherFit, SharedRecordsMostlyWithinTheModelsBand) {
     }
 }
 
+// A made record of 40 years at latitude 45: rain in spells (wet after wet
+// 0.6, after dry 0.25, 5 mm a wet day); Tmax a seasonal course, 3 C cooler on
+// a wet day, plus `shift(i)` for day i, plus noise; Tmin 10 C below Tmax with
+// noise; radiation 0.3 (wet) or 0.6 (dry) of the extraterrestrial radiation.
+constexpr double kMadeLatitude = 45.0;
+
+template <class Shift>
+DailyRecord madeShiftedRecord(std::uint64_t seed, Shift shift) {
+    constexpr std::size_t kYears = 40;
+    constexpr std::size_t kDays = kYears * kDaysPerYear;
+    std::mt19937_64 random(seed);
+    std::normal_distribution<double> noise(0.0, 1.5);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    DailyRecord record;
+    for (std::size_t y = 0; y < kYears; ++y) record.yearLabels.push_back(static_cast<int>(1981 + y));
+    record.values.resize(kDays);
+    bool wet = false;
+    for (double& v : record.values) {
+        wet = uniform(random) < (wet ? 0.6 : 0.25);
+        v = wet ? 5.0 : 0.0;
+    }
+    record.tmax.resize(kDays);
+    record.tmin.resize(kDays);
+    record.srad.resize(kDays);
+    for (std::size_t i = 0; i < kDays; ++i) {
+        const bool today = record.values[i] > 0.0;
+        const int day = static_cast<int>(i % kDaysPerYear);
+        const double season = 15.0 - 10.0 * std::cos(2.0 * 3.141592653589793 * day / 365.0);
+        record.tmax[i] = season - (today ? 3.0 : 0.0) + shift(record.values, i) + noise(random);
+        record.tmin[i] = record.tmax[i] - 10.0 + noise(random);
+        record.srad[i] = (today ? 0.3 : 0.6) * extraterrestrialRadiation(kMadeLatitude, day) *
+                         (1.0 + 0.1 * noise(random));
+    }
+    return record;
+}
+
 // A wet day's weather follows its neighbours' rain otherwise than a dry
 // day's: the fit finds the shifts by the wet shares before and after for each
 // state, on a made record whose Tmax has known shifts.
@@ -217,45 +253,22 @@ TEST(WeatherFit, ShiftsOfTheWetSharesOnDryAndWetDaysApart) {
     const Case cases[] = {{"wet days unmoved by their neighbours", {4.0, 2.0}, {0.0, 0.0}},
                           {"wet days moved the other way", {1.5, 3.0}, {-2.0, -1.0}},
                           {"both moved alike", {2.5, 1.0}, {2.5, 1.0}}};
-    constexpr std::size_t kYears = 40;
-    constexpr std::size_t kDays = kYears * kDaysPerYear;
-    constexpr double kLatitude = 45.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::mt19937_64 random(11);
-        std::normal_distribution<double> noise(0.0, 1.5);
-        std::uniform_real_distribution<double> uniform(0.0, 1.0);
-        DailyRecord record;
-        for (std::size_t y = 0; y < kYears; ++y) record.yearLabels.push_back(static_cast<int>(1981 + y));
-        record.values.resize(kDays);
-        // Rain in spells: wet after wet 0.6, wet after dry 0.25.
-        bool wet = false;
-        for (double& v : record.values) {
-            wet = uniform(random) < (wet ? 0.6 : 0.25);
-            v = wet ? 5.0 : 0.0;
-        }
-        record.tmax.resize(kDays);
-        record.tmin.resize(kDays);
-        record.srad.resize(kDays);
-        for (std::size_t i = 0; i < kDays; ++i) {
-            double before = 0.0, after = 0.0;
-            for (std::size_t j = 1; j <= kWeatherSpellWindow; ++j) {
-                before += i >= j && record.values[i - j] > 0.0 ? 1.0 : 0.0;
-                after += i + j < kDays && record.values[i + j] > 0.0 ? 1.0 : 0.0;
-            }
-            before /= kWeatherSpellWindow;
-            after /= kWeatherSpellWindow;
-            const bool today = record.values[i] > 0.0;
-            const Shifts& s = today ? c.wet : c.dry;
-            const int day = static_cast<int>(i % kDaysPerYear);
-            const double season = 15.0 - 10.0 * std::cos(2.0 * 3.141592653589793 * day / 365.0);
-            record.tmax[i] = season - (today ? 3.0 : 0.0) + before * s.afterWet +
-                             after * s.beforeWet + noise(random);
-            record.tmin[i] = record.tmax[i] - 10.0 + noise(random);
-            record.srad[i] = (today ? 0.3 : 0.6) * extraterrestrialRadiation(kLatitude, day) *
-                             (1.0 + 0.1 * noise(random));
-        }
-        const WeatherVariable tmax = fitWeather(record, 0.1, kLatitude, 0.0).model.variables[0];
+        const DailyRecord record =
+            madeShiftedRecord(11, [&c](const std::vector<double>& rain, std::size_t i) {
+                double before = 0.0, after = 0.0;
+                for (std::size_t j = 1; j <= kWeatherSpellWindow; ++j) {
+                    before += i >= j && rain[i - j] > 0.0 ? 1.0 : 0.0;
+                    after += i + j < rain.size() && rain[i + j] > 0.0 ? 1.0 : 0.0;
+                }
+                before /= kWeatherSpellWindow;
+                after /= kWeatherSpellWindow;
+                const Shifts& s = rain[i] > 0.0 ? c.wet : c.dry;
+                return before * s.afterWet + after * s.beforeWet;
+            });
+        const WeatherVariable tmax =
+            fitWeather(record, 0.1, kMadeLatitude, 0.0).model.variables[0];
         const std::pair<const Harmonics*, double> expected[] = {
             {&tmax.afterWetDry, c.dry.afterWet},
             {&tmax.beforeWetDry, c.dry.beforeWet},
@@ -283,48 +296,26 @@ TEST(WeatherFit, ShiftsOfAWetDayJustBeforeAndAfter) {
     const Case cases[] = {{"no shifts", {0.0, 0.0}, {0.0, 0.0}},
                           {"dry days warmed after rain", {3.0, -1.0}, {0.0, 0.0}},
                           {"wet days moved the other way", {-1.5, 1.0}, {2.0, -2.0}}};
-    constexpr std::size_t kYears = 40;
-    constexpr std::size_t kDays = kYears * kDaysPerYear;
-    constexpr double kLatitude = 45.0;
     const auto isWet = [](const std::vector<double>& rain, std::size_t i) {
         return rain[i] > 0.0 ? 1.0 : 0.0;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::mt19937_64 random(17);
-        std::normal_distribution<double> noise(0.0, 1.5);
-        std::uniform_real_distribution<double> uniform(0.0, 1.0);
-        DailyRecord record;
-        for (std::size_t y = 0; y < kYears; ++y) record.yearLabels.push_back(static_cast<int>(1981 + y));
-        record.values.resize(kDays);
-        bool wet = false;
-        for (double& v : record.values) {
-            wet = uniform(random) < (wet ? 0.6 : 0.25);
-            v = wet ? 5.0 : 0.0;
-        }
-        record.tmax.resize(kDays);
-        record.tmin.resize(kDays);
-        record.srad.resize(kDays);
-        for (std::size_t i = 0; i < kDays; ++i) {
-            const bool today = record.values[i] > 0.0;
-            const Shifts& s = today ? c.wet : c.dry;
-            const double before = i > 0 ? isWet(record.values, i - 1) : 0.0;
-            const double after = i + 1 < kDays ? isWet(record.values, i + 1) : 0.0;
-            double shareBefore = 0.0;
-            for (std::size_t j = 1; j <= kWeatherSpellWindow; ++j)
-                shareBefore += i >= j ? isWet(record.values, i - j) : 0.0;
-            shareBefore /= kWeatherSpellWindow;
-            const int day = static_cast<int>(i % kDaysPerYear);
-            const double season = 15.0 - 10.0 * std::cos(2.0 * 3.141592653589793 * day / 365.0);
-            record.tmax[i] = season - (today ? 3.0 : 0.0) + 1.5 * shareBefore +
-                             before * s.afterWetDay + after * s.beforeWetDay + noise(random);
-            record.tmin[i] = record.tmax[i] - 10.0 + noise(random);
-            record.srad[i] = (today ? 0.3 : 0.6) * extraterrestrialRadiation(kLatitude, day) *
-                             (1.0 + 0.1 * noise(random));
-        }
+        const DailyRecord record =
+            madeShiftedRecord(17, [&](const std::vector<double>& rain, std::size_t i) {
+                const Shifts& s = rain[i] > 0.0 ? c.wet : c.dry;
+                const double before = i > 0 ? isWet(rain, i - 1) : 0.0;
+                const double after = i + 1 < rain.size() ? isWet(rain, i + 1) : 0.0;
+                double shareBefore = 0.0;
+                for (std::size_t j = 1; j <= kWeatherSpellWindow; ++j)
+                    shareBefore += i >= j ? isWet(rain, i - j) : 0.0;
+                shareBefore /= kWeatherSpellWindow;
+                return 1.5 * shareBefore + before * s.afterWetDay + after * s.beforeWetDay;
+            });
+        const std::size_t days = record.values.size();
         Station station;
-        station.latitude = kLatitude;
-        station.weather = fitWeather(record, 0.1, kLatitude, 0.0).model;
+        station.latitude = kMadeLatitude;
+        station.weather = fitWeather(record, 0.1, kMadeLatitude, 0.0).model;
         const WeatherVariable& tmax = station.weather->variables[0];
         const std::pair<const Harmonics*, double> expected[] = {
             {&tmax.afterWetDayDry, c.dry.afterWetDay},
@@ -337,16 +328,16 @@ TEST(WeatherFit, ShiftsOfAWetDayJustBeforeAndAfter) {
 
         // Dry days after a wet day less dry days after a dry day, in the
         // record and generated on its rain.
-        std::vector<float> rain(kDays);
-        std::vector<std::uint16_t> dayOfYear(kDays);
-        for (std::size_t i = 0; i < kDays; ++i) {
+        std::vector<float> rain(days);
+        std::vector<std::uint16_t> dayOfYear(days);
+        for (std::size_t i = 0; i < days; ++i) {
             rain[i] = static_cast<float>(record.values[i]);
             dayOfYear[i] = static_cast<std::uint16_t>(i % kDaysPerYear);
         }
         const WeatherDays generated = generateWeather(station, rain, dayOfYear, 3, 0);
         const auto afterWetLessAfterDry = [&](const auto& tmaxOf) {
             std::array<double, 2> sum{}, count{};
-            for (std::size_t i = 1; i < kDays; ++i) {
+            for (std::size_t i = 1; i < days; ++i) {
                 if (record.values[i] > 0.0) continue;
                 const auto k = static_cast<std::size_t>(isWet(record.values, i - 1));
                 sum[k] += static_cast<double>(tmaxOf(i));
