@@ -2,6 +2,7 @@
 // fallback, checked through the library as the program uses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include "fitting/quota_measurement.h"
 #include "fitting/simulated_years.h"
 #include "core/files.h"
+#include "generation/annual_total_tail.h"
 #include "generation/classic_model.h"
 #include "generation/parameter_file.h"
 #include "fitting/record.h"
@@ -55,6 +57,11 @@ TEST_P(Sample, MeanSeasonsAndQuotasAsTheStationNeeds) {
     const long n = 100000;
     const SimulatedYears sim = simulateYears(p, scale, n, 99);
     EXPECT_NEAR(sim.mean / wantedMean(e), 1.0, 0.10);
+    // The share of years of 1000 mm or more, computed for the parameter
+    // warning, is the simulated one.
+    const double beyond = sim.shares[10];
+    EXPECT_NEAR(shareOfYearsAtLeast(p, scale, 1000.0).value(), beyond,
+                4.0 * std::sqrt(std::max(beyond, 1e-5) * (1.0 - beyond) / n) + 0.03 * beyond);
 
     // Seasons.
     const std::string code = e.code;

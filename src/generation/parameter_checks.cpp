@@ -1,9 +1,11 @@
 #include "generation/parameter_checks.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/text.h"
+#include "generation/annual_total_tail.h"
 #include "generation/random.h"
 #include "generation/classic_model.h"
 
@@ -45,7 +47,12 @@ double shareOfYearsBeyondClasses(const MonthlyParams& months, float scale, int s
 
 double warnYearsBeyondClasses(const MonthlyParams& months, float scale, std::string_view code,
                               const std::filesystem::path& file, Diagnostics& warnings) {
-    const double share = shareOfYearsBeyondClasses(months, scale, kBeyondSamples, 1);
+    // Computed from the parameters where it can be: a fraction of a
+    // millisecond against some 17 ms for the simulated years, which every run
+    // would otherwise spend before its first series.
+    const std::optional<double> computed = shareOfYearsAtLeast(months, scale, 1000.0);
+    const double share = computed ? *computed
+                                  : shareOfYearsBeyondClasses(months, scale, kBeyondSamples, 1);
     if (share > kBeyondWarning) {
         std::string message = code.empty() ? "" : "station " + std::string(code) + ": ";
         message += "the model sends " + formatGeneral(100.0 * share, 3) +

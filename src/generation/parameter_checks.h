@@ -26,17 +26,18 @@ int warnImplausibleParams(const MonthlyParams& months, const std::filesystem::pa
 double shareOfYearsBeyondClasses(const MonthlyParams& months, float scale, int samples,
                                  std::uint64_t seed);
 
-// Candidate years that warnYearsBeyondClasses samples, and the share of years
-// beyond the classes above which it warns.
+// Candidate years that warnYearsBeyondClasses samples when the share cannot be
+// computed, and the share of years beyond the classes above which it warns.
 inline constexpr int kBeyondSamples = 4000;
 inline constexpr double kBeyondWarning = 0.01;
 
 // Warns on `warnings` when the model of `months` with `scale` sends more than
-// kBeyondWarning of its years to 1000 mm or more (shareOfYearsBeyondClasses of
-// kBeyondSamples years, seed 1): the message gives the share, the station's
-// `code` (left out when empty) and the parameter file `file`, and says that the
-// series' mean annual totals fall below the model's. Returns the share. Never
-// fails.
+// kBeyondWarning of its years to 1000 mm or more: the message gives the share,
+// the station's `code` (left out when empty) and the parameter file `file`, and
+// says that the series' mean annual totals fall below the model's. The share
+// is shareOfYearsAtLeast's, or where that has none (parameters not finite)
+// shareOfYearsBeyondClasses of kBeyondSamples years, seed 1. Returns the
+// share. Never fails.
 double warnYearsBeyondClasses(const MonthlyParams& months, float scale, std::string_view code,
                               const std::filesystem::path& file, Diagnostics& warnings);
 
