@@ -23,14 +23,15 @@ struct Sample {
     template <class YearModel>
     std::vector<float> sample(YearModel&& year) const {
         RandomStream st(seed);
-        std::vector<float> generated(years * kDaysPerYear);
+        // Grown year by year when `enough` may end the sample early (often
+        // after its first year), so that no untouched years are allocated.
+        std::vector<float> generated;
+        if (!enough) generated.reserve(years * kDaysPerYear);
         for (std::size_t y = 0; y < years; ++y) {
+            generated.resize((y + 1) * kDaysPerYear);
             float* row = generated.data() + y * kDaysPerYear;
             year(row, st);
-            if (enough && enough(row)) {
-                generated.resize((y + 1) * kDaysPerYear);
-                break;
-            }
+            if (enough && enough(row)) break;
         }
         return generated;
     }
