@@ -148,21 +148,19 @@ void readStationWeather(const toml::table& table, const std::filesystem::path& f
                "the weather beside the rain needs the station's latitude (latitude = degrees "
                "north, south negative): radiation is bounded by the sun's");
     WeatherModel model;
-    for (std::size_t v = 0; v < 2; ++v)
-        for (std::size_t i = 0; i < kWeatherPartCount; ++i)
-            r.list(*temperature, "temperature", std::string(v == 0 ? "tmax_" : "tmin_") + kWeatherParts[i],
-                   weatherPart(model.variables[v], i));
-    for (std::size_t v = 0; v < 2; ++v)
-        for (std::size_t i = 0; i < kWeatherDayPartCount; ++i)
-            r.list(*temperature, "temperature",
-                   std::string(v == 0 ? "tmax_" : "tmin_") + kWeatherDayParts[i],
-                   weatherDayPart(model.variables[v], i), true);
+    // In the order the tables are written, so that the first fault found is
+    // the first in the file.
+    for (const bool optional : {false, true})
+        for (std::size_t v = 0; v < 2; ++v)
+            for (const WeatherPart& part : kWeatherParts)
+                if (part.optional == optional)
+                    r.list(*temperature, "temperature",
+                           std::string(v == 0 ? "tmax_" : "tmin_") + part.key,
+                           model.variables[v].*part.member, optional);
     r.matrices(*temperature, "residual_a", model.a);
     r.matrices(*temperature, "residual_b", model.b);
-    for (std::size_t i = 0; i < kWeatherPartCount; ++i) r.list(*radiation, "radiation", kWeatherParts[i], weatherPart(model.variables[2], i));
-    for (std::size_t i = 0; i < kWeatherDayPartCount; ++i)
-        r.list(*radiation, "radiation", kWeatherDayParts[i], weatherDayPart(model.variables[2], i),
-               true);
+    for (const WeatherPart& part : kWeatherParts)
+        r.list(*radiation, "radiation", part.key, model.variables[2].*part.member, part.optional);
     if (const toml::node* source = radiation->get("source")) {
         const std::optional<std::string> s = source->value_exact<std::string>();
         if (!s || (*s != "measured" && *s != "estimated"))

@@ -40,15 +40,18 @@ std::string stationWeatherText(const Station& station) {
         "\n# Tmax and Tmin (degrees C) through the year, on dry and on wet days: each list "
         "is c0, then the\n# cosine and sine terms of 2 pi k d / 365 for k = 1 ... 5 (d = 0 on "
         "1 January)\n[temperature]\n";
-    for (std::size_t v = 0; v < 2; ++v)
-        for (std::size_t i = 0; i < kWeatherPartCount; ++i)
-            text += std::string(v == 0 ? "tmax_" : "tmin_") + kWeatherParts[i] + " = " +
-                    listText(weatherPart(m.variables[v], i)) + "\n";
-    for (std::size_t v = 0; v < 2; ++v)
-        if (hasWeatherDayShifts(m.variables[v]))
-            for (std::size_t i = 0; i < kWeatherDayPartCount; ++i)
-                text += std::string(v == 0 ? "tmax_" : "tmin_") + kWeatherDayParts[i] + " = " +
-                        listText(weatherDayPart(m.variables[v], i)) + "\n";
+    // The lists of a variable with `prefix`: the required ones, or the
+    // optional ones when they are not all 0.
+    const auto lists = [&text](const WeatherVariable& v, const char* prefix, bool optional) {
+        if (optional && !hasWeatherDayShifts(v)) return;
+        for (const WeatherPart& part : kWeatherParts)
+            if (part.optional == optional)
+                text += std::string(prefix) + part.key + " = " + listText(v.*part.member) + "\n";
+    };
+    for (const bool optional : {false, true}) {
+        lists(m.variables[0], "tmax_", optional);
+        lists(m.variables[1], "tmin_", optional);
+    }
     text += "# standardised residuals of Tmax, Tmin and radiation: z(t) = A z(t-1) + B e(t), "
             "A and B of\n# the day's month, January first, each row by row\n";
     for (const auto& [key, matrices] : {std::pair{"residual_a", &m.a}, std::pair{"residual_b", &m.b}}) {
@@ -60,12 +63,8 @@ std::string stationWeatherText(const Station& station) {
     text += "\n# radiation as a share of the day's extraterrestrial radiation, as Tmax and Tmin\n"
             "[radiation]\n";
     text += std::string("source = \"") + (m.radiationEstimated ? "estimated" : "measured") + "\"\n";
-    for (std::size_t i = 0; i < kWeatherPartCount; ++i)
-        text += std::string(kWeatherParts[i]) + " = " + listText(weatherPart(m.variables[2], i)) + "\n";
-    if (hasWeatherDayShifts(m.variables[2]))
-        for (std::size_t i = 0; i < kWeatherDayPartCount; ++i)
-            text += std::string(kWeatherDayParts[i]) + " = " +
-                    listText(weatherDayPart(m.variables[2], i)) + "\n";
+    lists(m.variables[2], "", false);
+    lists(m.variables[2], "", true);
     return text;
 }
 

@@ -3,63 +3,46 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
-#include <iterator>
 #include <string>
 
 #include "rainseries/station.h"
 
 namespace rainseries {
 
-// The lists of one weather variable, in the order the tables write them
-// (prefixed tmax_ and tmin_ in [temperature]).
-inline constexpr const char* kWeatherParts[] = {
-    "mean_dry",        "mean_wet",        "after_wet_dry", "after_wet_wet",
-    "before_wet_dry",  "before_wet_wet",  "sd_dry",        "sd_wet"};
-inline constexpr std::size_t kWeatherPartCount = std::size(kWeatherParts);
+// One list of a weather variable in a station file: its key (prefixed tmax_
+// and tmin_ in [temperature]), its member, and whether a table may leave it
+// out. The optional lists are the shifts by a wet day just before and just
+// after: a table without them has shifts of 0, and shifts all 0 are not
+// written.
+struct WeatherPart {
+    const char* key;
+    Harmonics WeatherVariable::*member;
+    bool optional;
+};
 
-// The part `i` of kWeatherParts of `v`.
-inline Harmonics& weatherPart(WeatherVariable& v, std::size_t i) {
-    switch (i) {
-        case 0: return v.meanDry;
-        case 1: return v.meanWet;
-        case 2: return v.afterWetDry;
-        case 3: return v.afterWetWet;
-        case 4: return v.beforeWetDry;
-        case 5: return v.beforeWetWet;
-        case 6: return v.sdDry;
-        default: return v.sdWet;
-    }
-}
-inline const Harmonics& weatherPart(const WeatherVariable& v, std::size_t i) {
-    return weatherPart(const_cast<WeatherVariable&>(v), i);  // NOLINT: the same parts, read
-}
-
-// The optional lists of one weather variable, after those above: the shifts by
-// a wet day just before and just after. A table without them has shifts of 0;
-// shifts all 0 are not written.
-inline constexpr const char* kWeatherDayParts[] = {"after_wet_day_dry", "after_wet_day_wet",
-                                                   "before_wet_day_dry", "before_wet_day_wet"};
-inline constexpr std::size_t kWeatherDayPartCount = std::size(kWeatherDayParts);
-
-// The part `i` of kWeatherDayParts of `v`.
-inline Harmonics& weatherDayPart(WeatherVariable& v, std::size_t i) {
-    switch (i) {
-        case 0: return v.afterWetDayDry;
-        case 1: return v.afterWetDayWet;
-        case 2: return v.beforeWetDayDry;
-        default: return v.beforeWetDayWet;
-    }
-}
-inline const Harmonics& weatherDayPart(const WeatherVariable& v, std::size_t i) {
-    return weatherDayPart(const_cast<WeatherVariable&>(v), i);  // NOLINT: the same parts, read
-}
+// The lists in the order the tables write them: the required ones, then the
+// optional ones.
+inline constexpr WeatherPart kWeatherParts[] = {
+    {"mean_dry", &WeatherVariable::meanDry, false},
+    {"mean_wet", &WeatherVariable::meanWet, false},
+    {"after_wet_dry", &WeatherVariable::afterWetDry, false},
+    {"after_wet_wet", &WeatherVariable::afterWetWet, false},
+    {"before_wet_dry", &WeatherVariable::beforeWetDry, false},
+    {"before_wet_wet", &WeatherVariable::beforeWetWet, false},
+    {"sd_dry", &WeatherVariable::sdDry, false},
+    {"sd_wet", &WeatherVariable::sdWet, false},
+    {"after_wet_day_dry", &WeatherVariable::afterWetDayDry, true},
+    {"after_wet_day_wet", &WeatherVariable::afterWetDayWet, true},
+    {"before_wet_day_dry", &WeatherVariable::beforeWetDayDry, true},
+    {"before_wet_day_wet", &WeatherVariable::beforeWetDayWet, true},
+};
 
 // Whether `v` has a shift by a wet day just before or after that is not 0.
 inline bool hasWeatherDayShifts(const WeatherVariable& v) {
-    for (std::size_t i = 0; i < kWeatherDayPartCount; ++i)
-        for (const double c : weatherDayPart(v, i))
-            if (c != 0.0) return true;
+    for (const WeatherPart& part : kWeatherParts)
+        if (part.optional)
+            for (const double c : v.*part.member)
+                if (c != 0.0) return true;
     return false;
 }
 
