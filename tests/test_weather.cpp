@@ -181,8 +181,11 @@ TEST(WeatherGeneration, GenerateHoldsTheSeriesFilesValues) {
 
 // Fitted to each shared record, the model is set against 20 simulated records
 // of the record's length: the record lies within the model's 90 % band for
-// most rows (with 20 blocks about 1 in 5 outside by chance alone), and for
-// the means on wet and dry days in most months.
+// most rows (with 20 blocks about 1 in 5 outside by chance alone), and the
+// means on wet and dry days fall outside no more often than chance gives,
+// within two of its standard deviations (about 9 +- 3 of 48 rows). The
+// simulated records' seed moves these counts: over seeds 1 to 8 Merced's
+// means outside were 4 to 12, De Bilt's 0 to 4.
 TEST(WeatherFit, SharedRecordsMostlyWithinTheModelsBand) {
     for (const Site& site : kSites) {
         SCOPED_TRACE(site.file);
@@ -191,15 +194,19 @@ TEST(WeatherFit, SharedRecordsMostlyWithinTheModelsBand) {
         const std::vector<WeatherComparisonRow> rows =
             weatherComparison(record, station, 0.1, 7);
         int outside = 0, meansOutside = 0, judged = 0;
+        double meansChance = 0.0;
         for (const WeatherComparisonRow& r : rows) {
             if (std::isnan(r.record)) continue;
             ++judged;
             outside += r.within ? 0 : 1;
-            if (!r.within && r.name.find("mean,") != std::string::npos) ++meansOutside;
+            if (r.name.find("mean,") == std::string::npos) continue;
+            meansChance += chanceOutsideBand(r.draws);
+            if (!r.within) ++meansOutside;
         }
         EXPECT_EQ(judged, 168);
         EXPECT_LE(outside, judged * 3 / 10) << weatherComparisonText(rows);
-        EXPECT_LE(meansOutside, 8) << weatherComparisonText(rows);
+        EXPECT_LE(meansOutside, meansChance + 2.0 * std::sqrt(meansChance))
+            << weatherComparisonText(rows);
     }
 }
 

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <utility>
 
-#include <boost/random/normal_distribution.hpp>
-
 #include "generation/calendar.h"
 #include "generation/random.h"
 #include "rainseries/random.h"
 #include "weather/harmonics.h"
 #include "weather/solar.h"
+#include "weather/standard_normals.h"
 
 namespace rainseries {
 
@@ -20,24 +19,6 @@ namespace {
 // Residual days drawn before the first day of a series, so that it starts
 // from the residuals' own spread rather than from 0.
 constexpr int kSettlingDays = 30;
-
-// Standard normals by the ziggurat method of Boost.Random (its
-// normal_distribution), drawn from the weather's own stream: one 64-bit output
-// for most values, against two 53-bit uniforms, a logarithm and a square root
-// for each pair of the polar method. Never fails.
-class StandardNormals {
-  public:
-    explicit StandardNormals(std::uint64_t seed) : stream_(seed) {}
-    // The next `n` normals into `out`.
-    // Flattened so that the ziggurat's common case is inlined in the loop.
-    [[gnu::flatten]] void fill(double* out, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = normal_(stream_);
-    }
-
-  private:
-    RandomStream stream_;  // a uniform random bit generator of 64-bit words
-    boost::random::normal_distribution<double> normal_;
-};
 
 }  // namespace
 
