@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,13 +28,17 @@ class StandardNormals {
         for (;;) {
             const std::uint32_t half = nextHalf();
             const std::uint32_t layer = half & 0xffU;
-            const bool negative = (half & 0x100U) != 0;
+            // The sign bit of the double, set by the half's bit 8: without a
+            // branch, which would be mispredicted half the time.
+            const std::uint64_t sign = static_cast<std::uint64_t>(half & 0x100U) << 55;
             const std::uint32_t position = half >> 9;
             const double x = position * tables_.step[layer];
             // Inside the curve for every height of the layer: most draws.
-            if (position < tables_.inside[layer]) return negative ? -x : x;
+            if (position < tables_.inside[layer])
+                return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ sign);
             double value = 0.0;
-            if (outsideTheCore(layer, x, value)) return negative ? -value : value;
+            if (outsideTheCore(layer, x, value))
+                return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) ^ sign);
         }
     }
 
