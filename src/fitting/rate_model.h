@@ -15,7 +15,9 @@
 // Both are evaluated in logarithms, with Phi and g taken from erfc or from
 // their continued fraction in the far lower tail, so that they stay accurate
 // where the factors overflow or underflow. sd = 0 gives the exponential
-// (rate `mean`). These functions need mean > 0 and sd >= 0.
+// (rate `mean`). These functions need mean > 0 and sd >= 0, but for
+// logExceedance and exceedance, which hold for any finite mean (a mean not
+// above 0 with sd = 0 gives S = 0).
 #pragma once
 
 namespace rainseries {

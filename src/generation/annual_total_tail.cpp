@@ -1,10 +1,12 @@
 #include "generation/annual_total_tail.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "fitting/rate_model.h"
 #include "generation/calendar.h"
 #include "generation/classic_model.h"
 
@@ -26,32 +28,17 @@ constexpr double kWeights[4] = {0.3626837833783620, 0.3137066458778873, 0.222381
 // leaves the sums' rounding far below the chances that matter.
 constexpr double kLargestExponent = 40.0;
 
-// log Phi(z) of the standard normal, also far below -30 where Phi underflows.
-double logNormalCdf(double z) {
-    if (z > -30.0) return std::log(0.5 * std::erfc(-z / std::numbers::sqrt2));
-    const double z2 = z * z;
-    return -0.5 * z2 - 0.5 * std::log(2.0 * std::numbers::pi) - std::log(-z) +
-           std::log1p(-1.0 / z2 + 3.0 / (z2 * z2));
-}
-
 // The cumulant generating function of a sum and its first two derivatives.
 struct Cumulants {
     double k0 = 0.0;
     double k1 = 0.0;
     double k2 = 0.0;
-
-    Cumulants& operator+=(const Cumulants& other) {
-        k0 += other.k0;
-        k1 += other.k1;
-        k2 += other.k2;
-        return *this;
-    }
 };
 
 // A day of one month: wet with wetShare, a wet day's amount
 // X = min(E / R, rainMax) when positive (0 otherwise), R ~ N(mean, sd). With
-// P(X > x) = E[exp(-R x); R > 0] = exp(-mean x + sd^2 x^2 / 2) Phi(mean / sd - sd x)
-// for x below rainMax, its moment generating function is
+// P(X > x) = exceedance(x, mean, sd) for x below rainMax (the rate model's
+// closed form), its moment generating function is
 // G(s) = 1 + integral over [0, rainMax) of s exp(s x) P(X > x) dx.
 class MonthDay {
 public:
@@ -67,15 +54,9 @@ public:
             for (int i = 0; i < 8; ++i, ++j) {
                 const double offset = i < 4 ? -kNodes[3 - i] : kNodes[i - 4];
                 const double node = middle + offset * 0.5 * width;
-                double survival = 0.0;
-                if (sd == 0.0) {
-                    survival = mean > 0.0 ? std::exp(-mean * node) : 0.0;
-                } else {
-                    survival = std::exp(-mean * node + 0.5 * sd * sd * node * node +
-                                        logNormalCdf(mean / sd - sd * node));
-                }
                 x_[j] = node;
-                weighted_[j] = kWeights[i < 4 ? 3 - i : i - 4] * 0.5 * width * survival;
+                weighted_[j] =
+                    kWeights[i < 4 ? 3 - i : i - 4] * 0.5 * width * exceedance(node, mean, sd);
             }
         }
     }
@@ -142,7 +123,10 @@ std::optional<double> shareOfYearsAtLeast(const MonthlyParams& months, float sca
     const double limit = kLargestExponent / (largest * scale);
     double lo = -limit;
     double hi = limit;
-    if (year(hi).k1 < total) return 0.0;  // beyond exp(-40) per wet day's largest amount
+    // A total beyond the search's reach: so near the most a year can reach
+    // that nearly every day must bring its month's largest amount (chance
+    // 0 for any warning), or below what nearly every year reaches.
+    if (year(hi).k1 < total) return 0.0;
     if (year(lo).k1 > total) return 1.0;
     double t = 0.0;
     Cumulants k = year(t);
