@@ -173,11 +173,12 @@ void deBiltWeather(benchmark::State& state) {
     std::vector<int> order(years);
     for (std::size_t y = 0; y < years; ++y) order[y] = static_cast<int>(y);
     int index = 0;
+    WeatherDays days;  // kept from series to series, as a run's writers keep it
     for (auto _ : state) {
         for (std::size_t y = 0; y < years; ++y)
             benchmark::DoNotOptimize(
                 generateMarkovYear(model, s.scale, rows.data() + 365 * y, st));
-        WeatherDays days = weather.generate(rows.data(), order, 1, index++);
+        weather.generate(rows.data(), order, 1, index++, days);
         benchmark::DoNotOptimize(days.tmax.data());
         benchmark::ClobberMemory();
     }

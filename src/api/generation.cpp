@@ -50,10 +50,10 @@ class MemorySeriesWriter : public SeriesWriter {
                         rows + static_cast<std::size_t>(order[p]) * kDaysPerYear, kRowBytes);
         if (out_.hasWeather()) {
             if (!weather_) weather_.emplace(station);
-            const WeatherDays days = weather_->generate(rows, order, out_.seed, index);
-            std::copy(days.tmax.begin(), days.tmax.end(), out_.tmax.data() + first);
-            std::copy(days.tmin.begin(), days.tmin.end(), out_.tmin.data() + first);
-            std::copy(days.srad.begin(), days.srad.end(), out_.srad.data() + first);
+            weather_->generate(rows, order, out_.seed, index, days_);
+            std::copy(days_.tmax.begin(), days_.tmax.end(), out_.tmax.data() + first);
+            std::copy(days_.tmin.begin(), days_.tmin.end(), out_.tmin.data() + first);
+            std::copy(days_.srad.begin(), days_.srad.end(), out_.srad.data() + first);
         }
         return true;
     }
@@ -61,6 +61,7 @@ class MemorySeriesWriter : public SeriesWriter {
   private:
     Ensemble& out_;
     std::optional<WeatherGenerator> weather_;  // the station's, made at its first series
+    WeatherDays days_;                         // a series' weather, its memory kept for the next
 };
 
 // Keeps a run's summaries and its first error; hands progress on to the

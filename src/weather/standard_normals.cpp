@@ -41,6 +41,38 @@ const StandardNormals::Tables& tables() {
 
 StandardNormals::StandardNormals(std::uint64_t seed) : tables_(tables()), stream_(seed) {}
 
+void StandardNormals::fill(double* out, std::size_t n) {
+    // next() with the stream and the word in hand held in locals, which the
+    // compiler keeps in registers: the draws outside the core, which take
+    // this object, see them put back first.
+    RandomStream stream = stream_;
+    std::uint64_t word = word_;
+    int halves = halves_;
+    for (std::size_t i = 0; i < n;) {
+        if (halves == 0) {
+            word = stream.next64();
+            halves = 2;
+        }
+        --halves;
+        const Draw d = draw(static_cast<std::uint32_t>(word));
+        word >>= 32;
+        if (d.inside) {
+            out[i++] = withSign(d.x, d.sign);
+            continue;
+        }
+        stream_ = stream;
+        word_ = word;
+        halves_ = halves;
+        double value = 0.0;
+        const bool taken = outsideTheCore(d.layer, d.x, value);
+        stream = stream_;
+        if (taken) out[i++] = withSign(value, d.sign);
+    }
+    stream_ = stream;
+    word_ = word;
+    halves_ = halves;
+}
+
 double StandardNormals::uniform() {
     return static_cast<double>((stream_.next64() >> 11) + 1) * 0x1p-53;
 }

@@ -26,26 +26,15 @@ class StandardNormals {
     // The next standard normal.
     double next() {
         for (;;) {
-            const std::uint32_t half = nextHalf();
-            const std::uint32_t layer = half & 0xffU;
-            // The sign bit of the double, set by the half's bit 8: without a
-            // branch, which would be mispredicted half the time.
-            const std::uint64_t sign = static_cast<std::uint64_t>(half & 0x100U) << 55;
-            const std::uint32_t position = half >> 9;
-            const double x = position * tables_.step[layer];
-            // Inside the curve for every height of the layer: most draws.
-            if (position < tables_.inside[layer])
-                return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) ^ sign);
+            const Draw d = draw(nextHalf());
+            if (d.inside) return withSign(d.x, d.sign);
             double value = 0.0;
-            if (outsideTheCore(layer, x, value))
-                return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) ^ sign);
+            if (outsideTheCore(d.layer, d.x, value)) return withSign(value, d.sign);
         }
     }
 
     // The next `n` normals into `out`, the same values as n calls of next().
-    void fill(double* out, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = next();
-    }
+    void fill(double* out, std::size_t n);
 
     // The layers' edges and what the draws need of them.
     struct Tables {
@@ -56,6 +45,26 @@ class StandardNormals {
     };
 
   private:
+    // What a 32-bit half draws: its layer, its sign (as the double's sign
+    // bit, set by the half's bit 8, so that it is applied without a branch,
+    // which would be mispredicted half the time), and x at its position in
+    // the layer, which is the value when it is inside the curve for every
+    // height of the layer: most draws.
+    struct Draw {
+        std::uint32_t layer;
+        std::uint64_t sign;
+        double x;
+        bool inside;
+    };
+    Draw draw(std::uint32_t half) const {
+        const std::uint32_t layer = half & 0xffU;
+        const std::uint32_t position = half >> 9;
+        return {layer, static_cast<std::uint64_t>(half & 0x100U) << 55,
+                position * tables_.step[layer], position < tables_.inside[layer]};
+    }
+    static double withSign(double value, std::uint64_t sign) {
+        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) ^ sign);
+    }
     std::uint32_t nextHalf() {
         if (halves_ == 0) {
             word_ = stream_.next64();

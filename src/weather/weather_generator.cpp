@@ -22,26 +22,38 @@ constexpr int kSettlingDays = 30;
 
 }  // namespace
 
+// Four lanes computed in one step with GCC's vector extensions (which Clang
+// has too): lane by lane the same operations in the same order as written
+// one value at a time, so the values are the same to the bit (nothing is
+// contracted into fused multiply-adds: -ffp-contract=off).
+using FloatLanes = float __attribute__((vector_size(16)));
+using DoubleLanes = double __attribute__((vector_size(32)));
+
 // The day's harmonics evaluated for a dry [0] and a wet [1] day: the mean of
 // each variable with the shifts by a wet day just before and just after
 // added (mean[b + 2 a] for the states b of the day before and a of the day
 // after; added in double before the one rounding to float, so that shifts of
 // 0 leave the mean as it was), its shifts by the wet shares before and after,
 // and its SD, the three variables side by side (a fourth lane left 0, so that
-// a day's values are computed in one 4-wide step); radiation's bounds.
+// a day's values are computed in one 4-wide step); radiation's bounds; and
+// each month's A and B by columns (column j holding A(i, j) in lane i, the
+// fourth lane 0), for the residuals' step.
 struct WeatherGenerator::DayTable {
-    using Lanes = std::array<float, 4>;
+    using Lanes = FloatLanes;
     struct Values {
         std::array<Lanes, 4> mean{};
         Lanes after{}, before{}, sd{};
     };
+    struct MonthStep {
+        std::array<DoubleLanes, kWeatherVariables> a{}, b{};
+    };
     std::array<std::array<Values, 2>, kDaysPerYear> v{};
     std::array<float, kDaysPerYear> low{}, high{};  // radiation's bounds (shares)
     std::array<float, kDaysPerYear> top{};  // extraterrestrial radiation
+    std::array<MonthStep, kMonths> months{};
 };
 
-WeatherGenerator::WeatherGenerator(const Station& station)
-    : a_(station.weather->a), b_(station.weather->b) {
+WeatherGenerator::WeatherGenerator(const Station& station) {
     const WeatherModel& model = *station.weather;
     const double latitude = station.latitude.value_or(0.0);
     const double elevation = station.elevation.value_or(0.0);
@@ -79,6 +91,12 @@ WeatherGenerator::WeatherGenerator(const Station& station)
         t->high[day] = static_cast<float>(clear);
         t->top[day] = static_cast<float>(extraterrestrialRadiation(latitude, d));
     }
+    for (std::size_t m = 0; m < t->months.size(); ++m)
+        for (std::size_t i = 0; i < kWeatherVariables; ++i)
+            for (std::size_t j = 0; j < kWeatherVariables; ++j) {
+                t->months[m].a[j][i] = model.a[m][i * kWeatherVariables + j];
+                t->months[m].b[j][i] = model.b[m][i * kWeatherVariables + j];
+            }
     table_ = std::move(t);
 }
 
@@ -87,41 +105,35 @@ std::uint64_t weatherStreamSeed(std::uint64_t seed, int index) {
     return derivedStreamSeed(seed, kWeatherTag, index);
 }
 
-template <class RainOf, class DayOf>
-WeatherDays WeatherGenerator::generateDays(std::size_t days, RainOf rainOf, DayOf dayOf,
-                                           std::uint64_t seed, int index) const {
+template <class WetOf>
+void WeatherGenerator::generateDays(std::size_t days, WetOf wetOf, const std::uint16_t* dayOfYear,
+                                    std::uint64_t seed, int index, WeatherDays& out) const {
     const DayTable& table = *table_;
-    WeatherDays out;
     out.tmax.resize(days);
     out.tmin.resize(days);
     out.srad.resize(days);
     StandardNormals normal(weatherStreamSeed(seed, index));
-    std::array<double, kWeatherVariables> z{};
-    // z(t) = A z(t-1) + B e(t), e the next three of `e`. B e(t) does not
-    // wait for the day before, and A z(t-1) is summed in pairs, so that each
-    // day waits for the last only for one product and two sums.
+    DoubleLanes z{};
+    // z(t) = A z(t-1) + B e(t), e the next three of `e`, all three variables
+    // at once. B e(t) does not wait for the day before, and A z(t-1) is
+    // summed in pairs, so that each day waits for the last only for one
+    // product and two sums.
     static_assert(kWeatherVariables == 3, "the step below is written out for three variables");
-    const auto step = [&z](const double* a, const double* b, const double* e) {
-        std::array<double, kWeatherVariables> next{};
-        for (std::size_t i = 0; i < kWeatherVariables; ++i) {
-            const double* ai = a + i * kWeatherVariables;
-            const double* bi = b + i * kWeatherVariables;
-            const double shock = bi[0] * e[0] + bi[1] * e[1] + bi[2] * e[2];
-            next[i] = (ai[0] * z[0] + ai[1] * z[1]) + (ai[2] * z[2] + shock);
-        }
-        z = next;
+    const auto step = [&z](const DayTable::MonthStep& m, const double* e) {
+        const DoubleLanes shock = (m.b[0] * e[0] + m.b[1] * e[1]) + m.b[2] * e[2];
+        z = (m.a[0] * z[0] + m.a[1] * z[1]) + (m.a[2] * z[2] + shock);
     };
     // Settling in the first written day's month, January.
     std::vector<double> e(kWeatherVariables * kDaysPerYear);
     normal.fill(e.data(), kWeatherVariables * kSettlingDays);
     for (std::size_t s = 0; s < kSettlingDays; ++s)
-        step(a_[0].data(), b_[0].data(), e.data() + s * kWeatherVariables);
-    if (days == 0) return out;
+        step(table.months[0], e.data() + s * kWeatherVariables);
+    if (days == 0) return;
     // The wet state of each written day, with kWeatherSpellWindow days
     // before the first and after the last that take the nearest day's.
     constexpr std::size_t kWindow = kWeatherSpellWindow;
     std::vector<unsigned char> wet(days + 2 * kWindow);
-    for (std::size_t k = 0; k < days; ++k) wet[kWindow + k] = rainOf(k) > 0.0f ? 1 : 0;
+    wetOf(wet.data() + kWindow);
     std::fill_n(wet.begin(), kWindow, wet[kWindow]);
     std::fill_n(wet.end() - static_cast<std::ptrdiff_t>(kWindow), kWindow, wet[kWindow + days - 1]);
     // i / kWindow for the i wet days of a window, as float.
@@ -131,6 +143,16 @@ WeatherDays WeatherGenerator::generateDays(std::size_t days, RainOf rainOf, DayO
             share[i] = static_cast<float>(i) / static_cast<float>(kWindow);
         return share;
     }();
+    // The wet days among the kWindow before and after the day, carried from
+    // day to day.
+    int before = 0, after = 0;
+    for (std::size_t j = 1; j <= kWindow; ++j) {
+        before += wet[kWindow - j];
+        after += wet[kWindow + j];
+    }
+    // Without a calendar, the days run through the model's year again and
+    // again.
+    std::size_t d = 0;
     // The normals come a block of kDaysPerYear days at a time (the same
     // values as one by one).
     std::size_t used = kDaysPerYear;
@@ -139,56 +161,63 @@ WeatherDays WeatherGenerator::generateDays(std::size_t days, RainOf rainOf, DayO
             normal.fill(e.data(), e.size());
             used = 0;
         }
-        const std::size_t d = dayOf(k);
-        const auto month = static_cast<std::size_t>(kMonthOfDay[d]);
-        step(a_[month].data(), b_[month].data(), e.data() + used * kWeatherVariables);
         const unsigned char* at = wet.data() + kWindow + k;
-        const int state = *at;
-        std::size_t before = 0, after = 0;
-        for (std::size_t j = 1; j <= kWindow; ++j) {
-            before += *(at - j);
-            after += at[j];
+        if (k > 0) {
+            before += at[-1] - at[-1 - static_cast<std::ptrdiff_t>(kWindow)];
+            after += at[kWindow] - at[0];
+            d = dayOfYear != nullptr ? dayOfYear[k] : (d + 1 == kDaysPerYear ? 0 : d + 1);
+        } else if (dayOfYear != nullptr) {
+            d = dayOfYear[0];
         }
-        const float shareBefore = kShareOfWindow[before];
-        const float shareAfter = kShareOfWindow[after];
+        const auto month = static_cast<std::size_t>(kMonthOfDay[d]);
+        step(table.months[month], e.data() + used * kWeatherVariables);
+        const int state = *at;
+        const float shareBefore = kShareOfWindow[static_cast<std::size_t>(before)];
+        const float shareAfter = kShareOfWindow[static_cast<std::size_t>(after)];
         const DayTable::Values& c = table.v[d][static_cast<std::size_t>(state)];
-        const DayTable::Lanes& mean = c.mean[static_cast<std::size_t>(at[-1] + 2 * at[1])];
-        const DayTable::Lanes residual = {static_cast<float>(z[0]), static_cast<float>(z[1]),
-                                          static_cast<float>(z[2]), 0.0f};
-        DayTable::Lanes x;
-        for (std::size_t v = 0; v < x.size(); ++v)
-            x[v] = mean[v] + shareBefore * c.after[v] + shareAfter * c.before[v] +
-                   c.sd[v] * residual[v];
-        float tmax = x[0];
-        float tmin = x[1];
-        if (tmin > tmax) std::swap(tmin, tmax);
+        const FloatLanes& mean = c.mean[static_cast<std::size_t>(at[-1] + 2 * at[1])];
+        const FloatLanes residual = __builtin_convertvector(z, FloatLanes);
+        const FloatLanes x =
+            mean + shareBefore * c.after + shareAfter * c.before + c.sd * residual;
+        // Tmin above Tmax swap places (written so that no branch is taken).
+        const bool swapped = x[1] > x[0];
+        const float tmax = swapped ? x[1] : x[0];
+        const float tmin = swapped ? x[0] : x[1];
         const float srad = std::clamp(x[2] * table.top[d], table.low[d], table.high[d]);
         out.tmax[k] = tmax;
         out.tmin[k] = tmin;
         out.srad[k] = srad;
     }
-    return out;
 }
 
 WeatherDays WeatherGenerator::generate(std::span<const float> rain,
                                        std::span<const std::uint16_t> dayOfYear,
                                        std::uint64_t seed, int index) const {
-    return generateDays(
-        rain.size(), [rain](std::size_t k) { return rain[k]; },
-        [dayOfYear](std::size_t k) { return static_cast<std::size_t>(dayOfYear[k]); }, seed,
-        index);
+    const auto wetOf = [rain](unsigned char* wet) {
+        for (std::size_t k = 0; k < rain.size(); ++k) wet[k] = rain[k] > 0.0f ? 1 : 0;
+    };
+    WeatherDays days;
+    generateDays(rain.size(), wetOf, dayOfYear.data(), seed, index, days);
+    return days;
+}
+
+WeatherDays WeatherGenerator::generate(const float* rows, const std::vector<int>& order,
+                                       std::uint64_t seed, int index) const {
+    WeatherDays days;
+    generate(rows, order, seed, index, days);
+    return days;
 }
 
 // The series' years in `order`, read where they lie: no copy of the days.
-WeatherDays WeatherGenerator::generate(const float* rows, const std::vector<int>& order,
-                                       std::uint64_t seed, int index) const {
-    const auto rainOf = [rows, &order](std::size_t k) {
-        const std::size_t year = static_cast<std::size_t>(order[k / kDaysPerYear]);
-        return rows[year * kDaysPerYear + k % kDaysPerYear];
+void WeatherGenerator::generate(const float* rows, const std::vector<int>& order,
+                                std::uint64_t seed, int index, WeatherDays& days) const {
+    const auto wetOf = [rows, &order](unsigned char* wet) {
+        for (const int year : order) {
+            const float* row = rows + static_cast<std::size_t>(year) * kDaysPerYear;
+            for (std::size_t d = 0; d < kDaysPerYear; ++d) *wet++ = row[d] > 0.0f ? 1 : 0;
+        }
     };
-    return generateDays(
-        order.size() * kDaysPerYear, rainOf, [](std::size_t k) { return k % kDaysPerYear; },
-        seed, index);
+    generateDays(order.size() * kDaysPerYear, wetOf, nullptr, seed, index, days);
 }
 
 WeatherDays generateWeather(const Station& station, const float* rows,

@@ -38,18 +38,23 @@ class WeatherGenerator {
     // generateWeather(station, rows, order, seed, index) for this station.
     WeatherDays generate(const float* rows, const std::vector<int>& order, std::uint64_t seed,
                          int index) const;
+    // The same into `days`, whose memory serves again when it has room: for
+    // series after series.
+    void generate(const float* rows, const std::vector<int>& order, std::uint64_t seed, int index,
+                  WeatherDays& days) const;
     // generateWeather(station, rain, dayOfYear, seed, index) for this station.
     WeatherDays generate(std::span<const float> rain, std::span<const std::uint16_t> dayOfYear,
                          std::uint64_t seed, int index) const;
 
   private:
     struct DayTable;
-    // The weather of `days` days, day k's rain rainOf(k) and its day of the
-    // model's year dayOf(k).
-    template <class RainOf, class DayOf>
-    WeatherDays generateDays(std::size_t days, RainOf rainOf, DayOf dayOf, std::uint64_t seed,
-                             int index) const;
-    std::array<WeatherMatrix, kMonths> a_, b_;  // the months' A and B
+    // The weather of `days` days into `out`, their wet states written by
+    // wetOf(wet) to wet[0 ... days - 1] (1 wet, 0 dry), day k being day
+    // dayOfYear[k] of the model's year, or with no dayOfYear, the model's
+    // years one after another.
+    template <class WetOf>
+    void generateDays(std::size_t days, WetOf wetOf, const std::uint16_t* dayOfYear,
+                      std::uint64_t seed, int index, WeatherDays& out) const;
     std::shared_ptr<const DayTable> table_;
 };
 
