@@ -108,6 +108,14 @@ TEST(WeatherGeneration, KeepsItsBoundsAndLeavesTheRainAlone) {
     const WeatherDays again = generateWeather(station, rain.data(), order, 4, 0);
     EXPECT_EQ(w.tmax, again.tmax);
     EXPECT_NE(generateWeather(station, rain.data(), order, 4, 1).tmax, w.tmax);
+    // Into the memory of a longer series' weather: the shorter one's values.
+    const std::vector<int> three = {2, 0, 1};
+    const WeatherDays fresh = generateWeather(station, rain.data(), three, 4, 2);
+    WeatherDays reused = w;
+    WeatherGenerator(station).generate(rain.data(), three, 4, 2, reused);
+    EXPECT_EQ(reused.tmax, fresh.tmax);
+    EXPECT_EQ(reused.tmin, fresh.tmin);
+    EXPECT_EQ(reused.srad, fresh.srad);
 }
 
 // generate() holds each day's temperature and radiation beside its rain: the
