@@ -60,11 +60,13 @@ bool recordHasWeather(const DailyRecord& record) {
 WeatherDays generatedWeather(const Station& station, const std::vector<std::vector<float>>& series,
                              const std::vector<int>& indices, std::uint64_t seed) {
     WeatherDays all;
+    const WeatherGenerator generator(station);  // the station's year worked out once
+    WeatherDays days;
     for (std::size_t s = 0; s < series.size(); ++s) {
         // The years as written: the file's order is the order of its lines.
         std::vector<int> order(series[s].size() / kDaysPerYear);
         std::iota(order.begin(), order.end(), 0);
-        const WeatherDays days = generateWeather(station, series[s].data(), order, seed, indices[s]);
+        generator.generate(series[s].data(), order, seed, indices[s], days);
         all.tmax.insert(all.tmax.end(), days.tmax.begin(), days.tmax.end());
         all.tmin.insert(all.tmin.end(), days.tmin.begin(), days.tmin.end());
         all.srad.insert(all.srad.end(), days.srad.begin(), days.srad.end());
