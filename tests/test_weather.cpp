@@ -25,6 +25,7 @@
 #include "weather/weather_fit.h"
 #include "weather/weather_generator.h"
 #include "weather/weather_report.h"
+#include "weather/weather_statistics.h"
 
 using namespace rainseries;
 
@@ -408,6 +409,52 @@ TEST(WeatherFit, ChanceOfARowOutsideItsBandIsWhatTheReportSays) {
     }
     EXPECT_NEAR(chanceOutsideBand(20), 0.186, 0.001);
     EXPECT_GT(chanceOutsideBand(20), 0.15);  // not the band's nominal 10 %
+}
+
+// A record rounded to whole degrees F (converted to C at a tenth) or to a tenth
+// of a degree C set against the temperatures it was rounded from: its
+// frost-day share is theirs below the frost line, and not theirs below 0 (a
+// 0.0 C day of whole degrees F is 31.5 to 32.5 F).
+TEST(WeatherStatistics, FrostDaysAreCountedAsTheRecordShowsThem) {
+    const std::size_t days = 20 * static_cast<std::size_t>(kDaysPerYear);
+    std::mt19937_64 random(8);
+    std::normal_distribution<double> normal(3.0, 3.5);
+    std::vector<double> rain(days, 0.0), tmax(days), truth(days), fahrenheit(days), tenths(days);
+    const std::vector<double> srad(days, std::nan(""));
+    for (std::size_t i = 0; i < days; ++i) {
+        truth[i] = normal(random);
+        tmax[i] = truth[i] + 12.0;
+        const double f = std::round(truth[i] * 9.0 / 5.0 + 32.0);
+        fahrenheit[i] = std::round((f - 32.0) * 5.0 / 9.0 * 10.0) / 10.0;
+        tenths[i] = std::round(truth[i] * 10.0) / 10.0;
+    }
+    EXPECT_NEAR(frostLine(fahrenheit), -0.3, 1e-12);
+    EXPECT_NEAR(frostLine(tenths), -0.05, 1e-12);
+    EXPECT_EQ(frostLine(std::vector<double>{0.5, 1.0, std::nan("")}), 0.0);
+    const auto frostShares = [&](std::span<const double> tmin, double below) {
+        const WeatherSample sample{rain, tmax, tmin, srad, 0.1, below};
+        std::vector<double> shares;
+        for (const WeatherStatistic& s : weatherStatistics(sample, 0, days))
+            if (s.name == "frost-day share") shares.push_back(s.value);
+        return shares;
+    };
+    for (const std::vector<double>* record : {&fahrenheit, &tenths}) {
+        const std::vector<double> shown = frostShares(*record, 0.0);
+        const std::vector<double> asShown = frostShares(truth, frostLine(*record));
+        const std::vector<double> belowZero = frostShares(truth, 0.0);
+        ASSERT_EQ(shown.size(), 12u);
+        // Over the months: the frost line's rounding (-0.3 for -0.28 C) leaves
+        // about 0.002 apart; counting below 0 leaves about 0.02 for whole F.
+        double near = 0.0, apart = 0.0;
+        for (std::size_t m = 0; m < shown.size(); ++m) {
+            near += asShown[m] - shown[m];
+            apart += belowZero[m] - shown[m];
+        }
+        EXPECT_NEAR(near / 12.0, 0.0, 0.004);
+        if (record == &fahrenheit) {
+            EXPECT_GT(apart / 12.0, 0.015);
+        }
+    }
 }
 
 TEST(WeatherStationFile, ReadsBackTheSameAndNamesWhatItCannotUse) {

@@ -89,6 +89,7 @@ ObservedWeather compareWeatherWithObserved(const DailyRecord& record,
     const std::vector<double> srad = columnOrMissing(record.srad, length);
     const WeatherSample own{record.values, tmax, tmin, srad, threshold};
     const std::vector<WeatherStatistic> observed = weatherStatistics(own, 0, length);
+    const double frost = frostLine(tmin);
 
     // Each block with the record's missing days of each variable.
     std::vector<std::vector<double>> values(observed.size(), std::vector<double>(blocks));
@@ -104,7 +105,7 @@ ObservedWeather compareWeatherWithObserved(const DailyRecord& record,
         masked(weather.tmax, tmax, blockTmax);
         masked(weather.tmin, tmin, blockTmin);
         masked(weather.srad, srad, blockSrad);
-        const WeatherSample block{blockRain, blockTmax, blockTmin, blockSrad, threshold};
+        const WeatherSample block{blockRain, blockTmax, blockTmin, blockSrad, threshold, frost};
         const std::vector<WeatherStatistic> stats =
             weatherStatistics(block, 0, length, blockSeriesStarts(seriesYears, b, years));
         for (std::size_t r = 0; r < stats.size(); ++r) values[r][b] = stats[r].value;

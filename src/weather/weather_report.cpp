@@ -35,7 +35,8 @@ std::vector<WeatherComparisonRow> weatherComparison(const DailyRecord& record,
     const std::vector<double> simTmin(weather.tmin.begin(), weather.tmin.end());
     const std::vector<double> simSrad(weather.srad.begin(), weather.srad.end());
     // Generated days are wet above 0; their threshold is the model's.
-    const WeatherSample simulated{simRain, simTmax, simTmin, simSrad, threshold};
+    const WeatherSample simulated{simRain, simTmax, simTmin, simSrad, threshold,
+                                  frostLine(record.tmin)};
     return compareWeather(own, simulated);
 }
 

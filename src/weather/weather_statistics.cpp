@@ -65,7 +65,7 @@ std::vector<WeatherStatistic> weatherStatistics(const WeatherSample& s, std::siz
         if (present(tmax) && present(tmin)) m.pair.add(tmax, tmin);
         if (present(tmin)) {
             m.tminDays += 1;
-            if (tmin < 0.0) m.frost += 1;
+            if (tmin < s.frostBelow) m.frost += 1;
         }
         const std::size_t day = i - first;
         const bool startsSeries = day % kDaysPerYear == 0 && day / kDaysPerYear < seriesStarts.size() &&
@@ -109,6 +109,16 @@ std::vector<WeatherStatistic> weatherStatistics(const WeatherSample& s, std::siz
     return out;
 }
 
+double frostLine(std::span<const double> recordTmin) {
+    double below = -std::numeric_limits<double>::infinity();
+    double above = std::numeric_limits<double>::infinity();
+    for (const double t : recordTmin) {
+        if (t < 0.0) below = std::max(below, t);
+        if (t >= 0.0) above = std::min(above, t);
+    }
+    return std::isinf(below) || std::isinf(above) ? 0.0 : 0.5 * (below + above);
+}
+
 std::vector<WeatherComparisonRow> compareWeather(const WeatherSample& record,
                                                  const WeatherSample& simulated) {
     const std::size_t length = record.rain.size();
@@ -130,7 +140,8 @@ std::vector<WeatherComparisonRow> compareWeather(const WeatherSample& record,
             tmin[i] = masked(simulated.tmin, record.tmin);
             srad[i] = record.srad.empty() ? kNaN : masked(simulated.srad, record.srad);
         }
-        const WeatherSample block{rain, tmax, tmin, srad, simulated.threshold};
+        const WeatherSample block{rain, tmax, tmin, srad, simulated.threshold,
+                                  simulated.frostBelow};
         const std::vector<WeatherStatistic> stats = weatherStatistics(block, 0, length);
         for (std::size_t r = 0; r < stats.size(); ++r)
             if (!std::isnan(stats[r].value)) values[r].push_back(stats[r].value);

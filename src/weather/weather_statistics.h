@@ -1,7 +1,8 @@
 // The statistics of daily weather that a crop model feels, per month: mean and
 // SD of Tmax and Tmin on dry and on wet days, their lag-1 autocorrelations,
-// the Tmax-Tmin correlation, the share of frost days (Tmin below 0 C), mean
-// radiation and the difference of mean radiation between wet and dry days.
+// the Tmax-Tmin correlation, the share of frost days (Tmin below 0 C, as the
+// record shows it), mean radiation and the difference of mean radiation
+// between wet and dry days.
 // The same for a record and for generated years, so that the two can be set
 // side by side.
 #pragma once
@@ -19,7 +20,21 @@ namespace rainseries {
 struct WeatherSample {
     std::span<const double> rain, tmax, tmin, srad;
     double threshold = 0.1;  // wet: rain at or above it
+    // A frost day: Tmin below it. 0 for a record; frostLine(record) for
+    // generated days set against a record.
+    double frostBelow = 0.0;
 };
+
+// Where a generated Tmin counts as a frost day of a record whose values are
+// rounded (to a tenth of a degree C, or whole degrees F converted): halfway
+// between the record's highest value below 0 and its lowest at or above 0, so
+// that a generated day is a frost day when the record would have shown it
+// below 0. (Merced's Tmin is whole degrees F: 0.0 C is 31.5 to 32.5 F, and
+// its 818 days at 0.0 C are no frost days; counted below 0 C, the check's
+// generated Novembers had 13 % frost days against the record's 10.5 %, and
+// 11.6 % counted as the record shows them.) 0 when the record has no value on
+// one side of 0. Never fails.
+double frostLine(std::span<const double> recordTmin);
 
 // The columns of a sample that a statistic is computed from.
 enum class WeatherColumns { tmax, tmin, temperature, radiation };  // temperature: both
