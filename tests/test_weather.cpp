@@ -368,6 +368,102 @@ TEST(WeatherFit, ShiftsOfAWetDayJustBeforeAndAfter) {
     }
 }
 
+// The residuals' dependence differs with the states of the day and the day
+// before: on a made record whose Tmax residuals keep 0.85 of the day before's
+// from dry day to dry day and less after or on a wet day, and whose Tmin
+// residuals follow Tmax's by 0.1 on dry days and 0.8 on wet ones, weather
+// generated on the record's rain has the record's correlations in each state
+// (one A and B for all days gave every state about the same).
+TEST(WeatherFit, ResidualsFollowTheStatesOfTheDayAndTheDayBefore) {
+    constexpr std::size_t kDays = 40 * static_cast<std::size_t>(kDaysPerYear);
+    constexpr std::array<double, kWeatherStatePairs> kLag1 = {0.85, 0.3, 0.2, 0.5};
+    constexpr std::array<double, 2> kTogether = {0.1, 0.8};  // dry, wet
+    std::mt19937_64 random(23);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    DailyRecord record;
+    for (int y = 0; y < 40; ++y) record.yearLabels.push_back(1981 + y);
+    record.values.resize(kDays);
+    record.tmax.resize(kDays);
+    record.tmin.resize(kDays);
+    record.srad.resize(kDays);
+    const auto meanOf = [](std::size_t i, bool wet) {
+        const double day = static_cast<double>(i % kDaysPerYear);
+        return std::pair{15.0 - 10.0 * std::cos(2.0 * 3.141592653589793 * day / 365.0) -
+                             (wet ? 3.0 : 0.0),
+                         0.0 - 6.0 * std::cos(2.0 * 3.141592653589793 * day / 365.0)};
+    };
+    bool wet = false;
+    double r = 0.0;
+    for (std::size_t i = 0; i < kDays; ++i) {
+        const bool wetBefore = wet;
+        wet = uniform(random) < (wet ? 0.6 : 0.25);
+        record.values[i] = wet ? 5.0 : 0.0;
+        const double phi = kLag1[weatherStatePair(wetBefore, wet)];
+        r = phi * r + std::sqrt(1.0 - phi * phi) * normal(random);
+        const double rho = kTogether[wet ? 1 : 0];
+        const double u = rho * r + std::sqrt(1.0 - rho * rho) * normal(random);
+        const auto [tmax, tmin] = meanOf(i, wet);
+        record.tmax[i] = tmax + 2.0 * r;
+        record.tmin[i] = tmin + 2.0 * u;
+        const int day = static_cast<int>(i % kDaysPerYear);
+        record.srad[i] = (wet ? 0.3 : 0.6) * extraterrestrialRadiation(kMadeLatitude, day) *
+                         (1.0 + 0.1 * normal(random));
+    }
+    Station station;
+    station.latitude = kMadeLatitude;
+    station.weather = fitWeather(record, 0.1, kMadeLatitude, 0.0).model;
+    std::vector<float> rain(kDays);
+    std::vector<std::uint16_t> dayOfYear(kDays);
+    for (std::size_t i = 0; i < kDays; ++i) {
+        rain[i] = static_cast<float>(record.values[i]);
+        dayOfYear[i] = static_cast<std::uint16_t>(i % kDaysPerYear);
+    }
+    const WeatherDays generated = generateWeather(station, rain, dayOfYear, 5, 0);
+    // Correlations of the departures from the made means: Tmax with Tmin on
+    // the days of a state, and Tmax with the day before's across a pair.
+    const auto correlations = [&](const auto& tmaxOf, const auto& tminOf) {
+        const auto departure = [&](std::size_t i, int which) {
+            const auto [tmax, tmin] = meanOf(i, record.values[i] > 0.0);
+            return which == 0 ? static_cast<double>(tmaxOf(i)) - tmax
+                              : static_cast<double>(tminOf(i)) - tmin;
+        };
+        const auto correlation = [](const std::vector<std::pair<double, double>>& xy) {
+            double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+            for (const auto& [x, y] : xy) {
+                sx += x;
+                sy += y;
+                sxx += x * x;
+                syy += y * y;
+                sxy += x * y;
+            }
+            const auto n = static_cast<double>(xy.size());
+            return (sxy - sx * sy / n) / std::sqrt((sxx - sx * sx / n) * (syy - sy * sy / n));
+        };
+        std::array<std::vector<std::pair<double, double>>, 2> together;
+        std::array<std::vector<std::pair<double, double>>, kWeatherStatePairs> lag1;
+        for (std::size_t i = 1; i < kDays; ++i) {
+            const bool today = record.values[i] > 0.0;
+            together[today ? 1 : 0].emplace_back(departure(i, 0), departure(i, 1));
+            lag1[weatherStatePair(record.values[i - 1] > 0.0, today)].emplace_back(
+                departure(i, 0), departure(i - 1, 0));
+        }
+        std::array<double, 2 + kWeatherStatePairs> out{};
+        for (std::size_t k = 0; k < 2; ++k) out[k] = correlation(together[k]);
+        for (std::size_t p = 0; p < kWeatherStatePairs; ++p) out[2 + p] = correlation(lag1[p]);
+        return out;
+    };
+    const auto inRecord = correlations([&](std::size_t i) { return record.tmax[i]; },
+                                       [&](std::size_t i) { return record.tmin[i]; });
+    const auto inGenerated = correlations([&](std::size_t i) { return generated.tmax[i]; },
+                                          [&](std::size_t i) { return generated.tmin[i]; });
+    const char* names[] = {"Tmax-Tmin, dry days", "Tmax-Tmin, wet days",
+                           "Tmax lag-1, dry after dry", "Tmax lag-1, wet after dry",
+                           "Tmax lag-1, dry after wet", "Tmax lag-1, wet after wet"};
+    for (std::size_t k = 0; k < inRecord.size(); ++k)
+        EXPECT_NEAR(inGenerated[k], inRecord[k], 0.05) << names[k];
+}
+
 // Records drawn as the simulation is fall outside the report's bands as
 // often as the report says chance alone would have them, for as many blocks as
 // the report takes and for more.
@@ -457,6 +553,22 @@ TEST(WeatherStatistics, FrostDaysAreCountedAsTheRecordShowsThem) {
     }
 }
 
+// `text` with the key `from` at the start of a line renamed `to`.
+std::string withKeyRenamed(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find("\n" + from + " = ");
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at + 1, from.size(), to);
+}
+
+// `text` without the list (of lists) under `key`.
+std::string withoutList(std::string text, const std::string& key) {
+    const std::size_t at = text.find("\n" + key + " = ");
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos) return text;
+    const std::size_t end = text.find("\n]\n", at);
+    return text.erase(at + 1, end + 3 - (at + 1));
+}
+
 TEST(WeatherStationFile, ReadsBackTheSameAndNamesWhatItCannotUse) {
     const Station station = fittedStation(kSites[1]);
     ASSERT_TRUE(station.weather.has_value());
@@ -475,6 +587,22 @@ TEST(WeatherStationFile, ReadsBackTheSameAndNamesWhatItCannotUse) {
     EXPECT_EQ(back.station.weather->b[11], station.weather->b[11]);
     EXPECT_TRUE(back.station.weather->radiationEstimated);
     EXPECT_EQ(stationFileText(back.station), text);
+    EXPECT_NE(text.find("\nresidual_a_dry_wet = ["), std::string::npos);
+
+    // One A and B for all pairs of states, as files written before the pairs
+    // were told apart have them: written so and read back into every pair.
+    Station onePair = station;
+    for (std::size_t m = 0; m < kMonths; ++m)
+        for (std::size_t p = 1; p < kWeatherStatePairs; ++p) {
+            onePair.weather->a[m][p] = onePair.weather->a[m][0];
+            onePair.weather->b[m][p] = onePair.weather->b[m][0];
+        }
+    const std::string oneText = stationFileText(onePair);
+    EXPECT_NE(oneText.find("\nresidual_a = ["), std::string::npos);
+    EXPECT_EQ(oneText.find("residual_a_"), std::string::npos);
+    const StationFile oneBack = parseStationText(oneText, "m.toml", warnings);
+    EXPECT_EQ(oneBack.station.weather->a, onePair.weather->a);
+    EXPECT_EQ(oneBack.station.weather->b, onePair.weather->b);
 
     const std::size_t latitude = text.find("latitude = ");
     const std::string withoutLatitude =
@@ -490,6 +618,9 @@ TEST(WeatherStationFile, ReadsBackTheSameAndNamesWhatItCannotUse) {
         {text.substr(0, latitude) + "latitude = 95" + text.substr(text.find('\n', latitude)),
          "latitude", "from -90 to 90"},
         {text + "mean_dri = [1]\n", "", "did you mean 'mean_dry'"},
+        {withKeyRenamed(text, "residual_a_dry_dry", "residual_a"), "temperature.residual_a_dry_wet",
+         "either residual_a or the four"},
+        {withoutList(text, "residual_b_wet_wet"), "temperature.residual_b_wet_wet", "is missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);

@@ -141,18 +141,30 @@ inline constexpr std::size_t kWeatherSpellWindow = 3;
 // A 3 x 3 matrix of the weather variables, row by row.
 using WeatherMatrix = std::array<double, kWeatherVariables * kWeatherVariables>;
 
+// The states of a day and the day before, which choose the residuals' step:
+// dry after dry, wet after dry, dry after wet, wet after wet (index
+// weatherStatePair(wet the day before, wet the day)).
+inline constexpr std::size_t kWeatherStatePairs = 4;
+constexpr std::size_t weatherStatePair(bool wetBefore, bool wet) {
+    return 2 * static_cast<std::size_t>(wetBefore) + static_cast<std::size_t>(wet);
+}
+
+// A matrix for each month (January first) and each pair of states.
+using WeatherMatrices = std::array<std::array<WeatherMatrix, kWeatherStatePairs>, kMonths>;
+
 // The weather model: each day, variable v is mean + SD x z[v] for the day of
 // the year and the states of the day, the day before and the day after (wet:
 // rain above 0), the standardised
 // residuals z following z(t) = A z(t-1) + B e(t) with e three independent
 // standard normal draws (the ziggurat method on the weather's own stream) and
-// A, B those of the day's month; Tmin stays at or
-// below Tmax, radiation within 5 % and 100 % of the day's clear-sky
-// radiation at the station's latitude.
+// A, B those of the day's month and of the states of the day and the day
+// before (the same for all four in station files written before they were
+// told apart); Tmin stays at or below Tmax, radiation within 5 % and 100 % of
+// the day's clear-sky radiation at the station's latitude.
 struct WeatherModel {
     std::array<WeatherVariable, kWeatherVariables> variables{};  // Tmax, Tmin, radiation
-    std::array<WeatherMatrix, kMonths> a{};  // A of each month
-    std::array<WeatherMatrix, kMonths> b{};  // B of each month
+    WeatherMatrices a{};
+    WeatherMatrices b{};
     // The record had no radiation: it was estimated from the temperature range.
     bool radiationEstimated = false;
 };

@@ -78,9 +78,9 @@ class WeatherReader {
 
     // Twelve lists of nine numbers under `key` of [temperature]: a matrix
     // per month.
-    void matrices(const toml::table& t, const char* key,
+    void matrices(const toml::table& t, const std::string& key,
                   std::array<WeatherMatrix, kMonths>& out) const {
-        const std::string name = std::string("temperature.") + key;
+        const std::string name = "temperature." + key;
         const toml::node* node = t.get(key);
         if (node == nullptr) fail(lineOf(t), name, "is missing");
         const toml::array* months = node->as_array();
@@ -122,7 +122,9 @@ constexpr std::string_view kTemperatureKeys[] = {
     "tmin_before_wet_dry", "tmin_before_wet_wet", "tmin_sd_dry",       "tmin_sd_wet",
     "tmin_after_wet_day_dry", "tmin_after_wet_day_wet", "tmin_before_wet_day_dry",
     "tmin_before_wet_day_wet",
-    "residual_a",         "residual_b"};
+    "residual_a",         "residual_b",
+    "residual_a_dry_dry", "residual_a_dry_wet", "residual_a_wet_dry", "residual_a_wet_wet",
+    "residual_b_dry_dry", "residual_b_dry_wet", "residual_b_wet_dry", "residual_b_wet_wet"};
 constexpr std::string_view kRadiationKeys[] = {
     "source",         "mean_dry",       "mean_wet", "after_wet_dry", "after_wet_wet",
     "before_wet_dry", "before_wet_wet", "sd_dry",   "sd_wet",
@@ -157,8 +159,25 @@ void readStationWeather(const toml::table& table, const std::filesystem::path& f
                     r.list(*temperature, "temperature",
                            std::string(v == 0 ? "tmax_" : "tmin_") + part.key,
                            model.variables[v].*part.member, optional);
-    r.matrices(*temperature, "residual_a", model.a);
-    r.matrices(*temperature, "residual_b", model.b);
+    // A and B for each pair of states (residual_a_dry_wet: a wet day after a
+    // dry one), or one A and B for all four (files written before the pairs
+    // were told apart).
+    for (const auto& [key, matrices] :
+         {std::pair{std::string("residual_a"), &model.a}, std::pair{std::string("residual_b"), &model.b}}) {
+        std::array<WeatherMatrix, kMonths> month{};
+        const bool one = temperature->get(key) != nullptr;
+        for (std::size_t p = 0; p < kWeatherStatePairs; ++p) {
+            const std::string pairKey = key + "_" + kWeatherStatePairNames[p];
+            const toml::node* node = temperature->get(pairKey);
+            if (one && node != nullptr)
+                r.fail(lineOf(*node), "temperature." + pairKey,
+                       "give either " + key + " or the four " + key + "_<day before>_<day>, not both");
+            if (!one && p == 0 && node == nullptr)
+                r.fail(lineOf(*temperature), "temperature." + key, "is missing");
+            if (!one || p == 0) r.matrices(*temperature, one ? key : pairKey, month);
+            for (std::size_t m = 0; m < month.size(); ++m) (*matrices)[m][p] = month[m];
+        }
+    }
     for (const WeatherPart& part : kWeatherParts)
         r.list(*radiation, "radiation", part.key, model.variables[2].*part.member, part.optional);
     if (const toml::node* source = radiation->get("source")) {

@@ -52,14 +52,28 @@ std::string stationWeatherText(const Station& station) {
         lists(m.variables[0], "tmax_", optional);
         lists(m.variables[1], "tmin_", optional);
     }
-    text += "# standardised residuals of Tmax, Tmin and radiation: z(t) = A z(t-1) + B e(t), "
-            "A and B of\n# the day's month, January first, each row by row\n";
-    for (const auto& [key, matrices] : {std::pair{"residual_a", &m.a}, std::pair{"residual_b", &m.b}}) {
-        text += key;
-        text += " = [\n";
-        for (const WeatherMatrix& month : *matrices) text += "    " + listText(month) + ",\n";
-        text += "]\n";
-    }
+    // One A and B for all pairs of states are written as files written
+    // before the pairs were told apart have them.
+    bool onePair = true;
+    for (std::size_t month = 0; month < m.a.size(); ++month)
+        for (std::size_t p = 1; p < kWeatherStatePairs; ++p)
+            onePair = onePair && m.a[month][p] == m.a[month][0] && m.b[month][p] == m.b[month][0];
+    if (onePair)
+        text += "# standardised residuals of Tmax, Tmin and radiation: z(t) = A z(t-1) + B e(t), "
+                "A and B of\n# the day's month, January first, each row by row\n";
+    else
+        text += "# standardised residuals of Tmax, Tmin and radiation: z(t) = A z(t-1) + B e(t), "
+                "A and B of\n# the day's month, January first, each row by row, and of the "
+                "states of the day before\n# and the day (residual_a_dry_wet: a wet day after "
+                "a dry one)\n";
+    for (const auto& [key, matrices] : {std::pair{"residual_a", &m.a}, std::pair{"residual_b", &m.b}})
+        for (std::size_t p = 0; p < (onePair ? 1 : kWeatherStatePairs); ++p) {
+            text += key;
+            if (!onePair) text += std::string("_") + kWeatherStatePairNames[p];
+            text += " = [\n";
+            for (const auto& month : *matrices) text += "    " + listText(month[p]) + ",\n";
+            text += "]\n";
+        }
     text += "\n# radiation as a share of the day's extraterrestrial radiation, as Tmax and Tmin\n"
             "[radiation]\n";
     text += std::string("source = \"") + (m.radiationEstimated ? "estimated" : "measured") + "\"\n";

@@ -37,6 +37,11 @@ inline constexpr WeatherPart kWeatherParts[] = {
     {"before_wet_day_wet", &WeatherVariable::beforeWetDayWet, true},
 };
 
+// The pairs of states in the keys of the residuals' A and B, the day
+// before's first: residual_a_dry_wet is A for a wet day after a dry one.
+inline constexpr const char* kWeatherStatePairNames[kWeatherStatePairs] = {"dry_dry", "dry_wet",
+                                                                           "wet_dry", "wet_wet"};
+
 // Whether `v` has a shift by a wet day just before or after that is not 0.
 inline bool hasWeatherDayShifts(const WeatherVariable& v) {
     for (const WeatherPart& part : kWeatherParts)

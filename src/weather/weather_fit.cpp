@@ -164,14 +164,95 @@ void fitVariable(const WeatherRecordDays& days, const std::vector<double>& value
     }
 }
 
-// B with B B' = c: its Cholesky factor, or where round-off leaves c not
-// positive definite, V sqrt(max(L, 0)) from its eigen decomposition.
+// B with B B' = c: its Cholesky factor, or where c is not positive definite
+// (round-off, or a pair of states whose moments, taken over other days than
+// its states', do not agree with theirs: De Bilt's wet days after dry ones in
+// February, least eigenvalue -0.18), V sqrt(max(L, 0)) from its eigen
+// decomposition, the nearest that is.
 Eigen::Matrix3d squareRootOf(const Eigen::Matrix3d& c) {
     const Eigen::LLT<Eigen::Matrix3d> llt(c);
     if (llt.info() == Eigen::Success) return llt.matrixL();
     const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(c);
     const Eigen::Vector3d roots = eigen.eigenvalues().cwiseMax(0.0).cwiseSqrt();
-    return eigen.eigenvectors() * roots.asDiagonal();
+    // + 0.0: a root of 0 times a negative element is -0, which a station file
+    // would read back as 0.
+    return (eigen.eigenvectors() * roots.asDiagonal()).array() + 0.0;
+}
+
+// Sums of the products of residuals (z z', or z(t) z(t-1)') and their count.
+struct ResidualSums {
+    Eigen::Matrix3d sum = Eigen::Matrix3d::Zero();
+    long n = 0;
+};
+
+// The weight, in days, of all the month's days in a state's or a pair's
+// correlations (below).
+constexpr double kPriorDays = 20.0;
+
+struct DependenceFit {
+    std::array<Eigen::Matrix3d, kWeatherStatePairs> a, b;
+};
+
+// The A and B of a month's four pairs of states, from the residuals' lag-0
+// moments on dry and on wet days and their lag-1 moments across each pair of
+// states (a day's residuals times the day before's). The lag-0 correlations
+// of each state (C0) and the lag-1 correlations of each pair (C1) give
+// A = C1 C0(state before)^-1 and B B' = C0(state) - A C1', so that a day's
+// residuals keep the correlations of its state and their correlation with the
+// day before's is the pair's. (One A and B for all days fitted Merced's
+// January with a Tmax-Tmin correlation of 0.30 on dry and 0.33 on wet days
+// against the record's 0.20 and 0.53, and a Tmax lag-1 correlation of 0.78
+// from dry day to dry day and 0.77 from wet to wet against 0.84 and 0.67;
+// with the pairs apart 0.21 and 0.57, 0.87 and 0.61.)
+// Each state's and pair's correlations are drawn toward those of all the
+// month's days by the weight of kPriorDays days, so that a state with few days
+// (the wet days of a dry summer) takes the month's.
+DependenceFit fitDependence(const std::array<ResidualSums, 2>& lag0,
+                            const std::array<ResidualSums, kWeatherStatePairs>& lag1) {
+    const auto scaleOf = [](const Eigen::Matrix3d& moments) {
+        return Eigen::Vector3d(moments.diagonal().cwiseMax(1e-12).cwiseSqrt().cwiseInverse());
+    };
+    const auto correlation = [](const Eigen::Vector3d& rows, const Eigen::Matrix3d& moments,
+                                const Eigen::Vector3d& columns) {
+        return Eigen::Matrix3d(rows.asDiagonal() * moments * columns.asDiagonal());
+    };
+    const auto drawn = [](const Eigen::Matrix3d& own, long n, const Eigen::Matrix3d& all) {
+        const auto w = static_cast<double>(n);
+        return Eigen::Matrix3d((w * own + kPriorDays * all) / (w + kPriorDays));
+    };
+    // All the month's days.
+    const Eigen::Matrix3d moments0 =
+        (lag0[0].sum + lag0[1].sum) / static_cast<double>(lag0[0].n + lag0[1].n);
+    const Eigen::Vector3d scale = scaleOf(moments0);
+    Eigen::Matrix3d sum1 = Eigen::Matrix3d::Zero();
+    long pairs = 0;
+    for (const ResidualSums& p : lag1) {
+        sum1 += p.sum;
+        pairs += p.n;
+    }
+    const Eigen::Matrix3d c0 = correlation(scale, moments0, scale);
+    const Eigen::Matrix3d c1 = correlation(scale, sum1 / static_cast<double>(pairs), scale);
+    // Each state's.
+    std::array<Eigen::Matrix3d, 2> states{c0, c0};
+    std::array<Eigen::Vector3d, 2> scales{scale, scale};
+    for (std::size_t s = 0; s < 2; ++s) {
+        if (lag0[s].n < 3) continue;
+        const Eigen::Matrix3d moments = lag0[s].sum / static_cast<double>(lag0[s].n);
+        scales[s] = scaleOf(moments);
+        states[s] = drawn(correlation(scales[s], moments, scales[s]), lag0[s].n, c0);
+    }
+    DependenceFit fit;
+    for (std::size_t p = 0; p < kWeatherStatePairs; ++p) {
+        const std::size_t before = p / 2, now = p % 2;
+        Eigen::Matrix3d pair = c1;
+        if (lag1[p].n > 0)
+            pair = drawn(correlation(scales[now], lag1[p].sum / static_cast<double>(lag1[p].n),
+                                     scales[before]),
+                         lag1[p].n, c1);
+        fit.a[p] = pair * states[before].inverse();
+        fit.b[p] = squareRootOf(states[now] - fit.a[p] * pair.transpose());
+    }
+    return fit;
 }
 
 }  // namespace
@@ -194,16 +275,12 @@ WeatherFitResult fitWeather(const DailyRecord& record, double threshold, double 
         z[v].assign(n, kNaN);
         fitVariable(days, days.values[v], threshold, result.model.variables[v], z[v]);
     }
-    // Lag-0 and lag-1 moments of the residuals on days (and pairs of days
-    // in a row) that have all three, month by month (a pair in the month of
-    // its second day).
-    std::array<Eigen::Matrix3d, kMonths> s0, s1;
-    std::array<long, kMonths> n0{}, n1{};
+    // Lag-0 moments of the residuals on the days of each month and state, and
+    // lag-1 moments of the pairs of days in a row of each month (that of the
+    // second day) and pair of states, on days that have all three.
     constexpr auto kMonthCount = static_cast<std::size_t>(kMonths);
-    for (std::size_t m = 0; m < kMonthCount; ++m) {
-        s0[m].setZero();
-        s1[m].setZero();
-    }
+    std::array<std::array<ResidualSums, 2>, kMonthCount> lag0;
+    std::array<std::array<ResidualSums, kWeatherStatePairs>, kMonthCount> lag1;
     const auto complete = [&](std::size_t i) {
         return !std::isnan(z[0][i]) && !std::isnan(z[1][i]) && !std::isnan(z[2][i]);
     };
@@ -211,36 +288,37 @@ WeatherFitResult fitWeather(const DailyRecord& record, double threshold, double 
     for (std::size_t i = 0; i < n; ++i) {
         if (!complete(i)) continue;
         const auto m = static_cast<std::size_t>(kMonthOfDay[i % kDaysPerYear]);
+        const bool wet = stateOf(days, i, threshold) == 1;
         const Eigen::Vector3d now(z[0][i], z[1][i], z[2][i]);
-        s0[m] += now * now.transpose();
-        ++n0[m];
+        ResidualSums& same = lag0[m][wet ? 1 : 0];
+        same.sum += now * now.transpose();
+        ++same.n;
         ++fitted;
         if (i > 0 && complete(i - 1)) {
+            const bool wetBefore = stateOf(days, i - 1, threshold) == 1;
             const Eigen::Vector3d before(z[0][i - 1], z[1][i - 1], z[2][i - 1]);
-            s1[m] += now * before.transpose();
-            ++n1[m];
+            ResidualSums& pair = lag1[m][weatherStatePair(wetBefore, wet)];
+            pair.sum += now * before.transpose();
+            ++pair.n;
         }
     }
     for (std::size_t m = 0; m < kMonthCount; ++m) {
-        if (n1[m] < 60)
+        long pairs = 0;
+        for (const ResidualSums& s : lag1[m]) pairs += s.n;
+        if (pairs < 60)
             throw Error(ErrorKind::invalid,
                         std::string("fewer than 60 pairs of days in a row with rain, temperature "
                                     "and radiation in ") +
                             kMonthNames[m] + ": too few to fit their day-to-day correlation");
-        s0[m] /= static_cast<double>(n0[m]);
-        s1[m] /= static_cast<double>(n1[m]);
-        const Eigen::Vector3d scale = s0[m].diagonal().cwiseSqrt().cwiseInverse();
-        const Eigen::Matrix3d m0 = scale.asDiagonal() * s0[m] * scale.asDiagonal();
-        const Eigen::Matrix3d m1 = scale.asDiagonal() * s1[m] * scale.asDiagonal();
-        const Eigen::Matrix3d a = m1 * m0.inverse();
-        const Eigen::Matrix3d b = squareRootOf(m0 - a * m1.transpose());
-        for (std::size_t i = 0; i < kWeatherVariables; ++i)
-            for (std::size_t j = 0; j < kWeatherVariables; ++j) {
-                result.model.a[m][i * kWeatherVariables + j] =
-                    a(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
-                result.model.b[m][i * kWeatherVariables + j] =
-                    b(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
-            }
+        const DependenceFit fit = fitDependence(lag0[m], lag1[m]);
+        for (std::size_t p = 0; p < kWeatherStatePairs; ++p)
+            for (std::size_t i = 0; i < kWeatherVariables; ++i)
+                for (std::size_t j = 0; j < kWeatherVariables; ++j) {
+                    const auto row = static_cast<Eigen::Index>(i);
+                    const auto column = static_cast<Eigen::Index>(j);
+                    result.model.a[m][p][i * kWeatherVariables + j] = fit.a[p](row, column);
+                    result.model.b[m][p][i * kWeatherVariables + j] = fit.b[p](row, column);
+                }
     }
     result.days = fitted;
     return result;

@@ -1,8 +1,9 @@
 // Fitting the weather beside the rain to a record's maximum and minimum
 // temperature and radiation: harmonics of each variable's mean and SD on dry
 // and on wet days, and the lag-1 autoregression of the standardised
-// residuals (A = M1 M0^-1, B B' = M0 - A M1', M0 and M1 the residuals'
-// lag-0 and lag-1 correlations).
+// residuals for each month and pair of states of the day before and the day
+// (A = C1 C0^-1, B B' = C0 - A C1', C0 the residuals' lag-0 correlations in
+// each state and C1 their lag-1 correlations across each pair).
 #pragma once
 
 #include <string>

@@ -36,8 +36,8 @@ using DoubleLanes = double __attribute__((vector_size(32)));
 // 0 leave the mean as it was), its shifts by the wet shares before and after,
 // and its SD, the three variables side by side (a fourth lane left 0, so that
 // a day's values are computed in one 4-wide step); radiation's bounds; and
-// each month's A and B by columns (column j holding A(i, j) in lane i, the
-// fourth lane 0), for the residuals' step.
+// the A and B of each month and pair of states by columns (column j holding
+// A(i, j) in lane i, the fourth lane 0), for the residuals' step.
 struct WeatherGenerator::DayTable {
     using Lanes = FloatLanes;
     struct Values {
@@ -50,7 +50,7 @@ struct WeatherGenerator::DayTable {
     std::array<std::array<Values, 2>, kDaysPerYear> v{};
     std::array<float, kDaysPerYear> low{}, high{};  // radiation's bounds (shares)
     std::array<float, kDaysPerYear> top{};  // extraterrestrial radiation
-    std::array<MonthStep, kMonths> months{};
+    std::array<std::array<MonthStep, kWeatherStatePairs>, kMonths> months{};
 };
 
 WeatherGenerator::WeatherGenerator(const Station& station) {
@@ -92,11 +92,12 @@ WeatherGenerator::WeatherGenerator(const Station& station) {
         t->top[day] = static_cast<float>(extraterrestrialRadiation(latitude, d));
     }
     for (std::size_t m = 0; m < t->months.size(); ++m)
-        for (std::size_t i = 0; i < kWeatherVariables; ++i)
-            for (std::size_t j = 0; j < kWeatherVariables; ++j) {
-                t->months[m].a[j][i] = model.a[m][i * kWeatherVariables + j];
-                t->months[m].b[j][i] = model.b[m][i * kWeatherVariables + j];
-            }
+        for (std::size_t p = 0; p < kWeatherStatePairs; ++p)
+            for (std::size_t i = 0; i < kWeatherVariables; ++i)
+                for (std::size_t j = 0; j < kWeatherVariables; ++j) {
+                    t->months[m][p].a[j][i] = model.a[m][p][i * kWeatherVariables + j];
+                    t->months[m][p].b[j][i] = model.b[m][p][i * kWeatherVariables + j];
+                }
     table_ = std::move(t);
 }
 
@@ -123,11 +124,6 @@ void WeatherGenerator::generateDays(std::size_t days, WetOf wetOf, const std::ui
         const DoubleLanes shock = (m.b[0] * e[0] + m.b[1] * e[1]) + m.b[2] * e[2];
         z = (m.a[0] * z[0] + m.a[1] * z[1]) + (m.a[2] * z[2] + shock);
     };
-    // Settling in the first written day's month, January.
-    std::vector<double> e(kWeatherVariables * kDaysPerYear);
-    normal.fill(e.data(), kWeatherVariables * kSettlingDays);
-    for (std::size_t s = 0; s < kSettlingDays; ++s)
-        step(table.months[0], e.data() + s * kWeatherVariables);
     if (days == 0) return;
     // The wet state of each written day, with kWeatherSpellWindow days
     // before the first and after the last that take the nearest day's.
@@ -136,6 +132,12 @@ void WeatherGenerator::generateDays(std::size_t days, WetOf wetOf, const std::ui
     wetOf(wet.data() + kWindow);
     std::fill_n(wet.begin(), kWindow, wet[kWindow]);
     std::fill_n(wet.end() - static_cast<std::ptrdiff_t>(kWindow), kWindow, wet[kWindow + days - 1]);
+    // Settling in the first written day's month, January, and its state.
+    std::vector<double> e(kWeatherVariables * kDaysPerYear);
+    normal.fill(e.data(), kWeatherVariables * kSettlingDays);
+    const std::size_t firstPair = weatherStatePair(wet[kWindow] != 0, wet[kWindow] != 0);
+    for (std::size_t s = 0; s < kSettlingDays; ++s)
+        step(table.months[0][firstPair], e.data() + s * kWeatherVariables);
     // i / kWindow for the i wet days of a window, as float.
     static constexpr auto kShareOfWindow = [] {
         std::array<float, kWindow + 1> share{};
@@ -170,7 +172,8 @@ void WeatherGenerator::generateDays(std::size_t days, WetOf wetOf, const std::ui
             d = dayOfYear[0];
         }
         const auto month = static_cast<std::size_t>(kMonthOfDay[d]);
-        step(table.months[month], e.data() + used * kWeatherVariables);
+        step(table.months[month][weatherStatePair(at[-1] != 0, at[0] != 0)],
+             e.data() + used * kWeatherVariables);
         const int state = *at;
         const float shareBefore = kShareOfWindow[static_cast<std::size_t>(before)];
         const float shareAfter = kShareOfWindow[static_cast<std::size_t>(after)];
