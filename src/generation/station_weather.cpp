@@ -162,16 +162,19 @@ void readStationWeather(const toml::table& table, const std::filesystem::path& f
     // A and B for each pair of states (residual_a_dry_wet: a wet day after a
     // dry one), or one A and B for all four (files written before the pairs
     // were told apart).
-    for (const auto& [key, matrices] :
-         {std::pair{std::string("residual_a"), &model.a}, std::pair{std::string("residual_b"), &model.b}}) {
+    for (const auto& [key, matrices] : {std::pair{std::string("residual_a"), &model.a},
+                                        std::pair{std::string("residual_b"), &model.b}}) {
         std::array<WeatherMatrix, kMonths> month{};
         const bool one = temperature->get(key) != nullptr;
         for (std::size_t p = 0; p < kWeatherStatePairs; ++p) {
             const std::string pairKey = key + "_" + kWeatherStatePairNames[p];
             const toml::node* node = temperature->get(pairKey);
-            if (one && node != nullptr)
-                r.fail(lineOf(*node), "temperature." + pairKey,
-                       "give either " + key + " or the four " + key + "_<day before>_<day>, not both");
+            if (one && node != nullptr) {
+                std::string reason = "give either ";
+                reason.append(key).append(" or the four ").append(key);
+                reason += "_<day before>_<day>, not both";
+                r.fail(lineOf(*node), "temperature." + pairKey, reason);
+            }
             if (!one && p == 0 && node == nullptr)
                 r.fail(lineOf(*temperature), "temperature." + key, "is missing");
             if (!one || p == 0) r.matrices(*temperature, one ? key : pairKey, month);
