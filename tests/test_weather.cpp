@@ -255,6 +255,20 @@ DailyRecord madeShiftedRecord(std::uint64_t seed, Shift shift) {
     return record;
 }
 
+// Weather of `station` generated with seed `seed` on the rain of `record`
+// (made: 365-day years).
+WeatherDays weatherOnTheRain(const Station& station, const DailyRecord& record,
+                             std::uint64_t seed) {
+    const std::size_t days = record.values.size();
+    std::vector<float> rain(days);
+    std::vector<std::uint16_t> dayOfYear(days);
+    for (std::size_t i = 0; i < days; ++i) {
+        rain[i] = static_cast<float>(record.values[i]);
+        dayOfYear[i] = static_cast<std::uint16_t>(i % kDaysPerYear);
+    }
+    return generateWeather(station, rain, dayOfYear, seed, 0);
+}
+
 // A wet day's weather follows its neighbours' rain otherwise than a dry
 // day's: the fit finds the shifts by the wet shares before and after for each
 // state, on a made record whose Tmax has known shifts.
@@ -344,13 +358,7 @@ TEST(WeatherFit, ShiftsOfAWetDayJustBeforeAndAfter) {
 
         // Dry days after a wet day less dry days after a dry day, in the
         // record and generated on its rain.
-        std::vector<float> rain(days);
-        std::vector<std::uint16_t> dayOfYear(days);
-        for (std::size_t i = 0; i < days; ++i) {
-            rain[i] = static_cast<float>(record.values[i]);
-            dayOfYear[i] = static_cast<std::uint16_t>(i % kDaysPerYear);
-        }
-        const WeatherDays generated = generateWeather(station, rain, dayOfYear, 3, 0);
+        const WeatherDays generated = weatherOnTheRain(station, record, 3);
         const auto afterWetLessAfterDry = [&](const auto& tmaxOf) {
             std::array<double, 2> sum{}, count{};
             for (std::size_t i = 1; i < days; ++i) {
@@ -413,13 +421,7 @@ TEST(WeatherFit, ResidualsFollowTheStatesOfTheDayAndTheDayBefore) {
     Station station;
     station.latitude = kMadeLatitude;
     station.weather = fitWeather(record, 0.1, kMadeLatitude, 0.0).model;
-    std::vector<float> rain(kDays);
-    std::vector<std::uint16_t> dayOfYear(kDays);
-    for (std::size_t i = 0; i < kDays; ++i) {
-        rain[i] = static_cast<float>(record.values[i]);
-        dayOfYear[i] = static_cast<std::uint16_t>(i % kDaysPerYear);
-    }
-    const WeatherDays generated = generateWeather(station, rain, dayOfYear, 5, 0);
+    const WeatherDays generated = weatherOnTheRain(station, record, 5);
     // Correlations of the departures from the made means: Tmax with Tmin on
     // the days of a state, and Tmax with the day before's across a pair.
     const auto correlations = [&](const auto& tmaxOf, const auto& tminOf) {
