@@ -164,20 +164,23 @@ void readStationWeather(const toml::table& table, const std::filesystem::path& f
     // were told apart).
     for (const auto& [key, matrices] : {std::pair{std::string("residual_a"), &model.a},
                                         std::pair{std::string("residual_b"), &model.b}}) {
-        std::array<WeatherMatrix, kMonths> month{};
         const bool one = temperature->get(key) != nullptr;
+        if (!one && temperature->get(key + "_" + kWeatherStatePairNames[0]) == nullptr)
+            r.fail(lineOf(*temperature), "temperature." + key, "is missing");
+        std::array<WeatherMatrix, kMonths> month{};
+        if (one) r.matrices(*temperature, key, month);
         for (std::size_t p = 0; p < kWeatherStatePairs; ++p) {
             const std::string pairKey = key + "_" + kWeatherStatePairNames[p];
-            const toml::node* node = temperature->get(pairKey);
-            if (one && node != nullptr) {
-                std::string reason = "give either ";
-                reason.append(key).append(" or the four ").append(key);
-                reason += "_<day before>_<day>, not both";
-                r.fail(lineOf(*node), "temperature." + pairKey, reason);
+            if (one) {
+                if (const toml::node* node = temperature->get(pairKey)) {
+                    std::string reason = "give either ";
+                    reason.append(key).append(" or the four ").append(key);
+                    reason += "_<day before>_<day>, not both";
+                    r.fail(lineOf(*node), "temperature." + pairKey, reason);
+                }
+            } else {
+                r.matrices(*temperature, pairKey, month);
             }
-            if (!one && p == 0 && node == nullptr)
-                r.fail(lineOf(*temperature), "temperature." + key, "is missing");
-            if (!one || p == 0) r.matrices(*temperature, one ? key : pairKey, month);
             for (std::size_t m = 0; m < month.size(); ++m) (*matrices)[m][p] = month[m];
         }
     }

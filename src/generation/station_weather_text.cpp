@@ -58,14 +58,11 @@ std::string stationWeatherText(const Station& station) {
     for (std::size_t month = 0; month < m.a.size(); ++month)
         for (std::size_t p = 1; p < kWeatherStatePairs; ++p)
             onePair = onePair && m.a[month][p] == m.a[month][0] && m.b[month][p] == m.b[month][0];
-    if (onePair)
-        text += "# standardised residuals of Tmax, Tmin and radiation: z(t) = A z(t-1) + B e(t), "
-                "A and B of\n# the day's month, January first, each row by row\n";
-    else
-        text += "# standardised residuals of Tmax, Tmin and radiation: z(t) = A z(t-1) + B e(t), "
-                "A and B of\n# the day's month, January first, each row by row, and of the "
-                "states of the day before\n# and the day (residual_a_dry_wet: a wet day after "
-                "a dry one)\n";
+    text += "# standardised residuals of Tmax, Tmin and radiation: z(t) = A z(t-1) + B e(t), "
+            "A and B of\n# the day's month, January first, each row by row";
+    text += onePair ? "\n"
+                    : ", and of the states of the day before\n# and the day (residual_a_dry_wet: "
+                      "a wet day after a dry one)\n";
     for (const auto& [key, matrices] : {std::pair{"residual_a", &m.a}, std::pair{"residual_b", &m.b}})
         for (std::size_t p = 0; p < (onePair ? 1 : kWeatherStatePairs); ++p) {
             text += key;
