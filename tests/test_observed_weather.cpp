@@ -76,18 +76,18 @@ long countVerdict(const std::vector<const CheckRow*>& rows, const std::string& v
 }
 
 // The fitted station against its own record: every statistic of the fit's
-// comparison gets its row (12 months of 12 temperature and 2 radiation
+// comparison gets its row (12 months of 14 temperature and 2 radiation
 // statistics) with the rain rows' verdicts, counted in the OFF rows of the
 // report, and most rows are ok.
 TEST(ObservedWeather, DeBiltGetsTemperatureAndRadiationRowsWithVerdicts) {
     const CheckReport report = checkAgainst(seriesOf(deBilt()), deBilt(), deBiltRecord());
     const std::vector<const CheckRow*> rows = weatherRows(report);
-    ASSERT_EQ(rows.size(), 168u);
+    ASSERT_EQ(rows.size(), 192u);
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
                             [](const CheckRow* r) { return r->group == "radiation"; }),
               24);
     ASSERT_TRUE(report.observed.has_value());
-    EXPECT_EQ(report.observed->weatherRows, 168);
+    EXPECT_EQ(report.observed->weatherRows, 192);
     EXPECT_TRUE(report.observed->weatherNotes.empty());
     long off = 0;
     for (const CheckRow* r : rows) {
@@ -107,7 +107,7 @@ TEST(ObservedWeather, DeBiltGetsTemperatureAndRadiationRowsWithVerdicts) {
                       report.observed->off.end());
         }
     }
-    EXPECT_GE(countVerdict(rows, "ok"), 168 * 3 / 4);
+    EXPECT_GE(countVerdict(rows, "ok"), 192 * 3 / 4);
     EXPECT_EQ(report.passed(), report.off.empty());
     const std::string text = reportText(report);
     EXPECT_NE(text.find("Temperature and radiation: observed against generated"), std::string::npos);
@@ -134,7 +134,7 @@ TEST(ObservedWeather, RowsOfAVariableTheRecordLacksAreLeftOutAndSaidSo) {
     const CheckSeries series = seriesOf(deBilt());
     const CheckReport report = checkAgainst(series, deBilt(), noRadiation);
     const std::vector<const CheckRow*> rows = weatherRows(report);
-    EXPECT_EQ(rows.size(), 144u);
+    EXPECT_EQ(rows.size(), 168u);
     EXPECT_TRUE(std::none_of(rows.begin(), rows.end(),
                              [](const CheckRow* r) { return r->group == "radiation"; }));
     const std::string line = "no radiation rows: the record has no radiation column\n";

@@ -212,7 +212,7 @@ TEST(WeatherFit, SharedRecordsMostlyWithinTheModelsBand) {
             meansChance += chanceOutsideBand(r.draws);
             if (!r.within) ++meansOutside;
         }
-        EXPECT_EQ(judged, 168);
+        EXPECT_EQ(judged, 192);
         EXPECT_LE(outside, judged * 3 / 10) << weatherComparisonText(rows);
         EXPECT_LE(meansOutside, meansChance + 2.0 * std::sqrt(meansChance))
             << weatherComparisonText(rows);
@@ -466,6 +466,109 @@ TEST(WeatherFit, ResidualsFollowTheStatesOfTheDayAndTheDayBefore) {
         EXPECT_NEAR(inGenerated[k], inRecord[k], 0.05) << names[k];
 }
 
+// A record whose months differ from year to year more than its days'
+// persistence makes them: the fit gives the months anomalies of their own, so
+// that generated monthly means vary from year to year as the record's do
+// while the days within a month keep the record's persistence (fitted without
+// anomalies, the monthly means' SD came out 33 to 54 % short and the lag-1
+// correlation within the month 0.08 to 0.19 too high).
+TEST(WeatherFit, MonthsVaryFromYearToYearAsTheRecordsDo) {
+    constexpr int kYears = 60;
+    constexpr std::size_t kDays = kYears * static_cast<std::size_t>(kDaysPerYear);
+    std::mt19937_64 random(41);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    DailyRecord record;
+    for (int y = 0; y < kYears; ++y) record.yearLabels.push_back(1951 + y);
+    record.values.resize(kDays);
+    record.tmax.resize(kDays);
+    record.tmin.resize(kDays);
+    record.srad.resize(kDays);
+    const auto meanOf = [](std::size_t i) {
+        const double day = static_cast<double>(i % kDaysPerYear);
+        const double course = std::cos(2.0 * 3.141592653589793 * day / 365.0);
+        return std::pair{15.0 - 10.0 * course, 4.0 - 6.0 * course};
+    };
+    bool wet = false;
+    double r = 0.0, anomaly = 0.0;
+    int month = -1;
+    for (std::size_t i = 0; i < kDays; ++i) {
+        const int m = kMonthOfDay[i % kDaysPerYear];
+        if (m != month) {
+            anomaly = 1.2 * normal(random);  // C, shared by Tmax and Tmin
+            month = m;
+        }
+        wet = uniform(random) < (wet ? 0.5 : 0.2);
+        record.values[i] = wet ? 5.0 : 0.0;
+        r = 0.5 * r + std::sqrt(1.0 - 0.25) * normal(random);
+        const auto [tmax, tmin] = meanOf(i);
+        record.tmax[i] = tmax + 2.0 * r + anomaly;
+        record.tmin[i] = tmin + 1.5 * normal(random) + 0.8 * anomaly;
+        const int day = static_cast<int>(i % kDaysPerYear);
+        record.srad[i] = 0.5 * extraterrestrialRadiation(kMadeLatitude, day) *
+                         (1.0 + 0.1 * normal(random));
+    }
+    Station station;
+    station.latitude = kMadeLatitude;
+    station.weather = fitWeather(record, 0.1, kMadeLatitude, 0.0).model;
+    // Of Tmax and of Tmin: the SD of the months' means from year to year
+    // (about each calendar month's), and the lag-1 correlation of the days'
+    // departures from their month's mean.
+    struct Variation {
+        std::array<double, 2> yearToYear, withinMonth;
+    };
+    const auto variationOf = [&](const auto& tmaxOf, const auto& tminOf) {
+        Variation out{};
+        for (std::size_t v = 0; v < 2; ++v) {
+            const auto value = [&](std::size_t i) {
+                return v == 0 ? static_cast<double>(tmaxOf(i)) : static_cast<double>(tminOf(i));
+            };
+            std::vector<double> monthMean(kDays);
+            std::array<double, 12> sum{}, squares{};
+            for (int y = 0; y < kYears; ++y)
+                for (int m = 0; m < 12; ++m) {
+                    const std::size_t first =
+                        static_cast<std::size_t>(y) * kDaysPerYear + static_cast<std::size_t>(monthStart(m));
+                    const auto length = static_cast<std::size_t>(kMonthLength[m]);
+                    double mean = 0.0;
+                    for (std::size_t d = 0; d < length; ++d) mean += value(first + d);
+                    mean /= static_cast<double>(length);
+                    for (std::size_t d = 0; d < length; ++d) monthMean[first + d] = mean;
+                    sum[static_cast<std::size_t>(m)] += mean;
+                    squares[static_cast<std::size_t>(m)] += mean * mean;
+                }
+            double variance = 0.0;
+            for (std::size_t m = 0; m < 12; ++m)
+                variance += (squares[m] - sum[m] * sum[m] / kYears) / (kYears - 1) / 12.0;
+            out.yearToYear[v] = std::sqrt(variance);
+            double xy = 0.0, xx = 0.0;
+            for (std::size_t i = 1; i < kDays; ++i) {
+                if (kMonthOfDay[i % kDaysPerYear] != kMonthOfDay[(i - 1) % kDaysPerYear]) continue;
+                const double now = value(i) - monthMean[i];
+                const double before = value(i - 1) - monthMean[i - 1];
+                xy += now * before;
+                xx += now * now;
+            }
+            out.withinMonth[v] = xy / xx;
+        }
+        return out;
+    };
+    const Variation inRecord = variationOf([&](std::size_t i) { return record.tmax[i]; },
+                                           [&](std::size_t i) { return record.tmin[i]; });
+    for (const std::uint64_t seed : {1U, 2U}) {
+        SCOPED_TRACE(seed);
+        const WeatherDays generated = weatherOnTheRain(station, record, seed);
+        const Variation inGenerated =
+            variationOf([&](std::size_t i) { return generated.tmax[i]; },
+                        [&](std::size_t i) { return generated.tmin[i]; });
+        for (std::size_t v = 0; v < 2; ++v) {
+            SCOPED_TRACE(v == 0 ? "Tmax" : "Tmin");
+            EXPECT_NEAR(inGenerated.yearToYear[v] / inRecord.yearToYear[v], 1.0, 0.1);
+            EXPECT_NEAR(inGenerated.withinMonth[v], inRecord.withinMonth[v], 0.05);
+        }
+    }
+}
+
 // Records drawn as the simulation is fall outside the report's bands as
 // often as the report says chance alone would have them, for as many blocks as
 // the report takes and for more.
@@ -513,6 +616,39 @@ TEST(WeatherFit, ChanceOfARowOutsideItsBandIsWhatTheReportSays) {
 // of a degree C set against the temperatures it was rounded from: its
 // frost-day share is theirs below the frost line, and not theirs below 0 (a
 // 0.0 C day of whole degrees F is 31.5 to 32.5 F).
+// The year-to-year SD of a month's mean is taken about the straight line
+// through the years, on the years that have nearly all the month's days: 8
+// Januaries warming 0.5 C a year and departing from it by +1, -1, -1, +1, ...
+// (SD sqrt(8 / 6)), then a ninth with a wild mean and half its days missing.
+TEST(WeatherStatistics, YearToYearSdIsAboutTheTrendOnNearlyWholeMonths) {
+    constexpr std::size_t kYears = 9;
+    const std::size_t days = kYears * static_cast<std::size_t>(kDaysPerYear);
+    std::vector<double> rain(days, 0.0), tmax(days, 20.0), tmin(days, 5.0);
+    const std::vector<double> srad(days, std::nan(""));
+    constexpr double kDeparture[] = {1, -1, -1, 1, 1, -1, -1, 1};
+    for (std::size_t y = 0; y < kYears; ++y)
+        for (std::size_t d = 0; d < 31; ++d) {
+            const std::size_t i = y * kDaysPerYear + d;
+            if (y < 8) {
+                tmax[i] = 10.0 + 0.5 * static_cast<double>(y) + kDeparture[y] + (d % 2 == 0 ? 2.0 : -2.0);
+            } else {
+                tmax[i] = d < 16 ? std::nan("") : 100.0;
+            }
+        }
+    const WeatherSample sample{rain, tmax, tmin, srad, 0.1};
+    const std::vector<WeatherStatistic> stats = weatherStatistics(sample, 0, days);
+    const auto valueOf = [&](const std::string& name, int month) {
+        for (const WeatherStatistic& s : stats)
+            if (s.name == name && s.month == month) return s.value;
+        return std::nan("");
+    };
+    // Day 30 of January is +2: the mean is 0.0645 above the line each year,
+    // which the line takes.
+    EXPECT_NEAR(valueOf("Tmax year-to-year SD", 0), std::sqrt(8.0 / 6.0), 1e-9);
+    EXPECT_NEAR(valueOf("Tmax year-to-year SD", 1), 0.0, 1e-9);
+    EXPECT_NEAR(valueOf("Tmin year-to-year SD", 0), 0.0, 1e-9);
+}
+
 TEST(WeatherStatistics, FrostDaysAreCountedAsTheRecordShowsThem) {
     const std::size_t days = 20 * static_cast<std::size_t>(kDaysPerYear);
     std::mt19937_64 random(8);
@@ -590,6 +726,8 @@ TEST(WeatherStationFile, ReadsBackTheSameAndNamesWhatItCannotUse) {
     EXPECT_TRUE(back.station.weather->radiationEstimated);
     EXPECT_EQ(stationFileText(back.station), text);
     EXPECT_NE(text.find("\nresidual_a_dry_wet = ["), std::string::npos);
+    EXPECT_EQ(back.station.weather->monthlyAnomaly, station.weather->monthlyAnomaly);
+    EXPECT_NE(text.find("\nmonthly_anomaly = ["), std::string::npos);
 
     // One A and B for all pairs of states, as files written before the pairs
     // were told apart have them: written so and read back into every pair.
@@ -605,6 +743,10 @@ TEST(WeatherStationFile, ReadsBackTheSameAndNamesWhatItCannotUse) {
     const StationFile oneBack = parseStationText(oneText, "m.toml", warnings);
     EXPECT_EQ(oneBack.station.weather->a, onePair.weather->a);
     EXPECT_EQ(oneBack.station.weather->b, onePair.weather->b);
+
+    // An anomaly that would leave April's days no spread of their own.
+    Station allAnomaly = station;
+    allAnomaly.weather->monthlyAnomaly[3] = {0.6, 0.0, 0.0, 0.5, 0.9, 0.0, 0.0, 0.0, 0.1};
 
     const std::size_t latitude = text.find("latitude = ");
     const std::string withoutLatitude =
@@ -623,6 +765,9 @@ TEST(WeatherStationFile, ReadsBackTheSameAndNamesWhatItCannotUse) {
         {withKeyRenamed(text, "residual_a_dry_dry", "residual_a"), "temperature.residual_a_dry_wet",
          "either residual_a or the four"},
         {withoutList(text, "residual_b_wet_wet"), "temperature.residual_b_wet_wet", "is missing"},
+        {stationFileText(allAnomaly), "temperature.monthly_anomaly",
+         "April's row 2: its squares (the anomalies' share of the variable's spread) must sum to "
+         "less than 1, not 1.06"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);

@@ -161,10 +161,18 @@ using WeatherMatrices = std::array<std::array<WeatherMatrix, kWeatherStatePairs>
 // before (the same for all four in station files written before they were
 // told apart); Tmin stays at or below Tmax, radiation within 5 % and 100 % of
 // the day's clear-sky radiation at the station's latitude.
+// Months also differ from year to year more than the days' persistence
+// makes them: each month of each year draws an anomaly L u (u three
+// independent standard normal draws on a stream of its own, L that month's
+// `monthlyAnomaly`), added to every day's residuals in that month, whose own
+// share of the spread is scaled down to keep the whole: variable v's
+// residuals are sqrt(1 - (L L')(v, v)) z[v] + (L u)[v]. (All 0 in station
+// files written before: no anomalies.)
 struct WeatherModel {
     std::array<WeatherVariable, kWeatherVariables> variables{};  // Tmax, Tmin, radiation
     WeatherMatrices a{};
     WeatherMatrices b{};
+    std::array<WeatherMatrix, kMonths> monthlyAnomaly{};
     // The record had no radiation: it was estimated from the temperature range.
     bool radiationEstimated = false;
 };

@@ -7,6 +7,7 @@
 #include "generation/calendar.h"
 #include "generation/station_file.h"
 #include "generation/station_weather_text.h"
+#include "weather/weather_generator.h"
 
 namespace rainseries {
 
@@ -124,7 +125,8 @@ constexpr std::string_view kTemperatureKeys[] = {
     "tmin_before_wet_day_wet",
     "residual_a",         "residual_b",
     "residual_a_dry_dry", "residual_a_dry_wet", "residual_a_wet_dry", "residual_a_wet_wet",
-    "residual_b_dry_dry", "residual_b_dry_wet", "residual_b_wet_dry", "residual_b_wet_wet"};
+    "residual_b_dry_dry", "residual_b_dry_wet", "residual_b_wet_dry", "residual_b_wet_wet",
+    "monthly_anomaly"};
 constexpr std::string_view kRadiationKeys[] = {
     "source",         "mean_dry",       "mean_wet", "after_wet_dry", "after_wet_wet",
     "before_wet_dry", "before_wet_wet", "sd_dry",   "sd_wet",
@@ -183,6 +185,19 @@ void readStationWeather(const toml::table& table, const std::filesystem::path& f
             }
             for (std::size_t m = 0; m < month.size(); ++m) (*matrices)[m][p] = month[m];
         }
+    }
+    // Monthly anomalies (none in files written before they were fitted).
+    if (const toml::node* node = temperature->get("monthly_anomaly")) {
+        r.matrices(*temperature, "monthly_anomaly", model.monthlyAnomaly);
+        for (std::size_t m = 0; m < model.monthlyAnomaly.size(); ++m)
+            for (std::size_t v = 0; v < kWeatherVariables; ++v) {
+                const double variance = anomalyShare(model.monthlyAnomaly[m], v);
+                if (!(variance < 1.0))
+                    r.fail(lineOf(*(*node->as_array())[m].as_array()), "temperature.monthly_anomaly",
+                           std::string(kMonthNames[m]) + "'s row " + std::to_string(v + 1) +
+                               ": its squares (the anomalies' share of the variable's spread) "
+                               "must sum to less than 1, not " + formatGeneral(variance, 6));
+            }
     }
     for (const WeatherPart& part : kWeatherParts)
         r.list(*radiation, "radiation", part.key, model.variables[2].*part.member, part.optional);

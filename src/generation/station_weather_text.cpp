@@ -71,6 +71,16 @@ std::string stationWeatherText(const Station& station) {
             for (const auto& month : *matrices) text += "    " + listText(month[p]) + ",\n";
             text += "]\n";
         }
+    bool anomalies = false;
+    for (const WeatherMatrix& month : m.monthlyAnomaly)
+        for (const double l : month) anomalies = anomalies || l != 0.0;
+    if (anomalies) {
+        text += "# each month of each year adds L u to its days' residuals (u three standard "
+                "normal draws,\n# L the month's, row by row), whose own spread is scaled by "
+                "sqrt(1 - (L L')(v, v))\nmonthly_anomaly = [\n";
+        for (const WeatherMatrix& month : m.monthlyAnomaly) text += "    " + listText(month) + ",\n";
+        text += "]\n";
+    }
     text += "\n# radiation as a share of the day's extraterrestrial radiation, as Tmax and Tmin\n"
             "[radiation]\n";
     text += std::string("source = \"") + (m.radiationEstimated ? "estimated" : "measured") + "\"\n";

@@ -191,6 +191,7 @@ constexpr double kPriorDays = 20.0;
 
 struct DependenceFit {
     std::array<Eigen::Matrix3d, kWeatherStatePairs> a, b;
+    std::array<Eigen::Matrix3d, 2> c0;  // each state's lag-0 correlations
 };
 
 // The A and B of a month's four pairs of states, from the residuals' lag-0
@@ -242,6 +243,7 @@ DependenceFit fitDependence(const std::array<ResidualSums, 2>& lag0,
         states[s] = drawn(correlation(scales[s], moments, scales[s]), lag0[s].n, c0);
     }
     DependenceFit fit;
+    fit.c0 = states;
     for (std::size_t p = 0; p < kWeatherStatePairs; ++p) {
         const std::size_t before = p / 2, now = p % 2;
         Eigen::Matrix3d pair = c1;
@@ -251,6 +253,110 @@ DependenceFit fitDependence(const std::array<ResidualSums, 2>& lag0,
                          lag1[p].n, c1);
         fit.a[p] = pair * states[before].inverse();
         fit.b[p] = squareRootOf(states[now] - fit.a[p] * pair.transpose());
+    }
+    return fit;
+}
+
+// The residuals of one calendar month: each year's days in order, with
+// their states, and the means of the years whose days are nearly all there.
+struct MonthDays {
+    std::vector<std::vector<unsigned char>> years;  // each year's wet states (unknown: dry)
+    std::vector<double> yearNumbers;                // of the years with a mean
+    std::vector<Eigen::Vector3d> means;             // their mean residuals
+};
+
+// Years of a month's means needed to measure how they vary.
+constexpr std::size_t kMinAnomalyYears = 10;
+// A month's mean counts when at least this share of its days have all three.
+constexpr double kAnomalyDaysShare = 0.9;
+// The most of the residuals' spread the monthly anomalies may take.
+constexpr double kMaxAnomalyShare = 0.5;
+
+// The covariance of the month's means from year to year about a straight
+// line through the years (the record's trend is not the model's to repeat).
+Eigen::Matrix3d yearToYearCovariance(const MonthDays& month) {
+    const std::size_t n = month.means.size();
+    const Eigen::Map<const Eigen::VectorXd> years(month.yearNumbers.data(),
+                                                  static_cast<Eigen::Index>(n));
+    Eigen::MatrixXd design(static_cast<Eigen::Index>(n), 2);
+    design.col(0).setOnes();
+    design.col(1) = years.array() - years.mean();
+    Eigen::MatrixXd means(static_cast<Eigen::Index>(n), 3);
+    for (std::size_t y = 0; y < n; ++y) means.row(static_cast<Eigen::Index>(y)) = month.means[y];
+    const Eigen::MatrixXd coefficients = design.colPivHouseholderQr().solve(means);
+    const Eigen::MatrixXd departures = means - design * coefficients;
+    return departures.transpose() * departures / static_cast<double>(n - 2);
+}
+
+// The covariance of a month's mean residuals that the day-to-day steps give
+// alone, averaged over the record's years of that month (their own wet and
+// dry days): exactly, from the residuals' covariance P(t) = A P(t-1) A' +
+// B B' and that of a day with the sum S of the days before it,
+// G(t) = A (P(t-1) + G(t-1)), as Var(S(t)) = Var(S(t-1)) + P(t) + G(t) + G(t)'.
+Eigen::Matrix3d dayToDayCovariance(const MonthDays& month, const DependenceFit& fit) {
+    Eigen::Matrix3d total = Eigen::Matrix3d::Zero();
+    for (const std::vector<unsigned char>& states : month.years) {
+        Eigen::Matrix3d p = fit.c0[states[0]];
+        Eigen::Matrix3d g = Eigen::Matrix3d::Zero();
+        Eigen::Matrix3d sum = p;
+        for (std::size_t t = 1; t < states.size(); ++t) {
+            const std::size_t pair = weatherStatePair(states[t - 1] != 0, states[t] != 0);
+            const Eigen::Matrix3d& a = fit.a[pair];
+            g = a * (p + g);
+            p = a * p * a.transpose() + fit.b[pair] * fit.b[pair].transpose();
+            sum += p + g + g.transpose();
+        }
+        const auto days = static_cast<double>(states.size());
+        total += sum / (days * days);
+    }
+    return total / static_cast<double>(month.years.size());
+}
+
+// The month's anomalies (their covariance Q, in units of the residuals) and
+// the steps of the days within them. The residuals' moments are those of
+// the days' own steps plus Q, at lag 0 and at lag 1 alike, as an anomaly
+// lasts the month; so the steps are fitted to the moments less Q, and Q is
+// what the record's months vary from year to year beyond what those steps
+// make them vary, found by turns (half of each new estimate taken, as the
+// steps' share shrinks as Q grows). (Fitted to the whole moments, Merced's
+// generated monthly means of Tmin varied 16 to 33 % less from year to year
+// than the record's, and its days were more persistent within the month.)
+struct MonthFit {
+    DependenceFit steps;
+    Eigen::Matrix3d anomaly = Eigen::Matrix3d::Zero();  // Q
+};
+
+MonthFit fitMonth(const std::array<ResidualSums, 2>& lag0,
+                  const std::array<ResidualSums, kWeatherStatePairs>& lag1,
+                  const MonthDays& days) {
+    MonthFit fit;
+    const auto less = [](ResidualSums sums, const Eigen::Matrix3d& q) {
+        sums.sum -= static_cast<double>(sums.n) * q;
+        return sums;
+    };
+    const auto stepsWith = [&](const Eigen::Matrix3d& q) {
+        const std::array<ResidualSums, 2> own0{less(lag0[0], q), less(lag0[1], q)};
+        std::array<ResidualSums, kWeatherStatePairs> own1;
+        for (std::size_t p = 0; p < kWeatherStatePairs; ++p) own1[p] = less(lag1[p], q);
+        return fitDependence(own0, own1);
+    };
+    fit.steps = stepsWith(fit.anomaly);
+    if (days.means.size() < kMinAnomalyYears) return fit;
+    const Eigen::Matrix3d observed = yearToYearCovariance(days);
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        // The days' own residuals keep 1 - Q(v, v) of the spread.
+        const Eigen::Vector3d keep = (1.0 - fit.anomaly.diagonal().array()).sqrt();
+        const Eigen::Matrix3d fromDays =
+            keep.asDiagonal() * dayToDayCovariance(days, fit.steps) * keep.asDiagonal();
+        const Eigen::Matrix3d root = squareRootOf(observed - fromDays);
+        Eigen::Matrix3d beyond = root * root.transpose();
+        // At most kMaxAnomalyShare of any variable's spread.
+        const Eigen::Vector3d shrink =
+            (kMaxAnomalyShare / beyond.diagonal().array().max(kMaxAnomalyShare)).sqrt();
+        beyond = shrink.asDiagonal() * beyond * shrink.asDiagonal();
+        fit.anomaly = 0.5 * (fit.anomaly + beyond);
+        fit.steps = stepsWith(fit.anomaly);
     }
     return fit;
 }
@@ -302,6 +408,30 @@ WeatherFitResult fitWeather(const DailyRecord& record, double threshold, double 
             ++pair.n;
         }
     }
+    // Each month of each year: its days' states, and its mean residuals
+    // when nearly all its days have them.
+    std::array<MonthDays, kMonthCount> months;
+    for (std::size_t first = 0; first + kDaysPerYear <= n; first += kDaysPerYear)
+        for (std::size_t m = 0; m < kMonthCount; ++m) {
+            const std::size_t start = first + static_cast<std::size_t>(monthStart(static_cast<int>(m)));
+            const auto length = static_cast<std::size_t>(kMonthLength[m]);
+            std::vector<unsigned char> states(length);
+            Eigen::Vector3d sum = Eigen::Vector3d::Zero();
+            std::size_t present = 0;
+            for (std::size_t d = 0; d < length; ++d) {
+                states[d] = stateOf(days, start + d, threshold) == 1 ? 1 : 0;
+                if (!complete(start + d)) continue;
+                sum += Eigen::Vector3d(z[0][start + d], z[1][start + d], z[2][start + d]);
+                ++present;
+            }
+            MonthDays& month = months[m];
+            month.years.push_back(std::move(states));
+            if (static_cast<double>(present) < kAnomalyDaysShare * static_cast<double>(length))
+                continue;
+            const std::size_t year = first / kDaysPerYear;
+            month.yearNumbers.push_back(static_cast<double>(year));
+            month.means.push_back(sum / static_cast<double>(present));
+        }
     for (std::size_t m = 0; m < kMonthCount; ++m) {
         long pairs = 0;
         for (const ResidualSums& s : lag1[m]) pairs += s.n;
@@ -310,15 +440,19 @@ WeatherFitResult fitWeather(const DailyRecord& record, double threshold, double 
                         std::string("fewer than 60 pairs of days in a row with rain, temperature "
                                     "and radiation in ") +
                             kMonthNames[m] + ": too few to fit their day-to-day correlation");
-        const DependenceFit fit = fitDependence(lag0[m], lag1[m]);
-        for (std::size_t p = 0; p < kWeatherStatePairs; ++p)
-            for (std::size_t i = 0; i < kWeatherVariables; ++i)
-                for (std::size_t j = 0; j < kWeatherVariables; ++j) {
-                    const auto row = static_cast<Eigen::Index>(i);
-                    const auto column = static_cast<Eigen::Index>(j);
-                    result.model.a[m][p][i * kWeatherVariables + j] = fit.a[p](row, column);
-                    result.model.b[m][p][i * kWeatherVariables + j] = fit.b[p](row, column);
+        const MonthFit fit = fitMonth(lag0[m], lag1[m], months[m]);
+        const Eigen::Matrix3d anomaly = squareRootOf(fit.anomaly);
+        for (std::size_t i = 0; i < kWeatherVariables; ++i)
+            for (std::size_t j = 0; j < kWeatherVariables; ++j) {
+                const auto row = static_cast<Eigen::Index>(i);
+                const auto column = static_cast<Eigen::Index>(j);
+                const std::size_t at = i * kWeatherVariables + j;
+                result.model.monthlyAnomaly[m][at] = anomaly(row, column);
+                for (std::size_t p = 0; p < kWeatherStatePairs; ++p) {
+                    result.model.a[m][p][at] = fit.steps.a[p](row, column);
+                    result.model.b[m][p][at] = fit.steps.b[p](row, column);
                 }
+            }
     }
     result.days = fitted;
     return result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "generation/calendar.h"
@@ -37,7 +38,10 @@ using DoubleLanes = double __attribute__((vector_size(32)));
 // and its SD, the three variables side by side (a fourth lane left 0, so that
 // a day's values are computed in one 4-wide step); radiation's bounds; and
 // the A and B of each month and pair of states by columns (column j holding
-// A(i, j) in lane i, the fourth lane 0), for the residuals' step.
+// A(i, j) in lane i, the fourth lane 0), for the residuals' step. The SDs
+// hold the share of the spread that the month's anomalies leave the days'
+// own residuals, sqrt(1 - (L L')(v, v)), and each month's L by columns has
+// its rows divided by it, so that a day's residuals are z + L' u.
 struct WeatherGenerator::DayTable {
     using Lanes = FloatLanes;
     struct Values {
@@ -47,11 +51,33 @@ struct WeatherGenerator::DayTable {
     struct MonthStep {
         std::array<DoubleLanes, kWeatherVariables> a{}, b{};
     };
+    using MonthAnomaly = std::array<DoubleLanes, kWeatherVariables>;
     std::array<std::array<Values, 2>, kDaysPerYear> v{};
     std::array<float, kDaysPerYear> low{}, high{};  // radiation's bounds (shares)
     std::array<float, kDaysPerYear> top{};  // extraterrestrial radiation
     std::array<std::array<MonthStep, kWeatherStatePairs>, kMonths> months{};
+    std::array<MonthAnomaly, kMonths> anomalies{};
 };
+
+namespace {
+
+// The share of each variable's spread that `anomaly`'s L leaves the days' own
+// residuals: sqrt(1 - (L L')(v, v)).
+std::array<double, kWeatherVariables> dayShares(const WeatherMatrix& anomaly) {
+    std::array<double, kWeatherVariables> share{};
+    for (std::size_t v = 0; v < kWeatherVariables; ++v)
+        share[v] = std::sqrt(1.0 - anomalyShare(anomaly, v));
+    return share;
+}
+
+}  // namespace
+
+double anomalyShare(const WeatherMatrix& anomaly, std::size_t v) {
+    double variance = 0.0;
+    for (std::size_t j = 0; j < kWeatherVariables; ++j)
+        variance += anomaly[v * kWeatherVariables + j] * anomaly[v * kWeatherVariables + j];
+    return variance;
+}
 
 WeatherGenerator::WeatherGenerator(const Station& station) {
     const WeatherModel& model = *station.weather;
@@ -61,6 +87,8 @@ WeatherGenerator::WeatherGenerator(const Station& station) {
     for (int d = 0; d < kDaysPerYear; ++d) {
         const auto day = static_cast<std::size_t>(d);
         const Harmonics terms = harmonicTerms(d);
+        const std::array<double, kWeatherVariables> share =
+            dayShares(model.monthlyAnomaly[static_cast<std::size_t>(kMonthOfDay[day])]);
         for (std::size_t v = 0; v < kWeatherVariables; ++v) {
             const WeatherVariable& w = model.variables[v];
             DayTable::Values& dry = t->v[day][0];
@@ -83,8 +111,10 @@ WeatherGenerator::WeatherGenerator(const Station& station) {
             wet.after[v] = static_cast<float>(harmonicValue(w.afterWetWet, terms));
             dry.before[v] = static_cast<float>(harmonicValue(w.beforeWetDry, terms));
             wet.before[v] = static_cast<float>(harmonicValue(w.beforeWetWet, terms));
-            dry.sd[v] = static_cast<float>(std::max(harmonicValue(w.sdDry, terms), 0.0));
-            wet.sd[v] = static_cast<float>(std::max(harmonicValue(w.sdWet, terms), 0.0));
+            dry.sd[v] =
+                static_cast<float>(std::max(harmonicValue(w.sdDry, terms), 0.0) * share[v]);
+            wet.sd[v] =
+                static_cast<float>(std::max(harmonicValue(w.sdWet, terms), 0.0) * share[v]);
         }
         const double clear = clearSkyRadiation(latitude, elevation, d);
         t->low[day] = static_cast<float>(0.05 * clear);
@@ -98,6 +128,16 @@ WeatherGenerator::WeatherGenerator(const Station& station) {
                     t->months[m][p].a[j][i] = model.a[m][p][i * kWeatherVariables + j];
                     t->months[m][p].b[j][i] = model.b[m][p][i * kWeatherVariables + j];
                 }
+    for (std::size_t m = 0; m < t->anomalies.size(); ++m) {
+        const WeatherMatrix& anomaly = model.monthlyAnomaly[m];
+        const std::array<double, kWeatherVariables> share = dayShares(anomaly);
+        for (std::size_t i = 0; i < kWeatherVariables; ++i)
+            for (std::size_t j = 0; j < kWeatherVariables; ++j) {
+                const double l = anomaly[i * kWeatherVariables + j];
+                t->anomalies[m][j][i] = l / share[i];
+                anomalies_ = anomalies_ || l != 0.0;
+            }
+    }
     table_ = std::move(t);
 }
 
@@ -106,9 +146,24 @@ std::uint64_t weatherStreamSeed(std::uint64_t seed, int index) {
     return derivedStreamSeed(seed, kWeatherTag, index);
 }
 
+std::uint64_t anomalyStreamSeed(std::uint64_t seed, int index) {
+    constexpr std::uint64_t kAnomalyTag = 0x6d6f6e7468730000ULL;  // "months"
+    return derivedStreamSeed(seed, kAnomalyTag, index);
+}
+
 template <class WetOf>
 void WeatherGenerator::generateDays(std::size_t days, WetOf wetOf, const std::uint16_t* dayOfYear,
                                     std::uint64_t seed, int index, WeatherDays& out) const {
+    if (anomalies_)
+        generateDaysWith<true>(days, wetOf, dayOfYear, seed, index, out);
+    else
+        generateDaysWith<false>(days, wetOf, dayOfYear, seed, index, out);
+}
+
+template <bool WithAnomalies, class WetOf>
+void WeatherGenerator::generateDaysWith(std::size_t days, WetOf wetOf,
+                                        const std::uint16_t* dayOfYear, std::uint64_t seed,
+                                        int index, WeatherDays& out) const {
     const DayTable& table = *table_;
     out.tmax.resize(days);
     out.tmin.resize(days);
@@ -158,6 +213,16 @@ void WeatherGenerator::generateDays(std::size_t days, WetOf wetOf, const std::ui
     // The normals come a block of kDaysPerYear days at a time (the same
     // values as one by one).
     std::size_t used = kDaysPerYear;
+    // The month's anomaly (L' u), drawn on the first day of each month
+    // written (on a stream of its own, so that the steps' draws are those of
+    // a model without anomalies).
+    struct NoNormals {
+        explicit NoNormals(std::uint64_t /*seed*/) {}
+    };
+    std::conditional_t<WithAnomalies, StandardNormals, NoNormals> anomalyNormal(
+        WithAnomalies ? anomalyStreamSeed(seed, index) : 0);
+    FloatLanes anomaly{};
+    std::size_t anomalyMonth = kMonths;
     for (std::size_t k = 0; k < days; ++k, ++used) {
         if (used == kDaysPerYear) {
             normal.fill(e.data(), e.size());
@@ -179,7 +244,18 @@ void WeatherGenerator::generateDays(std::size_t days, WetOf wetOf, const std::ui
         const float shareAfter = kShareOfWindow[static_cast<std::size_t>(after)];
         const DayTable::Values& c = table.v[d][static_cast<std::size_t>(state)];
         const FloatLanes& mean = c.mean[static_cast<std::size_t>(at[-1] + 2 * at[1])];
-        const FloatLanes residual = __builtin_convertvector(z, FloatLanes);
+        FloatLanes residual = __builtin_convertvector(z, FloatLanes);
+        if constexpr (WithAnomalies) {
+            if (month != anomalyMonth) {
+                std::array<double, kWeatherVariables> u{};
+                anomalyNormal.fill(u.data(), u.size());
+                const DayTable::MonthAnomaly& l = table.anomalies[month];
+                anomaly = __builtin_convertvector((l[0] * u[0] + l[1] * u[1]) + l[2] * u[2],
+                                                  FloatLanes);
+                anomalyMonth = month;
+            }
+            residual += anomaly;
+        }
         const FloatLanes x =
             mean + shareBefore * c.after + shareAfter * c.before + c.sd * residual;
         // Tmin above Tmax swap places (written so that no branch is taken).

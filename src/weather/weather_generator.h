@@ -27,6 +27,15 @@ struct WeatherDays {
 // without its weather. Never fails.
 std::uint64_t weatherStreamSeed(std::uint64_t seed, int index);
 
+// The share of variable `v`'s spread that a month's anomalies with L
+// `anomaly` take: (L L')(v, v). Never fails.
+double anomalyShare(const WeatherMatrix& anomaly, std::size_t v);
+
+// The seed of the stream of the monthly anomalies of series `index`, as
+// weatherStreamSeed with a tag of its own: the days' residuals draw the same
+// with and without anomalies. Never fails.
+std::uint64_t anomalyStreamSeed(std::uint64_t seed, int index);
+
 // A station's weather, its days' means, shifts, SDs and radiation bounds
 // evaluated once, for as many series as the station has: what
 // generateWeather gives, without working out the station's year again for
@@ -55,7 +64,13 @@ class WeatherGenerator {
     template <class WetOf>
     void generateDays(std::size_t days, WetOf wetOf, const std::uint16_t* dayOfYear,
                       std::uint64_t seed, int index, WeatherDays& out) const;
+    // The same with or without the months' anomalies: a model without them
+    // pays nothing for them.
+    template <bool WithAnomalies, class WetOf>
+    void generateDaysWith(std::size_t days, WetOf wetOf, const std::uint16_t* dayOfYear,
+                          std::uint64_t seed, int index, WeatherDays& out) const;
     std::shared_ptr<const DayTable> table_;
+    bool anomalies_ = false;  // any month's L not 0
 };
 
 // The weather of series `index` of a run seeded `seed` for `station` (which

@@ -1,7 +1,10 @@
 #include "weather/weather_report.h"
 
+#include <algorithm>
 #include <numeric>
+#include <string>
 
+#include "core/text.h"
 #include "generation/calendar.h"
 #include "generation/daily_model.h"
 #include "weather/solar.h"
@@ -45,6 +48,23 @@ std::string weatherFitText(const WeatherFitResult& fit,
     std::string text = "\ntemperature and radiation: fitted to " + std::to_string(fit.days) +
                        " days with rain, Tmax, Tmin and radiation; radiation " +
                        fit.radiationSource + "\n";
+    // The share of each variable's spread that the months' anomalies take,
+    // least and most over the months.
+    const char* names[kWeatherVariables] = {"Tmax", "Tmin", "radiation"};
+    std::string shares;
+    for (std::size_t v = 0; v < kWeatherVariables; ++v) {
+        double least = 1.0, most = 0.0;
+        for (const WeatherMatrix& l : fit.model.monthlyAnomaly) {
+            const double share = anomalyShare(l, v);
+            least = std::min(least, share);
+            most = std::max(most, share);
+        }
+        shares += std::string(v == 0 ? "" : ", ") + names[v] + " " + formatFixed(100.0 * least, 0) +
+                  " to " + formatFixed(100.0 * most, 0) + " %";
+    }
+    text += "months' anomalies from year to year (beyond the days' persistence, about the "
+            "record's trend): " +
+            shares + " of the spread\n";
     text += "the record against " + std::to_string(kWeatherComparisonBlocks) +
             " simulated records of its length (90 % band: their 5th to 95th percentiles)\n";
     return text + weatherComparisonText(rows);

@@ -47,6 +47,52 @@ double percentile(const std::vector<double>& v, double p) {
     return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
 }
 
+// A month counts in the year-to-year SD when at least this share of its days
+// have the value.
+constexpr double kYearMonthDaysShare = 0.9;
+
+// The SD of `means` (one per year, not-a-number: left out) about the
+// straight line through them: how a month's mean varies from year to year,
+// a record's trend apart (the model's climate does not move).
+double sdAboutTrend(const std::vector<double>& means) {
+    double n = 0, t = 0, x = 0, tt = 0, tx = 0, xx = 0;
+    for (std::size_t y = 0; y < means.size(); ++y) {
+        if (std::isnan(means[y])) continue;
+        const auto year = static_cast<double>(y);
+        n += 1;
+        t += year;
+        x += means[y];
+        tt += year * year;
+        tx += year * means[y];
+        xx += means[y] * means[y];
+    }
+    if (n < 5) return kNaN;
+    const double stt = tt - t * t / n, stx = tx - t * x / n, sxx = xx - x * x / n;
+    const double residual = stt > 0 ? sxx - stx * stx / stt : sxx;
+    return std::sqrt(std::max(0.0, residual / (n - 2)));
+}
+
+// Each year's mean of a month's values, for the years whose month has
+// nearly all its days.
+struct YearMeans {
+    std::vector<double> sum, count;
+    void add(std::size_t year, double v) {
+        if (year >= sum.size()) {
+            sum.resize(year + 1, 0.0);
+            count.resize(year + 1, 0.0);
+        }
+        sum[year] += v;
+        count[year] += 1;
+    }
+    double sd(int month) const {
+        std::vector<double> means(sum.size(), kNaN);
+        const double needed = kYearMonthDaysShare * kMonthLength[month];
+        for (std::size_t y = 0; y < sum.size(); ++y)
+            if (count[y] >= needed) means[y] = sum[y] / count[y];
+        return sdAboutTrend(means);
+    }
+};
+
 }  // namespace
 
 std::vector<WeatherStatistic> weatherStatistics(const WeatherSample& s, std::size_t first,
@@ -54,6 +100,7 @@ std::vector<WeatherStatistic> weatherStatistics(const WeatherSample& s, std::siz
                                                 const std::vector<bool>& seriesStarts) {
     struct Month {
         Moments tmaxState[2], tminState[2], tmaxLag, tminLag, pair, sradState[2];
+        YearMeans tmaxYears, tminYears;
         double frost = 0, tminDays = 0;
     };
     std::array<Month, 12> months;
@@ -63,6 +110,9 @@ std::vector<WeatherStatistic> weatherStatistics(const WeatherSample& s, std::siz
         const double tmax = s.tmax[i];
         const double tmin = s.tmin[i];
         if (present(tmax) && present(tmin)) m.pair.add(tmax, tmin);
+        const std::size_t year = (i - first) / kDaysPerYear;
+        if (present(tmax)) m.tmaxYears.add(year, tmax);
+        if (present(tmin)) m.tminYears.add(year, tmin);
         if (present(tmin)) {
             m.tminDays += 1;
             if (tmin < s.frostBelow) m.frost += 1;
@@ -95,6 +145,8 @@ std::vector<WeatherStatistic> weatherStatistics(const WeatherSample& s, std::siz
         put("Tmax SD, wet days", x.tmaxState[1].sd(), "C", tmax);
         put("Tmin SD, dry days", x.tminState[0].sd(), "C", tmin);
         put("Tmin SD, wet days", x.tminState[1].sd(), "C", tmin);
+        put("Tmax year-to-year SD", x.tmaxYears.sd(m), "C", tmax);
+        put("Tmin year-to-year SD", x.tminYears.sd(m), "C", tmin);
         put("Tmax lag-1 correlation", x.tmaxLag.correlation(), "", tmax);
         put("Tmin lag-1 correlation", x.tminLag.correlation(), "", tmin);
         put("Tmax-Tmin correlation", x.pair.correlation(), "", temperature);

@@ -1,8 +1,10 @@
 // The statistics of daily weather that a crop model feels, per month: mean and
 // SD of Tmax and Tmin on dry and on wet days, their lag-1 autocorrelations,
-// the Tmax-Tmin correlation, the share of frost days (Tmin below 0 C, as the
-// record shows it), mean radiation and the difference of mean radiation
-// between wet and dry days.
+// how the month's mean Tmax and Tmin vary from year to year (their SD about
+// a straight line through the years, on years with at least 90 % of the
+// month's days), the Tmax-Tmin correlation, the share of frost days (Tmin
+// below 0 C, as the record shows it), mean radiation and the difference of
+// mean radiation between wet and dry days.
 // The same for a record and for generated years, so that the two can be set
 // side by side.
 #pragma once
@@ -51,7 +53,7 @@ struct WeatherStatistic {
 };
 
 // The statistics a month has, in the order weatherStatistics gives them.
-inline constexpr std::size_t kWeatherStatisticsPerMonth = 14;
+inline constexpr std::size_t kWeatherStatisticsPerMonth = 16;
 
 // The statistics of `sample` over its days from day `first` for `days` days,
 // month by month, always in the same order and with the same names.

@@ -4,7 +4,7 @@
 Series of the De Bilt station file (fitted with its weather; data derived from
 KNMI's record, CC BY 4.0, see tests/data/README.md) are made by rainseries-batch
 with a seed and checked against the De Bilt record: with --seed the report
-gains the 168 temperature and radiation rows, the same as the CSV files' run
+gains the 192 temperature and radiation rows, the same as the CSV files' run
 would give; without it, one line says why they are left out and the rain's
 report is otherwise the same; --seed without --observed is refused (2).
 
@@ -35,11 +35,11 @@ with tempfile.TemporaryDirectory() as folder:
     out = seeded.stdout
     closing = re.search(r"^temperature and radiation: (?:all (\d+) statistics ok|(\d+) OFF, "
                         r"(\d+) weak of (\d+) statistics)$", out, re.M)
-    check("168 weather rows", closing is not None and "168" in closing.groups(), out[-2000:])
+    check("192 weather rows", closing is not None and "192" in closing.groups(), out[-2000:])
     check("weather made again from the seed", "made again from seed 3" in out)
     rows = re.findall(r"^(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) (Tmax|Tmin|Tmax-Tmin|"
                       r"frost|radiation).* (ok|weak|OFF)$", out, re.M)
-    check("every weather row has its verdict", len(rows) == 168, str(len(rows)))
+    check("every weather row has its verdict", len(rows) == 192, str(len(rows)))
     off = sum(1 for r in rows if r[2] == "OFF")
     check("exit status follows the OFF rows",
           (seeded.returncode == 1) == (off > 0 or "OFF:" in out), str(seeded.returncode))
