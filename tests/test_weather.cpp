@@ -123,6 +123,31 @@ TEST(WeatherGeneration, KeepsItsBoundsAndLeavesTheRainAlone) {
 // values generateWeather gives for the series' rain, seed and index, which
 // the CSV files of a run to files hold to a tenth; the ensemble written out
 // is that run's files byte for byte. Without a weather model they are empty.
+// A series starts from its residuals' own spread: over many series the first
+// day's Tmax varies as much as a day later in January does (De Bilt, with
+// the months' anomalies; dry days throughout).
+TEST(WeatherGeneration, ASeriesStartsFromTheResidualsOwnSpread) {
+    const Station station = loadStation(dataFile("de-bilt-weather.toml"));
+    ASSERT_TRUE(station.weather.has_value());
+    const std::vector<float> rain(kDaysPerYear, 0.0f);
+    std::vector<std::uint16_t> dayOfYear(kDaysPerYear);
+    std::iota(dayOfYear.begin(), dayOfYear.end(), std::uint16_t{0});
+    constexpr int kSeries = 1000;
+    std::array<std::vector<double>, 2> tmax;  // day 0, day 20
+    for (int i = 0; i < kSeries; ++i) {
+        const WeatherDays w = generateWeather(station, rain, dayOfYear, 9, i);
+        tmax[0].push_back(w.tmax[0]);
+        tmax[1].push_back(w.tmax[20]);
+    }
+    const auto sd = [](const std::vector<double>& v) {
+        const double mean = std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+        double ss = 0.0;
+        for (const double x : v) ss += (x - mean) * (x - mean);
+        return std::sqrt(ss / static_cast<double>(v.size() - 1));
+    };
+    EXPECT_NEAR(sd(tmax[0]) / sd(tmax[1]), 1.0, 0.12);
+}
+
 TEST(WeatherGeneration, GenerateHoldsTheSeriesFilesValues) {
     const Station station = loadStation(dataFile("de-bilt-weather.toml"));
     ASSERT_TRUE(station.weather.has_value());

@@ -18,8 +18,49 @@ namespace rainseries {
 namespace {
 
 // Residual days drawn before the first day of a series, so that it starts
-// from the residuals' own spread rather than from 0.
+// from the residuals' own spread rather than from 0 (models without the
+// months' anomalies; with them, the first day's residuals are drawn from
+// that spread itself: stationarySpread below).
 constexpr int kSettlingDays = 30;
+
+using Matrix = WeatherMatrix;  // 3 x 3, row by row
+
+Matrix product(const Matrix& x, const Matrix& y, bool yTransposed = false) {
+    Matrix out{};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            for (std::size_t k = 0; k < 3; ++k)
+                out[i * 3 + j] += x[i * 3 + k] * (yTransposed ? y[j * 3 + k] : y[k * 3 + j]);
+    return out;
+}
+
+// The lower Cholesky factor of the spread P of residuals that follow
+// z(t) = A z(t-1) + B e(t) for ever, P = A P A' + B B': the sum of
+// A^k B B' A'^k, summed by doubling (P += M P M', M = M M: 2^40 terms), and
+// its factor, a column left 0 where P has no spread left in it. Written here
+// because the generation library builds with a compiler alone.
+Matrix stationarySpread(const Matrix& a, const Matrix& b) {
+    Matrix p = product(b, b, true);
+    Matrix m = a;
+    for (int i = 0; i < 40; ++i) {
+        const Matrix spread = product(product(m, p), m, true);
+        for (std::size_t k = 0; k < p.size(); ++k) p[k] += spread[k];
+        m = product(m, m);
+    }
+    Matrix l{};
+    for (std::size_t j = 0; j < 3; ++j) {
+        double pivot = p[j * 3 + j];
+        for (std::size_t k = 0; k < j; ++k) pivot -= l[j * 3 + k] * l[j * 3 + k];
+        if (!(pivot > 0.0)) continue;
+        l[j * 3 + j] = std::sqrt(pivot);
+        for (std::size_t i = j + 1; i < 3; ++i) {
+            double x = p[i * 3 + j];
+            for (std::size_t k = 0; k < j; ++k) x -= l[i * 3 + k] * l[j * 3 + k];
+            l[i * 3 + j] = x / l[j * 3 + j];
+        }
+    }
+    return l;
+}
 
 }  // namespace
 
@@ -57,6 +98,9 @@ struct WeatherGenerator::DayTable {
     std::array<float, kDaysPerYear> top{};  // extraterrestrial radiation
     std::array<std::array<MonthStep, kWeatherStatePairs>, kMonths> months{};
     std::array<MonthAnomaly, kMonths> anomalies{};
+    // The factor of the residuals' spread in January on a run of dry [0] and
+    // of wet [1] days, by columns: a model with anomalies starts from it.
+    std::array<std::array<DoubleLanes, kWeatherVariables>, 2> start{};
 };
 
 namespace {
@@ -138,6 +182,13 @@ WeatherGenerator::WeatherGenerator(const Station& station) {
                 anomalies_ = anomalies_ || l != 0.0;
             }
     }
+    for (std::size_t state = 0; state < t->start.size(); ++state) {
+        const std::size_t pair = weatherStatePair(state != 0, state != 0);
+        const Matrix l = stationarySpread(model.a[0][pair], model.b[0][pair]);
+        for (std::size_t i = 0; i < kWeatherVariables; ++i)
+            for (std::size_t j = 0; j < kWeatherVariables; ++j)
+                t->start[state][j][i] = l[i * kWeatherVariables + j];
+    }
     table_ = std::move(t);
 }
 
@@ -187,12 +238,19 @@ void WeatherGenerator::generateDaysWith(std::size_t days, WetOf wetOf,
     wetOf(wet.data() + kWindow);
     std::fill_n(wet.begin(), kWindow, wet[kWindow]);
     std::fill_n(wet.end() - static_cast<std::ptrdiff_t>(kWindow), kWindow, wet[kWindow + days - 1]);
-    // Settling in the first written day's month, January, and its state.
+    // Settling in the first written day's month, January, and its state; or
+    // with anomalies, drawn from the spread that settling approaches.
     std::vector<double> e(kWeatherVariables * kDaysPerYear);
-    normal.fill(e.data(), kWeatherVariables * kSettlingDays);
-    const std::size_t firstPair = weatherStatePair(wet[kWindow] != 0, wet[kWindow] != 0);
-    for (std::size_t s = 0; s < kSettlingDays; ++s)
-        step(table.months[0][firstPair], e.data() + s * kWeatherVariables);
+    if constexpr (WithAnomalies) {
+        normal.fill(e.data(), kWeatherVariables);
+        const auto& l = table.start[wet[kWindow] != 0 ? 1 : 0];
+        z = (l[0] * e[0] + l[1] * e[1]) + l[2] * e[2];
+    } else {
+        normal.fill(e.data(), kWeatherVariables * kSettlingDays);
+        const std::size_t firstPair = weatherStatePair(wet[kWindow] != 0, wet[kWindow] != 0);
+        for (std::size_t s = 0; s < kSettlingDays; ++s)
+            step(table.months[0][firstPair], e.data() + s * kWeatherVariables);
+    }
     // i / kWindow for the i wet days of a window, as float.
     static constexpr auto kShareOfWindow = [] {
         std::array<float, kWindow + 1> share{};
