@@ -319,7 +319,7 @@ Eigen::Matrix3d dayToDayCovariance(const MonthDays& month, const DependenceFit& 
 // what the record's months vary from year to year beyond what those steps
 // make them vary, found by turns (half of each new estimate taken, as the
 // steps' share shrinks as Q grows). (Fitted to the whole moments, Merced's
-// generated monthly means of Tmin varied 16 to 33 % less from year to year
+// generated monthly means of Tmin varied 16 to 28 % less from year to year
 // than the record's, and its days were more persistent within the month.)
 struct MonthFit {
     DependenceFit steps;

@@ -272,8 +272,7 @@ void WeatherGenerator::generateDaysWith(std::size_t days, WetOf wetOf,
     // values as one by one).
     std::size_t used = kDaysPerYear;
     // The month's anomaly (L' u), drawn on the first day of each month
-    // written (on a stream of its own, so that the steps' draws are those of
-    // a model without anomalies).
+    // written, on a stream of its own.
     struct NoNormals {
         explicit NoNormals(std::uint64_t /*seed*/) {}
     };
