@@ -680,7 +680,8 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
                const std::string& observedFormat, bool model,
                const std::optional<std::string>& dateColumn,
                const std::optional<std::string>& valueColumn,
-               const std::vector<std::string>& missing, const std::optional<std::string>& units) {
+               const std::vector<std::string>& missing, const std::optional<std::string>& units,
+               bool dropFlagged) {
     if (!model && !observed)
         raise(PyExc_ValueError, "model=False leaves nothing to check: give observed=RECORD");
     if (observed) checkThreshold(threshold);
@@ -706,6 +707,7 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
         options.observedReading =
             recordOptionsOf(observedFormat, dateColumn, valueColumn, missing, units, "observed_");
         options.threshold = threshold;
+        options.dropFlagged = dropFlagged;
     }
     CollectingDiagnostics warnings;
     options.warnings = &warnings;
@@ -801,6 +803,7 @@ py::dict checkRecordFile(const std::filesystem::path& path, double threshold,
     out["read"] = recordLayoutText(record);
     out["flags"] = flags;
     out["months"] = monthList(report.months);
+    out["temperatures"] = report.temperatures;
     out["text"] = qualityText(report);
     return out;
 }
@@ -1050,7 +1053,8 @@ PYBIND11_MODULE(_rainseries, m) {
           "Quality control of the observed record at `path` (read as fit_observed reads it),\n"
           "as rainseries-fit qc prints it. Returns a dict: read (how the record was read),\n"
           "flags (a list of dicts: issue, first and last day, months, chance (None where\n"
-          "there is none) and evidence), months (every flagged month, \"1965-07\") and text\n"
+          "there is none) and evidence), months (every flagged month of rain, \"1965-07\"),\n"
+          "temperatures (the Tmax and Tmin values flagged) and text\n"
           "(the report). Warnings of reading come as UserWarning. Raises as fit_observed for\n"
           "a record that cannot be read.");
 
@@ -1060,11 +1064,11 @@ PYBIND11_MODULE(_rainseries, m) {
           py::arg("observed_format") = "auto", py::arg("model") = true,
           py::arg("observed_date_column") = py::none(), py::arg("observed_value_column") = py::none(),
           py::arg("observed_missing") = std::vector<std::string>{},
-          py::arg("observed_units") = py::none(),
+          py::arg("observed_units") = py::none(), py::arg("drop_flagged") = false,
           "check(series, station=None, *, params=None, params_dir=None, observed=None,\n"
           "      threshold=0.1, observed_format=\"auto\", model=True,\n"
           "      observed_date_column=None, observed_value_column=None, observed_missing=(),\n"
-          "      observed_units=None)\n\n"
+          "      observed_units=None, drop_flagged=False)\n\n"
           "Checks generated series as rainseries-check does and returns its findings.\n\n"
           "series: a numpy array of shape (series, years, 365) such as generate() returns\n"
           "(or (years, 365) for one series), or a series file path, or a list of them.\n"
@@ -1075,7 +1079,9 @@ PYBIND11_MODULE(_rainseries, m) {
           "station of fit_observed. observed: also compare the series with this observed\n"
           "record (threshold: its wet-day threshold, mm; observed_format: \"auto\", \"csv\" or\n"
           "\"series\"; observed_date_column, observed_value_column, observed_missing and\n"
-          "observed_units as date_column, ... of fit_observed), as rainseries-check --observed.\n"
+          "observed_units as date_column, ... of fit_observed), as rainseries-check --observed;\n"
+          "drop_flagged: compare with it without the months and temperatures its quality\n"
+          "control flags, as --drop-flagged).\n"
           "Series files are checked in the order of their paths (as text), whatever the order\n"
           "given; arrays follow them in the order given. model=False leaves the check against\n"
           "the model's expected values out (only the observed comparison is made). A markov\n"

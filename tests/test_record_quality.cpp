@@ -2,6 +2,9 @@
 // (nearly) left alone, faults injected into a copy of it are caught with
 // their months, records of the fitted model are left alone, and the notes of
 // reading (negative values, dates out of order or repeated) become flags.
+// Temperatures: De Bilt's record is left alone and faults injected into it
+// are caught, Merced's errors are, and weather of De Bilt's model is left
+// alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 
 #include "fitting/record.h"
 #include "generation/calendar.h"
+#include "weather/weather_generator.h"
 #include "rainseries/rainseries.h"
 
 using namespace rainseries;
@@ -197,9 +201,10 @@ TEST(RecordQuality, FlaggedMonthsAreDroppedOnRequest) {
     for (std::size_t i = first; i < first + 30; ++i) r.values[i] = 2.5;
     const QualityReport report = checkRecord(r);
     ASSERT_EQ(report.months, (std::vector<RecordMonth>{{1975, 7}})) << describe(report);
-    long dropped = 0;
-    const DailyRecord kept = withoutFlaggedMonths(r, report, &dropped);
-    EXPECT_EQ(dropped, 31);
+    DroppedValues dropped;
+    const DailyRecord kept = withoutFlagged(r, report, &dropped);
+    EXPECT_EQ(dropped.days, 31);
+    EXPECT_EQ(dropped.temperatures, 0);
     for (std::size_t i = first; i < first + 31; ++i) EXPECT_TRUE(std::isnan(kept.values[i]));
     EXPECT_EQ(kept.values[first - 1], r.values[first - 1]);
     EXPECT_TRUE(checkRecord(kept).clean()) << describe(checkRecord(kept));
@@ -225,6 +230,128 @@ TEST(RecordQuality, RefusesAThresholdOrLevelThatIsNoPositiveNumber) {
                                    QualityOptions{0.1, 1.0}, QualityOptions{std::nan(""), 0.01}}) {
         EXPECT_THROW(checkRecord(grandJunction(), o), Error);
     }
+}
+
+const DailyRecord& deBilt() {
+    static const DailyRecord record = readRecord(
+        std::filesystem::path(RAINSERIES_SOURCE_DIR) / "tests" / "data" / "de-bilt.csv");
+    return record;
+}
+
+// The place of a date of a record in its values.
+std::size_t dayIn(const DailyRecord& r, int year, int month, int day) {
+    return static_cast<std::size_t>(year - r.yearLabels.front()) * kDaysPerYear +
+           static_cast<std::size_t>(monthStart(month - 1) + day - 1);
+}
+
+struct TemperatureFlag {
+    std::size_t day;
+    bool tmax, tmin;
+    bool operator==(const TemperatureFlag&) const = default;
+};
+
+// The temperature outliers of `report`: their days and variables.
+std::vector<TemperatureFlag> outliersOf(const QualityReport& report) {
+    std::vector<TemperatureFlag> out;
+    for (const QualityFlag& f : flagsOf(report, QualityIssue::temperatureOutlier)) {
+        EXPECT_EQ(f.temperatureDays.size(), 1u);
+        EXPECT_TRUE(f.months.empty()) << f.evidence;
+        out.push_back({f.firstDay, f.tmax, f.tmin});
+    }
+    return out;
+}
+
+// De Bilt's measured temperatures are left alone; a swapped day, a frost in
+// July and a summer's day in January put into them are caught, each with
+// the values it concerns and no month of rain, and dropped on request.
+TEST(RecordQuality, TemperatureFaultsAreCaughtAndDropped) {
+    EXPECT_TRUE(checkRecord(deBilt()).clean()) << describe(checkRecord(deBilt()));
+
+    DailyRecord r = deBilt();
+    const std::size_t swapped = dayIn(r, 1990, 5, 10), frost = dayIn(r, 2003, 7, 20),
+                      hot = dayIn(r, 1985, 1, 15);
+    std::swap(r.tmax[swapped], r.tmin[swapped]);
+    r.tmin[frost] = -3.0;
+    r.tmax[hot] = 28.0;
+    const QualityReport report = checkRecord(r);
+    const std::vector<QualityFlag> order = flagsOf(report, QualityIssue::minimumAboveMaximum);
+    ASSERT_EQ(order.size(), 1u) << describe(report);
+    EXPECT_EQ(order[0].temperatureDays, (std::vector<std::size_t>{swapped}));
+    EXPECT_TRUE(order[0].tmax && order[0].tmin);
+    EXPECT_EQ(outliersOf(report),
+              (std::vector<TemperatureFlag>{{hot, true, false}, {frost, false, true}}))
+        << describe(report);
+    EXPECT_TRUE(report.months.empty());
+    EXPECT_EQ(report.temperatures, 4);
+    EXPECT_NE(describe(report).find(": 3 flags, 0 months flagged, 4 temperatures flagged\n"),
+              std::string::npos)
+        << describe(report);
+
+    DroppedValues dropped;
+    const DailyRecord kept = withoutFlagged(r, report, &dropped);
+    EXPECT_EQ(dropped.days, 0);
+    EXPECT_EQ(dropped.temperatures, 4);
+    EXPECT_TRUE(std::isnan(kept.tmax[swapped]) && std::isnan(kept.tmin[swapped]));
+    EXPECT_TRUE(std::isnan(kept.tmin[frost]) && !std::isnan(kept.tmax[frost]));
+    EXPECT_TRUE(std::isnan(kept.tmax[hot]) && !std::isnan(kept.tmin[hot]));
+    for (std::size_t i = 0; i < r.values.size(); ++i)
+        ASSERT_TRUE(std::isnan(r.values[i]) ? std::isnan(kept.values[i])
+                                            : kept.values[i] == r.values[i])
+            << recordDayText(r, i);
+    EXPECT_TRUE(checkRecord(kept).clean()) << describe(checkRecord(kept));
+    EXPECT_EQ(droppedText(report, dropped),
+              "0 flagged months, 0 observed days; 4 flagged temperatures");
+}
+
+// Merced's record holds temperatures that cannot be right: Tmin above Tmax
+// on four days (one of them a Tmax of 5.6 in August), a frost night under a hot day in June and in September, and
+// summer nights as warm as their days, a summer's day in January. Its warming over 123 years is no
+// fault: the course through the years takes it.
+TEST(RecordQuality, MercedsTemperatureErrorsAreCaught) {
+    const DailyRecord r = readRecord(std::filesystem::path(RAINSERIES_SOURCE_DIR) / "tests" /
+                                     "data" / "merced.csv");
+    const QualityReport report = checkRecord(r);
+    const std::vector<QualityFlag> order = flagsOf(report, QualityIssue::minimumAboveMaximum);
+    ASSERT_EQ(order.size(), 1u) << describe(report);
+    EXPECT_EQ(order[0].temperatureDays.size(), 4u);
+    const std::vector<TemperatureFlag> outliers = outliersOf(report);
+    for (const TemperatureFlag expected :
+         {TemperatureFlag{dayIn(r, 1998, 6, 7), false, true},    // -2.8 under 22.2
+          TemperatureFlag{dayIn(r, 1983, 9, 25), false, true},   // -3.3 under 29.4
+          TemperatureFlag{dayIn(r, 2002, 9, 19), false, true},   // 33.3 under 36.1
+          TemperatureFlag{dayIn(r, 2016, 1, 12), true, false}})  // 29.4 in January
+        EXPECT_NE(std::find(outliers.begin(), outliers.end(), expected), outliers.end())
+            << recordDayText(r, expected.day) << "\n"
+            << describe(report);
+    EXPECT_LE(outliers.size(), 20u) << describe(report);
+}
+
+// Weather generated by De Bilt's model on its record's rain, 20 records of
+// its 41 years: a clean record is flagged for an issue with a chance of about
+// the level, 0.01, so 40 tests of a variable's outliers flag about 0.4.
+TEST(RecordQuality, WeatherOfTheModelIsLeftAlone) {
+    const Station station = loadStation(std::filesystem::path(RAINSERIES_SOURCE_DIR) / "tests" /
+                                        "data" / "de-bilt-weather.toml");
+    const DailyRecord& observed = deBilt();
+    std::vector<float> rain(observed.values.begin(), observed.values.end());
+    std::vector<std::uint16_t> dayOfYear(rain.size());
+    for (std::size_t i = 0; i < rain.size(); ++i)
+        dayOfYear[i] = static_cast<std::uint16_t>(i % kDaysPerYear);
+    std::size_t flagged = 0;
+    std::string seen;
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        const WeatherDays w = generateWeather(station, rain, dayOfYear, seed, 0);
+        DailyRecord r = observed;
+        r.tmax.assign(w.tmax.begin(), w.tmax.end());
+        r.tmin.assign(w.tmin.begin(), w.tmin.end());
+        const QualityReport report = checkRecord(r);
+        for (const QualityFlag& f : report.flags) {
+            EXPECT_EQ(f.issue, QualityIssue::temperatureOutlier) << f.evidence;
+            ++flagged;
+            seen += f.evidence + "\n";
+        }
+    }
+    EXPECT_LE(flagged, 2u) << seen;
 }
 
 }  // namespace

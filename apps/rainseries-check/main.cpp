@@ -85,6 +85,10 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
     observedReading.add(app, "--observed-format", " of the --observed record");
+    bool dropFlagged = false;
+    app.add_flag("--drop-flagged", dropFlagged,
+                 "compare with the --observed record without the months and temperatures that "
+                 "its quality control flags (as rainseries-fit observed --drop-flagged fits)");
     std::string seed;
     app.add_option("--seed", seed,
                    "with --observed and a station file with temperature and radiation: the "
@@ -137,6 +141,8 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
         throw usageError("--observed-format, --date-column, --value-column, --missing and --units "
                          "describe the --observed record: give --observed RECORD");
 
+    if (observedPath.empty() && dropFlagged)
+        throw usageError("--drop-flagged describes the --observed record: give --observed RECORD");
     if (observedPath.empty() && !seed.empty())
         throw usageError("--seed gives the run's seed for the weather compared with the "
                          "--observed record: give --observed RECORD");
@@ -151,6 +157,7 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
         options.observedFile = observedPath;
         options.observedReading = reading;
         options.threshold = threshold;
+        options.dropFlagged = dropFlagged;
         if (!seed.empty()) options.seed = seedOption("--seed", seed);
     }
     const CheckReport result = [&] {

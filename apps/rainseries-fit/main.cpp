@@ -131,7 +131,7 @@ int runObserved(const std::string& input, const ObservedOutput& o, FitOptions op
         std::cout << "station file written: " << o.station << "\n";
     }
     if (validateYears > 0)
-        writeValidation(options.dropFlagged ? withoutFlaggedMonths(record, fitted.quality) : record,
+        writeValidation(options.dropFlagged ? withoutFlagged(record, fitted.quality) : record,
                         fitted.station, validateYears, options.threshold, input,
                         o.station.empty() ? o.params : o.station, cleanup);
     return 0;
@@ -366,8 +366,8 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
         ->check(CLI::PositiveNumber);
     reading.add(*observed, "--format", "");
     observed->add_flag("--drop-flagged", fitOptions.dropFlagged,
-                       "fit without the months that quality control flags (see qc); the report "
-                       "says how many days were dropped");
+                       "fit without the months and temperatures that quality control flags "
+                       "(see qc); the report says how many were dropped");
     observed->add_flag("--plain-ml", plain,
                        "unconstrained maximum likelihood (do not hold the expected monthly "
                        "total at the observed one)");

@@ -60,6 +60,10 @@ struct CheckOptions {
     RecordOptions observedReading{};
     std::string observedName{};
     double threshold = 0.1;
+    // Compare with the record without the months and temperatures its
+    // quality control flags (withoutFlagged), as a fit with dropFlagged is
+    // made; the report says what was dropped.
+    bool dropFlagged = false;
     // The seed of the run that made the series. With a station that has a
     // weather model and a record with temperature or radiation columns, the
     // comparison gains their rows: the series' weather is generated as their

@@ -67,10 +67,11 @@ struct FitResult {
     Station station{};  // the fitted station, model and parameters held
     // The fit's report, as rainseries-fit prints it: how the record was read
     // (for a record read from a file), its quality control (qualityText), the
-    // days dropped with dropFlagged, then the model's fit.
+    // days and temperatures dropped with dropFlagged, then the model's fit.
     std::string report{};
     QualityReport quality{};  // quality control of the record as given
     long droppedDays = 0;     // observed days left out with dropFlagged
+    long droppedTemperatures = 0;  // and Tmax and Tmin values
     std::vector<std::string> warnings{};  // the fit's warnings (months pooled, say)
     // Why the station has no class table although one was asked for (the
     // record has no complete year, or years of 1000 mm or more); empty otherwise.

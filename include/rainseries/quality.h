@@ -1,8 +1,9 @@
 // Quality control of an observed daily record: the faults records hold (dry
 // days coded missing, days that are not rain, accumulations after gaps,
-// outliers, negative values, dates out of order or repeated), each found
-// against the record's own distribution and told as a flag with its dates,
-// months and evidence.
+// outliers, negative values, dates out of order or repeated; temperatures
+// that cannot be or are far beyond the record's), each found against the
+// record's own distribution and told as a flag with its dates, months and
+// evidence.
 #pragma once
 
 #include "rainseries/config.h"
@@ -29,6 +30,8 @@ enum class QualityIssue {
     negativeValue,    // negative numbers that are no missing code (read as missing)
     datesOutOfOrder,  // lines whose date comes before the line above's
     repeatedDate,     // a date given again with the same value (the repeat left out)
+    minimumAboveMaximum,  // days whose Tmin is above their Tmax
+    temperatureOutlier,   // a Tmax or Tmin far beyond the record's for its day of the year
 };
 
 // The issue's name for people: "dry days coded missing", "long wet run", ...
@@ -46,7 +49,12 @@ struct QualityFlag {
     QualityIssue issue = QualityIssue::dryDaysMissing;
     std::string first, last;                // the first and last day concerned (recordDayText)
     std::size_t firstDay = 0, lastDay = 0;  // their places in DailyRecord::values
-    std::vector<RecordMonth> months;        // the months it flags (none for the lines' order)
+    std::vector<RecordMonth> months;        // the months of rain it flags (none for the lines'
+                                            // order and the temperatures)
+    // The days whose temperatures it flags (places in DailyRecord::values),
+    // and which of the two: Tmax, Tmin or both. Empty for the rain's issues.
+    std::vector<std::size_t> temperatureDays;
+    bool tmax = false, tmin = false;
     // The chance of so extreme a finding under the record's own distribution
     // (not a number for the issues that need none: negative values, dates).
     double chance = 0;
@@ -66,6 +74,7 @@ struct QualityReport {
     bool dated = true;                // months named 1965-07 (else "year 3 Jul")
     std::vector<QualityFlag> flags;   // by their first day, then issue
     std::vector<RecordMonth> months;  // every month a flag names, in order, once
+    long temperatures = 0;            // the Tmax and Tmin values the flags name
     bool clean() const { return flags.empty(); }
 };
 
@@ -80,10 +89,21 @@ QualityReport checkRecord(const DailyRecord& record, const QualityOptions& optio
 // flagged months. Never fails.
 std::string qualityText(const QualityReport& report);
 
-// `record` without the days of the months `report` flags (set missing).
-// `droppedDays` (may be null) is set to the observed days dropped. Never fails.
-DailyRecord withoutFlaggedMonths(const DailyRecord& record, const QualityReport& report,
-                                 long* droppedDays = nullptr);
+// What withoutFlagged left out: observed days of rain and Tmax and Tmin values.
+struct DroppedValues {
+    long days = 0;
+    long temperatures = 0;
+};
+
+// `record` without the days of the months `report` flags and without the
+// temperatures it flags (set missing). Never fails.
+DailyRecord withoutFlagged(const DailyRecord& record, const QualityReport& report,
+                           DroppedValues* dropped = nullptr);
+
+// What was dropped, for people: "23 flagged months, 571 observed days; 16
+// flagged temperatures" (the temperatures only where the report flags some).
+// Never fails.
+std::string droppedText(const QualityReport& report, const DroppedValues& dropped);
 
 // "1965-07", or "year 3 Jul" for a record that is not dated.
 std::string recordMonthText(const RecordMonth& month, bool dated);

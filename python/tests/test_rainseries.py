@@ -371,7 +371,7 @@ def test_fit_observed_reads_records_as_users_have_them(tmp_path):
 
 def test_check_record_flags_dry_days_coded_missing_and_fit_drops_them(tmp_path):
     clean = rainseries.check_record(RECORD)
-    assert clean["flags"] == [] and clean["months"] == []
+    assert clean["flags"] == [] and clean["months"] == [] and clean["temperatures"] == 0
     assert clean["text"].endswith("no flags\n")
     faulty = tmp_path / "faulty.csv"
     out = []
@@ -387,6 +387,13 @@ def test_check_record_flags_dry_days_coded_missing_and_fit_drops_them(tmp_path):
     station = rainseries.fit_observed(str(faulty), model="classic", drop_flagged=True)
     assert re.search(r"^dropped before the fit: 3 flagged months, \d+ observed days$",
                      station.fit_report, re.M), station.fit_report[:800]
+    series = rainseries.generate(station, years=125, series=2, seed=1)
+    report = rainseries.check(series, station, observed=str(faulty), model=False,
+                              drop_flagged=True)
+    assert re.search(r"^dropped from the record: 3 flagged months, \d+ observed days$",
+                     report["text"], re.M), report["text"][:800]
+    assert "dropped from the record" not in rainseries.check(
+        series, station, observed=str(faulty), model=False)["text"]
 
 
 def test_a_record_whose_name_is_no_station_code_needs_a_code(tmp_path):

@@ -2,6 +2,7 @@
 // rows as data, and the text and pictures.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <variant>
 
 #include "checking/check.h"
@@ -244,6 +245,7 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
 
     CheckReport report;
     std::string weatherSource;
+    std::string droppedNote;  // what was dropped from the record, for the report
     details->model = options.model;
     details->observed = hasRecord;
     details->observedName =
@@ -252,7 +254,17 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
         std::optional<DailyRecord> read;
         if (options.observed == nullptr)
             read = readRecord(options.observedFile, options.observedReading, options.warnings);
-        const DailyRecord& record = options.observed != nullptr ? *options.observed : *read;
+        const DailyRecord& given = options.observed != nullptr ? *options.observed : *read;
+        std::optional<DailyRecord> kept;
+        if (options.dropFlagged) {
+            QualityOptions quality;
+            quality.threshold = options.threshold;
+            const QualityReport flagged = checkRecord(given, quality);
+            DroppedValues dropped;
+            kept = withoutFlagged(given, flagged, &dropped);
+            droppedNote = droppedText(flagged, dropped);
+        }
+        const DailyRecord& record = kept ? *kept : given;
         std::vector<float> generated;
         std::vector<long> seriesYears;
         for (const auto& f : input.files) {
@@ -269,6 +281,7 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
             throw Error(ErrorKind::invalid, "observed " + details->observedName + ": " + problem,
                         why);
         }
+        details->comparison.dropped = droppedNote;
         details->weather = observedWeather(station, record, series, input, options, generated,
                                            seriesYears, weatherSource);
     }

@@ -197,9 +197,9 @@ FitResult fit(const DailyRecord& record, const FitOptions& options) {
     QualityOptions quality;
     quality.threshold = chosen.threshold;
     QualityReport checked = checkRecord(record, quality);
-    long dropped = 0;
+    DroppedValues dropped;
     const DailyRecord kept =
-        chosen.dropFlagged ? withoutFlaggedMonths(record, checked, &dropped) : DailyRecord{};
+        chosen.dropFlagged ? withoutFlagged(record, checked, &dropped) : DailyRecord{};
     FitResult result = std::visit(Fit{chosen.dropFlagged ? kept : record, chosen}, chosen.model);
     std::string head;
     if (record.layout.read)
@@ -208,14 +208,12 @@ FitResult fit(const DailyRecord& record, const FitOptions& options) {
                                            : chosen.recordFile.filename().string()) +
                 ": " + recordLayoutText(record) + "\n";
     head += qualityText(checked);
-    if (chosen.dropFlagged)
-        head += "dropped before the fit: " + std::to_string(checked.months.size()) +
-                (checked.months.size() == 1 ? " flagged month, " : " flagged months, ") +
-                std::to_string(dropped) + (dropped == 1 ? " observed day\n" : " observed days\n");
+    if (chosen.dropFlagged) head += "dropped before the fit: " + droppedText(checked, dropped) + "\n";
     result.report.insert(0, head);
     addWeather(chosen.dropFlagged ? kept : record, chosen, result);
     result.quality = std::move(checked);
-    result.droppedDays = dropped;
+    result.droppedDays = dropped.days;
+    result.droppedTemperatures = dropped.temperatures;
     return result;
 }
 

@@ -50,6 +50,9 @@ struct ObservedComparison {
     long generatedYears = 0;     // years given
     long blocks = 0;             // whole blocks cut from them, in order
     long unusedYears = 0;        // the last partial block, left out
+    // What the record's quality control dropped from it before the
+    // comparison (droppedText); empty when nothing was asked to be dropped.
+    std::string dropped;
     std::array<ObservedRow, kObsStatistics> rows{};
     // Pictures: spell-length shares [kind][bin] (kind 0 dry, 1 wet) of the
     // record and their mean and 90% range over blocks; sorted annual totals and

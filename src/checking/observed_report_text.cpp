@@ -112,6 +112,7 @@ std::string observedReportText(const ObservedComparison& c, std::string_view rec
     out += "record: " + std::string(recordName) + ", " + std::to_string(c.recordYears) +
            " years (" + std::to_string(c.completeYears) + " complete), " +
            std::to_string(c.missingDays) + " missing days\n";
+    if (!c.dropped.empty()) out += "dropped from the record: " + c.dropped + "\n";
     out += "generated: " + std::to_string(c.generatedYears) + " years in " +
            std::to_string(c.blocks) + " blocks of " + std::to_string(c.recordYears) +
            " years, each with the record's missing days";

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "core/text.h"
+#include "fitting/quality_flags.h"
 #include "generation/calendar.h"
 #include "rainseries/error.h"
 #include "rainseries/quality.h"
@@ -49,31 +50,6 @@ std::vector<RecordMonth> monthsOf(const DailyRecord& r, std::size_t first, std::
         if (out.empty() || out.back() != m) out.push_back(m);
     }
     return out;
-}
-
-std::string chanceText(double p) { return formatGeneral(p, 2); }
-
-std::string count(long n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// What every flag of one issue shares: the level of its tests.
-std::string sharedLevel(double level, long tests, const char* what) {
-    return "below " + formatGeneral(level, 2) + " shared by " + std::to_string(tests) + " " + what;
-}
-
-QualityFlag makeFlag(const DailyRecord& r, QualityIssue issue, std::size_t first, std::size_t last,
-                     double chance, std::string evidence) {
-    QualityFlag f;
-    f.issue = issue;
-    f.firstDay = first;
-    f.lastDay = last;
-    f.first = recordDayText(r, first);
-    f.last = recordDayText(r, last);
-    f.months = monthsOf(r, first, last);
-    f.chance = chance;
-    f.evidence = std::move(evidence);
-    return f;
 }
 
 // log of the beta function.
@@ -237,8 +213,8 @@ void findDryDaysMissing(const DailyRecord& r, const QualityOptions& o,
                      ? " (months without an observed day between them)"
                      : "") +
                 ": " + std::to_string(period.observed) + " of " +
-                count(period.observed, "observed day", "observed days") + " wet and " +
-                count(period.missing, "day", "days") +
+                countText(period.observed, "observed day", "observed days") + " wet and " +
+                countText(period.missing, "day", "days") +
                 " missing, where complete months of these calendar months are wet on " + shares +
                 " of days: chance " + chanceText(chance) +
                 " (the months' chances "
@@ -259,8 +235,8 @@ void findDryDaysMissing(const DailyRecord& r, const QualityOptions& o,
         if (!(c.chance < o.level / static_cast<double>(tests))) continue;
         flags.push_back(makeFlag(
             r, QualityIssue::dryDaysMissing, monthFirstDay(c), monthLastDay(c), c.chance,
-            std::to_string(c.wet) + " of " + count(c.observed, "observed day", "observed days") +
-                " wet and " + count(c.missing, "day", "days") + " missing, where " +
+            std::to_string(c.wet) + " of " + countText(c.observed, "observed day", "observed days") +
+                " wet and " + countText(c.missing, "day", "days") + " missing, where " +
                 kMonthNames[c.month] + "'s " + std::to_string(complete[m].size()) +
                 " complete months are wet on " + formatFixed(100.0 * p[m], 0) +
                 "% of days: chance " + chanceText(c.chance) + ", " +
@@ -486,7 +462,7 @@ void findAccumulations(const DailyRecord& r, const QualityOptions& o,
         flags.push_back(makeFlag(
             r, QualityIssue::accumulation, e.day, e.day, chance,
             formatGeneral(x, 6) + " mm after " +
-                count(static_cast<long>(e.gap), "missing day", "missing days") + ", where " +
+                countText(static_cast<long>(e.gap), "missing day", "missing days") + ", where " +
                 std::to_string(atLeast) + " of the record's " + std::to_string(seasonDays) +
                 " days within " + std::to_string(kSeasonHalfWidth) +
                 " days of its date are as wet (largest " + formatGeneral(largest, 6) +
@@ -581,7 +557,7 @@ void addReadingNotes(const DailyRecord& r, std::vector<QualityFlag>& flags) {
             const RecordMonth m = recordMonth(r, n.day);
             if (f.months.empty() || f.months.back() != m) f.months.push_back(m);
         }
-        f.evidence = count(static_cast<long>(notes.size()), "day", "days") +
+        f.evidence = countText(static_cast<long>(notes.size()), "day", "days") +
                      " given as a negative number that is no missing code, read as missing (" +
                      (r.fromCsv ? example(notes.front(), true, nullptr)
                                 : recordDayText(r, notes.front().day) + ", " +
@@ -600,7 +576,7 @@ void addReadingNotes(const DailyRecord& r, std::vector<QualityFlag>& flags) {
         }
         QualityFlag f = makeFlag(r, issue, first, last, kNaN, {});
         f.months.clear();
-        f.evidence = count(static_cast<long>(notes.size()), "line", "lines") + " " + what + " (" +
+        f.evidence = countText(static_cast<long>(notes.size()), "line", "lines") + " " + what + " (" +
                      example(notes.front(), false, other) + (notes.size() > 1 ? ", ..." : "") + ")";
         flags.push_back(std::move(f));
     };
@@ -611,6 +587,31 @@ void addReadingNotes(const DailyRecord& r, std::vector<QualityFlag>& flags) {
 }
 
 }  // namespace
+
+std::string chanceText(double p) { return formatGeneral(p, 2); }
+
+std::string countText(long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What every flag of one issue shares: the level of its tests.
+std::string sharedLevel(double level, long tests, const char* what) {
+    return "below " + formatGeneral(level, 2) + " shared by " + std::to_string(tests) + " " + what;
+}
+
+QualityFlag makeFlag(const DailyRecord& r, QualityIssue issue, std::size_t first, std::size_t last,
+                     double chance, std::string evidence) {
+    QualityFlag f;
+    f.issue = issue;
+    f.firstDay = first;
+    f.lastDay = last;
+    f.first = recordDayText(r, first);
+    f.last = recordDayText(r, last);
+    f.months = monthsOf(r, first, last);
+    f.chance = chance;
+    f.evidence = std::move(evidence);
+    return f;
+}
 
 const char* qualityIssueName(QualityIssue issue) {
     switch (issue) {
@@ -629,9 +630,13 @@ const char* qualityIssueName(QualityIssue issue) {
         case QualityIssue::datesOutOfOrder:
             return "dates out of order";
         case QualityIssue::repeatedDate:
+            return "repeated dates";
+        case QualityIssue::minimumAboveMaximum:
+            return "Tmin above Tmax";
+        case QualityIssue::temperatureOutlier:
             break;
     }
-    return "repeated dates";
+    return "temperature outlier";
 }
 
 std::string recordMonthText(const RecordMonth& month, bool dated) {
@@ -664,11 +669,16 @@ QualityReport checkRecord(const DailyRecord& record, const QualityOptions& optio
     findAccumulations(record, options, flags);
     findOutliers(record, options, flags);
     addReadingNotes(record, flags);
+    findTemperatureFaults(record, options, flags);
     std::stable_sort(flags.begin(), flags.end(), [](const QualityFlag& a, const QualityFlag& b) {
         return a.firstDay != b.firstDay ? a.firstDay < b.firstDay : a.issue < b.issue;
     });
     std::set<RecordMonth> months;
-    for (const QualityFlag& f : flags) months.insert(f.months.begin(), f.months.end());
+    for (const QualityFlag& f : flags) {
+        months.insert(f.months.begin(), f.months.end());
+        report.temperatures += static_cast<long>(f.temperatureDays.size()) *
+                               ((f.tmax ? 1 : 0) + (f.tmin ? 1 : 0));
+    }
     report.months.assign(months.begin(), months.end());
     return report;
 }
@@ -677,8 +687,11 @@ std::string qualityText(const QualityReport& report) {
     std::string out = "quality control (wet day: at least " + formatGeneral(report.threshold, 6) +
                       " mm; level " + formatGeneral(report.level, 2) + " per issue): ";
     if (report.clean()) return out + "no flags\n";
-    out += count(static_cast<long>(report.flags.size()), "flag", "flags") + ", " +
-           count(static_cast<long>(report.months.size()), "month", "months") + " flagged\n";
+    out += countText(static_cast<long>(report.flags.size()), "flag", "flags") + ", " +
+           countText(static_cast<long>(report.months.size()), "month", "months") + " flagged";
+    if (report.temperatures > 0)
+        out += ", " + countText(report.temperatures, "temperature", "temperatures") + " flagged";
+    out += "\n";
     for (const QualityFlag& f : report.flags) {
         out += std::string("  ") + qualityIssueName(f.issue) + ", " + f.first;
         if (f.last != f.first) out += " to " + f.last;
@@ -695,10 +708,19 @@ std::string qualityText(const QualityReport& report) {
     return out;
 }
 
-DailyRecord withoutFlaggedMonths(const DailyRecord& record, const QualityReport& report,
-                                 long* droppedDays) {
+std::string droppedText(const QualityReport& report, const DroppedValues& dropped) {
+    std::string out =
+        countText(static_cast<long>(report.months.size()), "flagged month", "flagged months") +
+        ", " + countText(dropped.days, "observed day", "observed days");
+    if (report.temperatures > 0)
+        out += "; " + countText(dropped.temperatures, "flagged temperature", "flagged temperatures");
+    return out;
+}
+
+DailyRecord withoutFlagged(const DailyRecord& record, const QualityReport& report,
+                           DroppedValues* dropped) {
     DailyRecord out = record;
-    long dropped = 0;
+    DroppedValues count;
     for (const RecordMonth& m : report.months) {
         std::size_t year = 0;
         while (year < out.yearLabels.size() && out.yearLabels[year] != m.year) ++year;
@@ -708,10 +730,20 @@ DailyRecord withoutFlaggedMonths(const DailyRecord& record, const QualityReport&
              ++i) {
             if (std::isnan(out.values[i])) continue;
             out.values[i] = kNaN;
-            ++dropped;
+            ++count.days;
         }
     }
-    if (droppedDays != nullptr) *droppedDays = dropped;
+    const auto drop = [&](std::vector<double>& values, std::size_t day) {
+        if (day >= values.size() || std::isnan(values[day])) return;
+        values[day] = kNaN;
+        ++count.temperatures;
+    };
+    for (const QualityFlag& f : report.flags)
+        for (const std::size_t day : f.temperatureDays) {
+            if (f.tmax) drop(out.tmax, day);
+            if (f.tmin) drop(out.tmin, day);
+        }
+    if (dropped != nullptr) *dropped = count;
     return out;
 }
 

@@ -6,7 +6,9 @@ KNMI's record, CC BY 4.0, see tests/data/README.md) are made by rainseries-batch
 with a seed and checked against the De Bilt record: with --seed the report
 gains the 192 temperature and radiation rows, the same as the CSV files' run
 would give; without it, one line says why they are left out and the rain's
-report is otherwise the same; --seed without --observed is refused (2).
+report is otherwise the same; --seed without --observed is refused (2). With
+--drop-flagged, a frost night put into the record's July is dropped from it and
+the report says so; --drop-flagged without --observed is refused (2).
 
 Usage: observed_weather_check.py RAINSERIES_BATCH RAINSERIES_CHECK STATION_FILE RECORD
 """
@@ -57,5 +59,34 @@ with tempfile.TemporaryDirectory() as folder:
                              capture_output=True, text=True)
     check("--seed without --observed is refused", refused.returncode == 2 and
           "--seed" in refused.stderr, refused.stderr)
+
+    # A frost night in July: quality control flags it, --drop-flagged drops it.
+    faulty = os.path.join(folder, "faulty.csv")
+    with open(record, encoding="utf-8") as given, open(faulty, "w", encoding="utf-8") as out_file:
+        for line in given:
+            if line.startswith("2003-07-20,"):
+                fields = line.rstrip("\n").split(",")
+                fields[3] = "-3.0"
+                line = ",".join(fields) + "\n"
+            out_file.write(line)
+    dropped = subprocess.run([check_bin, "--station-file", station, "--observed", faulty,
+                              "--drop-flagged", "--seed", str(SEED)] + files,
+                             capture_output=True, text=True)
+    check("check with --drop-flagged runs", dropped.returncode in (0, 1), dropped.stderr)
+    check("the report says what was dropped",
+          "\ndropped from the record: 0 flagged months, 0 observed days; 1 flagged temperature\n"
+          in dropped.stdout, dropped.stdout[:1500])
+    kept = subprocess.run([check_bin, "--station-file", station, "--observed", faulty,
+                           "--seed", str(SEED)] + files, capture_output=True, text=True)
+    july = lambda text: re.search(r"^Jul frost-day share .*$", text, re.M)
+    check("the frost night counts in July only when kept",
+          july(kept.stdout) is not None and july(dropped.stdout) is not None and
+          july(kept.stdout).group(0) != july(dropped.stdout).group(0) and
+          july(dropped.stdout).group(0) == july(out).group(0),
+          f"{july(kept.stdout)} {july(dropped.stdout)}")
+    refused = subprocess.run([check_bin, "--station-file", station, "--drop-flagged"] + files,
+                             capture_output=True, text=True)
+    check("--drop-flagged without --observed is refused", refused.returncode == 2 and
+          "--drop-flagged" in refused.stderr, refused.stderr)
 
 finish()
