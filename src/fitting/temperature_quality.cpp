@@ -117,9 +117,9 @@ Departure departureOf(const Course& c, int day, double trend, double value) {
 // A standard normal's chance beyond |z|, on either side.
 double beyond(double z) { return std::erfc(std::abs(z) / std::numbers::sqrt2); }
 
-std::string degrees(double c) { return formatGeneral(c, 3) + " °C"; }
+std::string degrees(double c) { return formatGeneral(c, 3) + " C"; }
 
-void findOutliers(const DailyRecord& r, const QualityOptions& o, const Variable& v,
+void findTemperatureOutliers(const DailyRecord& r, const QualityOptions& o, const Variable& v,
                   const std::vector<bool>& inconsistent, std::vector<QualityFlag>& flags) {
     const std::vector<double>& values = *v.values;
     const std::size_t n = values.size();
@@ -209,10 +209,10 @@ void findTemperatureFaults(const DailyRecord& r, const QualityOptions& o,
     }
     const std::vector<double> none;
     if (hasMax)
-        findOutliers(r, o, {"Tmax", &r.tmax, hasMin ? &r.tmin : &none, "Tmin", true},
+        findTemperatureOutliers(r, o, {"Tmax", &r.tmax, hasMin ? &r.tmin : &none, "Tmin", true},
                      inconsistent, flags);
     if (hasMin)
-        findOutliers(r, o, {"Tmin", &r.tmin, hasMax ? &r.tmax : &none, "Tmax", false},
+        findTemperatureOutliers(r, o, {"Tmin", &r.tmin, hasMax ? &r.tmax : &none, "Tmax", false},
                      inconsistent, flags);
 }
 
