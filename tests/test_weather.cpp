@@ -244,6 +244,49 @@ TEST(WeatherFit, SharedRecordsMostlyWithinTheModelsBand) {
     }
 }
 
+// Whatever the states of the days, a day's residuals keep within their
+// state's spread: fitted to each shared record, with and without its flagged
+// days (Merced's October, fitted without them, once grew its residuals
+// threefold a wet day), 2,000 generated years keep each month's Tmax and Tmin
+// within 12 C of the record's extremes of that month.
+TEST(WeatherFit, GeneratedWeatherKeepsNearTheRecordsExtremes) {
+    for (const Site& site : kSites)
+        for (const bool dropFlagged : {false, true}) {
+            SCOPED_TRACE(std::string(site.file) + (dropFlagged ? ", flagged dropped" : ""));
+            const DailyRecord record = readRecord(dataFile(site.file));
+            FitOptions options;
+            options.recordFile = dataFile(site.file);
+            options.latitude = site.latitude;
+            options.elevation = site.elevation;
+            options.dropFlagged = dropFlagged;
+            const Station station = fit(record, options).station;
+            std::array<double, 12> lowest, highest;
+            lowest.fill(1e9);
+            highest.fill(-1e9);
+            for (std::size_t i = 0; i < record.values.size(); ++i) {
+                const auto m = static_cast<std::size_t>(kMonthOfDay[i % kDaysPerYear]);
+                for (const double t : {record.tmax[i], record.tmin[i]}) {
+                    if (std::isnan(t)) continue;
+                    lowest[m] = std::min(lowest[m], t);
+                    highest[m] = std::max(highest[m], t);
+                }
+            }
+            const Ensemble e = generate(station, {.years = 2000, .series = 1, .seed = 5});
+            const std::span<const float> tmax = e.seriesTmax(0), tmin = e.seriesTmin(0);
+            int beyond = 0;
+            for (std::size_t i = 0; i < tmax.size(); ++i) {
+                const auto m = static_cast<std::size_t>(kMonthOfDay[i % kDaysPerYear]);
+                for (const float t : {tmax[i], tmin[i]})
+                    if (!(t >= lowest[m] - 12.0 && t <= highest[m] + 12.0)) {
+                        if (++beyond <= 3)
+                            ADD_FAILURE() << kMonthNames[m] << ": " << t << " C beyond "
+                                          << lowest[m] << " ... " << highest[m];
+                    }
+            }
+            EXPECT_EQ(beyond, 0);
+        }
+}
+
 // A made record of 40 years at latitude 45: rain in spells (wet after wet
 // 0.6, after dry 0.25, 5 mm a wet day); Tmax a seasonal course, 3 C cooler on
 // a wet day, plus `shift(i)` for day i, plus noise; Tmin 10 C below Tmax with

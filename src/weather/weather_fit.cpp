@@ -189,6 +189,56 @@ struct ResidualSums {
 // correlations (below).
 constexpr double kPriorDays = 20.0;
 
+// The largest correlation of a pair of days in a row that the fit keeps: a
+// singular value of S(now)^-1 C1 S(before)^-1 (below).
+constexpr double kMaxPairCorrelation = 0.98;
+// The least eigenvalue a state's lag-0 correlations are taken to have in
+// their roots (a nearly singular C0 is no reason to divide by nothing).
+constexpr double kLeastCorrelationEigenvalue = 1e-9;
+
+// The symmetric square root of a correlation matrix and its inverse.
+struct SymmetricRoots {
+    Eigen::Matrix3d root, inverse;
+};
+
+SymmetricRoots symmetricRootsOf(const Eigen::Matrix3d& c) {
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(c);
+    const Eigen::Vector3d roots =
+        eigen.eigenvalues().cwiseMax(kLeastCorrelationEigenvalue).cwiseSqrt();
+    const Eigen::Matrix3d& v = eigen.eigenvectors();
+    return {v * roots.asDiagonal() * v.transpose(),
+            v * roots.cwiseInverse().asDiagonal() * v.transpose()};
+}
+
+// A pair's lag-1 correlations C1 held within what its two states' lag-0
+// correlations allow. With S the symmetric roots of C0(state) and C0(state
+// before), A C0(before) A' = S(now) M M' S(now) for M = S(now)^-1 C1
+// S(before)^-1, so B B' = C0(now) - A C1' is a covariance only while no
+// singular value of M is above 1; beyond it the residuals' spread grows from
+// day to day. Separately estimated and drawn correlations can go beyond it,
+// and a nearly singular C0 makes them: radiation estimated from the
+// temperature range is nearly a function of Tmax and Tmin, and Merced's
+// October fitted without its flagged days grew its residuals threefold a wet
+// day (a generated Tmax of 2,000 C). Singular values above
+// kMaxPairCorrelation are set to it, so that a day's residuals never spread
+// beyond their state's, whatever the states before; a pair within the bound
+// is kept as it is.
+Eigen::Matrix3d heldWithinStates(const Eigen::Matrix3d& pair, const Eigen::Matrix3d& now,
+                                 const Eigen::Matrix3d& before) {
+    const SymmetricRoots n = symmetricRootsOf(now), b = symmetricRootsOf(before);
+    const Eigen::Matrix3d m = n.inverse * pair * b.inverse;
+    // M's singular values are the roots of M'M's eigenvalues; M V diag(min(s,
+    // bound) / s) V' has them held at the bound, its singular vectors kept.
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(m.transpose() * m);
+    const Eigen::Vector3d singular = eigen.eigenvalues().cwiseMax(0.0).cwiseSqrt();
+    if (singular.maxCoeff() <= kMaxPairCorrelation) return pair;
+    Eigen::Vector3d factor;
+    for (Eigen::Index i = 0; i < 3; ++i)
+        factor(i) = singular(i) > kMaxPairCorrelation ? kMaxPairCorrelation / singular(i) : 1.0;
+    const Eigen::Matrix3d& v = eigen.eigenvectors();
+    return n.root * m * v * factor.asDiagonal() * v.transpose() * b.root;
+}
+
 struct DependenceFit {
     std::array<Eigen::Matrix3d, kWeatherStatePairs> a, b;
     std::array<Eigen::Matrix3d, 2> c0;  // each state's lag-0 correlations
@@ -207,7 +257,8 @@ struct DependenceFit {
 // with the pairs apart 0.21 and 0.57, 0.87 and 0.61.)
 // Each state's and pair's correlations are drawn toward those of all the
 // month's days by the weight of kPriorDays days, so that a state with few days
-// (the wet days of a dry summer) takes the month's.
+// (the wet days of a dry summer) takes the month's; a pair's are then held
+// within what its states' allow (heldWithinStates).
 DependenceFit fitDependence(const std::array<ResidualSums, 2>& lag0,
                             const std::array<ResidualSums, kWeatherStatePairs>& lag1) {
     const auto scaleOf = [](const Eigen::Matrix3d& moments) {
@@ -251,6 +302,7 @@ DependenceFit fitDependence(const std::array<ResidualSums, 2>& lag0,
             pair = drawn(correlation(scales[now], lag1[p].sum / static_cast<double>(lag1[p].n),
                                      scales[before]),
                          lag1[p].n, c1);
+        pair = heldWithinStates(pair, states[now], states[before]);
         fit.a[p] = pair * states[before].inverse();
         fit.b[p] = squareRootOf(states[now] - fit.a[p] * pair.transpose());
     }
