@@ -21,6 +21,7 @@
 #include "rainseries/rainseries.h"
 #include "support/test_support.h"
 #include "weather/harmonics.h"
+#include "weather/residual_growth.h"
 #include "weather/solar.h"
 #include "weather/weather_fit.h"
 #include "weather/weather_generator.h"
@@ -260,6 +261,8 @@ TEST(WeatherFit, GeneratedWeatherKeepsNearTheRecordsExtremes) {
             options.elevation = site.elevation;
             options.dropFlagged = dropFlagged;
             const Station station = fit(record, options).station;
+            ASSERT_TRUE(station.weather.has_value());
+            EXPECT_EQ(residualGrowth(*station.weather), "");
             std::array<double, 12> lowest, highest;
             lowest.fill(1e9);
             highest.fill(-1e9);
@@ -285,6 +288,31 @@ TEST(WeatherFit, GeneratedWeatherKeepsNearTheRecordsExtremes) {
             }
             EXPECT_EQ(beyond, 0);
         }
+}
+
+// A station file whose steps grow the residuals (as fits before the pairs'
+// correlations were held within their states' could write) is warned of
+// where they grow most, whenever it generates; one that keeps them is not.
+TEST(WeatherStationFile, StepsThatGrowTheResidualsAreWarnedOf) {
+    Station station = loadStation(dataFile("de-bilt-weather.toml"));
+    ASSERT_TRUE(station.weather.has_value());
+    EXPECT_EQ(residualGrowth(*station.weather), "");
+    CollectingDiagnostics quiet;
+    warnAboutParameters(station, {}, quiet);
+    EXPECT_TRUE(quiet.messages.empty());
+
+    // October's wet days after wet days multiply the residuals by 1.3 a day.
+    WeatherMatrix& a = station.weather->a[9][weatherStatePair(true, true)];
+    a = {1.3, 0, 0, 0, 1.3, 0, 0, 0, 1.3};
+    const std::string growth = residualGrowth(*station.weather);
+    EXPECT_TRUE(growth.starts_with("in October on wet days in a row: their SD comes to "))
+        << growth;
+    CollectingDiagnostics warned;
+    warnAboutParameters(station, {}, warned);
+    ASSERT_EQ(warned.of(Severity::warning).size(), 1u);
+    EXPECT_NE(warned.of(Severity::warning)[0].find("grow from day to day " + growth),
+              std::string::npos)
+        << warned.of(Severity::warning)[0];
 }
 
 // A made record of 40 years at latitude 45: rain in spells (wet after wet

@@ -8,6 +8,7 @@
 #include "generation/markov_limits.h"
 #include "generation/markov_model.h"
 #include "generation/parameter_checks.h"
+#include "weather/residual_growth.h"
 
 namespace rainseries {
 
@@ -158,6 +159,14 @@ void warnAboutParameters(const Station& station, const std::filesystem::path& fi
         void operator()(const MarkovModel& /*model*/) const {}
     };
     std::visit(Warn{station, fileName, warnings}, station.model);
+    if (station.weather) {
+        const std::string growth = residualGrowth(*station.weather);
+        if (!growth.empty())
+            warnings.warning("station " + station.code +
+                             ": the weather's residuals grow from day to day " + growth +
+                             ": its generated temperatures and radiation run far beyond any "
+                             "record's; fit the station again");
+    }
 }
 
 }  // namespace rainseries
