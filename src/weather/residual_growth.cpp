@@ -14,16 +14,8 @@ namespace {
 constexpr std::size_t kN = kWeatherVariables;
 using Matrix = WeatherMatrix;  // row by row
 
-// a b', both row by row (the 3 x 3 products are written out: the generation
-// library has no linear-algebra library).
-Matrix timesTransposed(const Matrix& a, const Matrix& b) {
-    Matrix out{};
-    for (std::size_t i = 0; i < kN; ++i)
-        for (std::size_t j = 0; j < kN; ++j)
-            for (std::size_t k = 0; k < kN; ++k) out[i * kN + j] += a[i * kN + k] * b[j * kN + k];
-    return out;
-}
-
+// The 3 x 3 products are written out: the generation library has no
+// linear-algebra library.
 Matrix times(const Matrix& a, const Matrix& b) {
     Matrix out{};
     for (std::size_t i = 0; i < kN; ++i)
@@ -32,10 +24,17 @@ Matrix times(const Matrix& a, const Matrix& b) {
     return out;
 }
 
+Matrix transposed(const Matrix& a) {
+    Matrix out{};
+    for (std::size_t i = 0; i < kN; ++i)
+        for (std::size_t j = 0; j < kN; ++j) out[j * kN + i] = a[i * kN + j];
+    return out;
+}
+
 // One day's step of the residuals' covariance: A P A' + B B'.
 Matrix step(const Matrix& p, const Matrix& a, const Matrix& b) {
-    Matrix out = timesTransposed(times(a, p), a);
-    const Matrix noise = timesTransposed(b, b);
+    Matrix out = times(times(a, p), transposed(a));
+    const Matrix noise = times(b, transposed(b));
     for (std::size_t i = 0; i < out.size(); ++i) out[i] += noise[i];
     return out;
 }
