@@ -17,8 +17,8 @@
 
 #include "fitting/record.h"
 #include "generation/calendar.h"
-#include "weather/weather_generator.h"
 #include "rainseries/rainseries.h"
+#include "weather/weather_generator.h"
 
 using namespace rainseries;
 
@@ -233,8 +233,8 @@ TEST(RecordQuality, RefusesAThresholdOrLevelThatIsNoPositiveNumber) {
 }
 
 const DailyRecord& deBilt() {
-    static const DailyRecord record = readRecord(
-        std::filesystem::path(RAINSERIES_SOURCE_DIR) / "tests" / "data" / "de-bilt.csv");
+    static const DailyRecord record =
+        readRecord(std::filesystem::path(RAINSERIES_SOURCE_DIR) / "tests" / "data" / "de-bilt.csv");
     return record;
 }
 
@@ -304,12 +304,13 @@ TEST(RecordQuality, TemperatureFaultsAreCaughtAndDropped) {
 }
 
 // Merced's record holds temperatures that cannot be right: Tmin above Tmax
-// on four days (one of them a Tmax of 5.6 in August), a frost night under a hot day in June and in September, and
-// summer nights as warm as their days, a summer's day in January. Its warming over 123 years is no
-// fault: the course through the years takes it.
+// on four days (one of them a Tmax of 5.6 in August), cold nights under hot
+// days in June and September, summer nights as warm as their days and a
+// summer's day in January. Its warming over 123 years is no fault: the
+// course through the years takes it.
 TEST(RecordQuality, MercedsTemperatureErrorsAreCaught) {
-    const DailyRecord r = readRecord(std::filesystem::path(RAINSERIES_SOURCE_DIR) / "tests" /
-                                     "data" / "merced.csv");
+    const DailyRecord r =
+        readRecord(std::filesystem::path(RAINSERIES_SOURCE_DIR) / "tests" / "data" / "merced.csv");
     const QualityReport report = checkRecord(r);
     const std::vector<QualityFlag> order = flagsOf(report, QualityIssue::minimumAboveMaximum);
     ASSERT_EQ(order.size(), 1u) << describe(report);

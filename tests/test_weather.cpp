@@ -13,10 +13,10 @@
 #include <utility>
 #include <variant>
 
+#include "fitting/record.h"
 #include "generation/calendar.h"
 #include "generation/daily_model.h"
 #include "generation/station_file.h"
-#include "fitting/record.h"
 #include "output/csv_series_writer.h"
 #include "rainseries/rainseries.h"
 #include "support/test_support.h"

@@ -71,7 +71,7 @@ struct FitResult {
     std::string report{};
     QualityReport quality{};  // quality control of the record as given
     long droppedDays = 0;     // observed days left out with dropFlagged
-    long droppedTemperatures = 0;  // and Tmax and Tmin values
+    long droppedTemperatures = 0;         // and Tmax and Tmin values
     std::vector<std::string> warnings{};  // the fit's warnings (months pooled, say)
     // Why the station has no class table although one was asked for (the
     // record has no complete year, or years of 1000 mm or more); empty otherwise.

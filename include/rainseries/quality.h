@@ -21,15 +21,15 @@
 namespace rainseries {
 
 enum class QualityIssue {
-    dryDaysMissing,   // a month with missing days whose observed days are far wetter than
-                      // the month's complete months make likely: its dry days coded missing
-    longWetRun,       // wet days in a row far beyond the record's day-to-day persistence
-    repeatedValue,    // days in a row of one non-zero value, far beyond the record's repeats
-    accumulation,     // a wet day after missing days, far above the season's days
-    outlier,          // a day far above the record's annual maxima
-    negativeValue,    // negative numbers that are no missing code (read as missing)
-    datesOutOfOrder,  // lines whose date comes before the line above's
-    repeatedDate,     // a date given again with the same value (the repeat left out)
+    dryDaysMissing,       // a month with missing days whose observed days are far wetter than
+                          // the month's complete months make likely: its dry days coded missing
+    longWetRun,           // wet days in a row far beyond the record's day-to-day persistence
+    repeatedValue,        // days in a row of one non-zero value, far beyond the record's repeats
+    accumulation,         // a wet day after missing days, far above the season's days
+    outlier,              // a day far above the record's annual maxima
+    negativeValue,        // negative numbers that are no missing code (read as missing)
+    datesOutOfOrder,      // lines whose date comes before the line above's
+    repeatedDate,         // a date given again with the same value (the repeat left out)
     minimumAboveMaximum,  // days whose Tmin is above their Tmax
     temperatureOutlier,   // a Tmax or Tmin far beyond the record's for its day of the year
 };

@@ -208,7 +208,8 @@ FitResult fit(const DailyRecord& record, const FitOptions& options) {
                                            : chosen.recordFile.filename().string()) +
                 ": " + recordLayoutText(record) + "\n";
     head += qualityText(checked);
-    if (chosen.dropFlagged) head += "dropped before the fit: " + droppedText(checked, dropped) + "\n";
+    if (chosen.dropFlagged)
+        head += "dropped before the fit: " + droppedText(checked, dropped) + "\n";
     result.report.insert(0, head);
     addWeather(chosen.dropFlagged ? kept : record, chosen, result);
     result.quality = std::move(checked);

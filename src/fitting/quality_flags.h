@@ -10,8 +10,8 @@
 namespace rainseries {
 
 // The flag of `issue` for the days first ... last of `r`, naming their months.
-QualityFlag makeFlag(const DailyRecord& r, QualityIssue issue, std::size_t first,
-                     std::size_t last, double chance, std::string evidence);
+QualityFlag makeFlag(const DailyRecord& r, QualityIssue issue, std::size_t first, std::size_t last,
+                     double chance, std::string evidence);
 
 // A chance for people: two significant digits.
 std::string chanceText(double p);

@@ -235,11 +235,11 @@ void findDryDaysMissing(const DailyRecord& r, const QualityOptions& o,
         if (!(c.chance < o.level / static_cast<double>(tests))) continue;
         flags.push_back(makeFlag(
             r, QualityIssue::dryDaysMissing, monthFirstDay(c), monthLastDay(c), c.chance,
-            std::to_string(c.wet) + " of " + countText(c.observed, "observed day", "observed days") +
-                " wet and " + countText(c.missing, "day", "days") + " missing, where " +
-                kMonthNames[c.month] + "'s " + std::to_string(complete[m].size()) +
-                " complete months are wet on " + formatFixed(100.0 * p[m], 0) +
-                "% of days: chance " + chanceText(c.chance) + ", " +
+            std::to_string(c.wet) + " of " +
+                countText(c.observed, "observed day", "observed days") + " wet and " +
+                countText(c.missing, "day", "days") + " missing, where " + kMonthNames[c.month] +
+                "'s " + std::to_string(complete[m].size()) + " complete months are wet on " +
+                formatFixed(100.0 * p[m], 0) + "% of days: chance " + chanceText(c.chance) + ", " +
                 sharedLevel(o.level, tests, "months with missing days")));
     }
 }
@@ -576,8 +576,9 @@ void addReadingNotes(const DailyRecord& r, std::vector<QualityFlag>& flags) {
         }
         QualityFlag f = makeFlag(r, issue, first, last, kNaN, {});
         f.months.clear();
-        f.evidence = countText(static_cast<long>(notes.size()), "line", "lines") + " " + what + " (" +
-                     example(notes.front(), false, other) + (notes.size() > 1 ? ", ..." : "") + ")";
+        f.evidence = countText(static_cast<long>(notes.size()), "line", "lines") + " " + what +
+                     " (" + example(notes.front(), false, other) +
+                     (notes.size() > 1 ? ", ..." : "") + ")";
         flags.push_back(std::move(f));
     };
     lineFlag(r.datesOutOfOrder, QualityIssue::datesOutOfOrder,
@@ -676,8 +677,8 @@ QualityReport checkRecord(const DailyRecord& record, const QualityOptions& optio
     std::set<RecordMonth> months;
     for (const QualityFlag& f : flags) {
         months.insert(f.months.begin(), f.months.end());
-        report.temperatures += static_cast<long>(f.temperatureDays.size()) *
-                               ((f.tmax ? 1 : 0) + (f.tmin ? 1 : 0));
+        report.temperatures +=
+            static_cast<long>(f.temperatureDays.size()) * ((f.tmax ? 1 : 0) + (f.tmin ? 1 : 0));
     }
     report.months.assign(months.begin(), months.end());
     return report;
@@ -713,7 +714,8 @@ std::string droppedText(const QualityReport& report, const DroppedValues& droppe
         countText(static_cast<long>(report.months.size()), "flagged month", "flagged months") +
         ", " + countText(dropped.days, "observed day", "observed days");
     if (report.temperatures > 0)
-        out += "; " + countText(dropped.temperatures, "flagged temperature", "flagged temperatures");
+        out +=
+            "; " + countText(dropped.temperatures, "flagged temperature", "flagged temperatures");
     return out;
 }
 

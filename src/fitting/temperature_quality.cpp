@@ -9,11 +9,10 @@
 // above it apart, each as harmonics of the squared departures on its side
 // (temperatures are skewed: a clear winter night falls further below the mean
 // than a mild one rises above it), both spreads also with a straight line
-// through the years (a station moved, an instrument changed). The departure in spreads of its side is
-// tested as a standard normal's, two-sided, at the level shared by all the
-// variable's values (Bonferroni); flagged values are left out of the course
-// and it is fitted again until no flag changes, so a finding does not widen
-// the spread it is measured by.
+// through the years (a station moved, an instrument changed). The departure in spreads of its side
+// is tested as a standard normal's, two-sided, at the level shared by all the variable's values
+// (Bonferroni); flagged values are left out of the course and it is fitted again until no flag
+// changes, so a finding does not widen the spread it is measured by.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -56,7 +55,7 @@ struct Course {
 };
 
 struct Variable {
-    const char* name;              // "Tmax", "Tmin"
+    const char* name;  // "Tmax", "Tmin"
     const std::vector<double>* values;
     const std::vector<double>* other;  // the other variable, for the evidence
     const char* otherName;
@@ -120,7 +119,8 @@ double beyond(double z) { return std::erfc(std::abs(z) / std::numbers::sqrt2); }
 std::string degrees(double c) { return formatGeneral(c, 3) + " C"; }
 
 void findTemperatureOutliers(const DailyRecord& r, const QualityOptions& o, const Variable& v,
-                  const std::vector<bool>& inconsistent, std::vector<QualityFlag>& flags) {
+                             const std::vector<bool>& inconsistent,
+                             std::vector<QualityFlag>& flags) {
     const std::vector<double>& values = *v.values;
     const std::size_t n = values.size();
     std::vector<bool> candidate(n);
@@ -148,7 +148,8 @@ void findTemperatureOutliers(const DailyRecord& r, const QualityOptions& o, cons
         bool changed = false;
         for (std::size_t i = 0; i < n; ++i) {
             if (!candidate[i]) continue;
-            const bool keep = !(beyond(departureOf(course, days[i], trend[i], values[i]).z) < level);
+            const bool keep =
+                !(beyond(departureOf(course, days[i], trend[i], values[i]).z) < level);
             changed = changed || keep != kept[i];
             kept[i] = keep;
         }
@@ -161,14 +162,14 @@ void findTemperatureOutliers(const DailyRecord& r, const QualityOptions& o, cons
         if (!(chance < level)) continue;
         const double other = v.other->empty() ? kNaN : (*v.other)[i];
         std::string evidence = std::string(v.name) + " " + degrees(values[i]);
-        if (!std::isnan(other)) evidence += std::string(" (") + v.otherName + " " + degrees(other) + ")";
-        evidence += std::string(", where the record's ") + v.name +
-                    " for the day of the year and the year is " + degrees(d.expected) +
-                    ", spread " + degrees(d.spread) + (d.z < 0.0 ? " below it" : " above it") +
-                    ": " + formatGeneral(std::abs(d.z), 3) + " spreads, chance " +
-                    chanceText(chance) + ", " +
-                    sharedLevel(o.level, static_cast<long>(tests),
-                                v.isMax ? "Tmax values" : "Tmin values");
+        if (!std::isnan(other))
+            evidence += std::string(" (") + v.otherName + " " + degrees(other) + ")";
+        evidence +=
+            std::string(", where the record's ") + v.name +
+            " for the day of the year and the year is " + degrees(d.expected) + ", spread " +
+            degrees(d.spread) + (d.z < 0.0 ? " below it" : " above it") + ": " +
+            formatGeneral(std::abs(d.z), 3) + " spreads, chance " + chanceText(chance) + ", " +
+            sharedLevel(o.level, static_cast<long>(tests), v.isMax ? "Tmax values" : "Tmin values");
         QualityFlag f = makeFlag(r, QualityIssue::temperatureOutlier, i, i, chance, evidence);
         f.months.clear();
         f.temperatureDays = {i};
@@ -194,8 +195,8 @@ void findTemperatureFaults(const DailyRecord& r, const QualityOptions& o,
             }
         if (!days.empty()) {
             const std::size_t first = days.front();
-            QualityFlag f = makeFlag(r, QualityIssue::minimumAboveMaximum, first, days.back(),
-                                     kNaN, {});
+            QualityFlag f =
+                makeFlag(r, QualityIssue::minimumAboveMaximum, first, days.back(), kNaN, {});
             f.months.clear();
             f.evidence = countText(static_cast<long>(days.size()), "day", "days") +
                          " with Tmin above Tmax (" + recordDayText(r, first) + ": Tmax " +
@@ -210,10 +211,10 @@ void findTemperatureFaults(const DailyRecord& r, const QualityOptions& o,
     const std::vector<double> none;
     if (hasMax)
         findTemperatureOutliers(r, o, {"Tmax", &r.tmax, hasMin ? &r.tmin : &none, "Tmin", true},
-                     inconsistent, flags);
+                                inconsistent, flags);
     if (hasMin)
         findTemperatureOutliers(r, o, {"Tmin", &r.tmin, hasMax ? &r.tmax : &none, "Tmax", false},
-                     inconsistent, flags);
+                                inconsistent, flags);
 }
 
 }  // namespace rainseries
