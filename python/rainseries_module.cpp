@@ -684,6 +684,9 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
                bool dropFlagged) {
     if (!model && !observed)
         raise(PyExc_ValueError, "model=False leaves nothing to check: give observed=RECORD");
+    if (dropFlagged && !observed)
+        raise(PyExc_ValueError,
+              "drop_flagged=True describes the observed record: give observed=RECORD");
     if (observed) checkThreshold(threshold);
     if (model && s == nullptr && !params)
         raise(PyExc_ValueError, "give the parameters: params=FILE, or a station");

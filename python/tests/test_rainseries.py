@@ -394,6 +394,8 @@ def test_check_record_flags_dry_days_coded_missing_and_fit_drops_them(tmp_path):
                      report["text"], re.M), report["text"][:800]
     assert "dropped from the record" not in rainseries.check(
         series, station, observed=str(faulty), model=False)["text"]
+    with pytest.raises(ValueError, match=r"drop_flagged=True describes the observed record"):
+        rainseries.check(series, station, drop_flagged=True)
 
 
 def test_a_record_whose_name_is_no_station_code_needs_a_code(tmp_path):
