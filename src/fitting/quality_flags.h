@@ -22,9 +22,4 @@ std::string countText(long n, const char* one, const char* many);
 // "below 0.01 shared by 42503 days": the level of an issue's tests.
 std::string sharedLevel(double level, long tests, const char* what);
 
-// The temperatures' issues: days whose Tmin is above their Tmax, and Tmax or
-// Tmin values far beyond the record's for their day of the year.
-void findTemperatureFaults(const DailyRecord& r, const QualityOptions& o,
-                           std::vector<QualityFlag>& flags);
-
 }  // namespace rainseries

@@ -13,6 +13,7 @@
 
 #include "core/text.h"
 #include "fitting/quality_flags.h"
+#include "fitting/temperature_quality.h"
 #include "generation/calendar.h"
 #include "rainseries/error.h"
 #include "rainseries/quality.h"
