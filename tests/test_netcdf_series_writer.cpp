@@ -57,7 +57,7 @@ TEST(NetcdfSeriesWriter, WritesEveryRealizationWithItsTimesAndAttributes) {
     TempDir dir;
     const Station& station = catalogueStation(4);
     NetcdfSeriesWriter writer(dir.path(), tinyInfo());
-    const std::filesystem::path target = dir.path() / "681100_rain.nc";
+    const std::filesystem::path target = dir.path() / "681100_5-6_rain.nc";  // series 5 and 6
     EXPECT_EQ(writer.target(station, 5), target);
     std::string reason;
     // Series 6 first, in the order {1, 0}; series 5 in the order {0, 1}.
@@ -155,7 +155,7 @@ TEST(NetcdfSeriesWriter, AMarkovModelsAttributesNameItsOrderTailAndCorrelatedYea
     ASSERT_TRUE(writer.write(station, 5, rowsOf(5).data(), {0, 1}, reason)) << reason;
     ASSERT_TRUE(writer.write(station, 6, rowsOf(6).data(), {0, 1}, reason)) << reason;
     int ncid = -1;
-    ASSERT_EQ(nc_open((dir.path() / "wet_rain.nc").c_str(), NC_NOWRITE, &ncid), NC_NOERR);
+    ASSERT_EQ(nc_open((dir.path() / "wet_5-6_rain.nc").c_str(), NC_NOWRITE, &ncid), NC_NOERR);
     EXPECT_EQ(textAttribute(ncid, NC_GLOBAL, "model_tail"), "gpd");
     EXPECT_NE(textAttribute(ncid, NC_GLOBAL, "model").find("second-order"), std::string::npos);
     EXPECT_NE(textAttribute(ncid, NC_GLOBAL, "comment").find("follow one another"), std::string::npos);
@@ -179,7 +179,7 @@ TEST(NetcdfSeriesWriter, AMarkovModelsAttributesNameItsOrderTailAndCorrelatedYea
 TEST(NetcdfSeriesWriter, AnUnfinishedOrFailedRunLeavesNoFile) {
     TempDir dir;
     const Station& station = catalogueStation(4);
-    const std::filesystem::path target = dir.path() / "681100_rain.nc";
+    const std::filesystem::path target = dir.path() / "681100_5-6_rain.nc";  // series 5 and 6
     writeFile(target, "earlier");
     std::string reason;
     {

@@ -132,7 +132,8 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     std::string format = "tsv";
     app.add_option("--format", format,
                    "output: tsv (series files <code>_<i>_rain.txt), csv (<code>_<i>_rain.csv, a "
-                   "dated row a day), netcdf (<code>_rain.nc, CF-1.8, every series), or the crop "
+                   "dated row a day), netcdf (<code>_rain.nc, CF-1.8, every series; "
+                   "<code>_K-L_rain.nc from --first-index K), or the crop "
                    "models' weather files apsim (<code>_<i>_weather.met) and dssat "
                    "(<code>_<i>_weather.WTH), which need a station with temperature and "
                    "radiation and --calendar standard")

@@ -115,6 +115,7 @@ RunFiles runFiles(const std::filesystem::path& dir, const Station& station, Seri
         case SeriesFormat::netcdf:
             files.kind = "nc";
             files.wholeRun = true;
+            files.wholeName = netcdfFileName(station.code, first, series);
             break;
         case SeriesFormat::apsim:
             files.kind = "met";

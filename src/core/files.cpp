@@ -1,6 +1,8 @@
 #include "core/files.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -95,6 +97,21 @@ bool processAlive(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+FileHolder fileHolder(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return FileHolder::unknown;
+    // A shared lock: it is refused while the owner holds its exclusive one,
+    // and it needs only read access (a network file system grants a
+    // reading lock on a file opened for reading).
+    FileHolder holder = FileHolder::free;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+        holder = errno == EWOULDBLOCK ? FileHolder::held : FileHolder::unknown;
+    ::close(fd);  // releases the shared lock, if it was taken
+    return holder;
+}
+
+void holdFile(int fd) { (void)::flock(fd, LOCK_EX | LOCK_NB); }
+
 long temporaryOwner(std::string_view name, std::string_view base) {
     // <base>.<pid>.<number>.tmp
     constexpr std::string_view kTail = ".tmp";
@@ -130,7 +147,15 @@ int removeStaleTemporaries(const std::filesystem::path& dir,
         if (pidDot == std::string::npos || pidDot == 0) continue;
         const std::string_view base = std::string_view(name).substr(0, pidDot);
         const long owner = temporaryOwner(name, base);
-        if (owner == 0 || processAlive(owner) || !ours(base)) continue;
+        if (owner == 0 || !ours(base)) continue;
+        const FileHolder holder = fileHolder(entry.path());
+        // A pid seen alive here may be the writer's (kept), or another's that
+        // took the number of a writer that ended; this process's own pid is
+        // not proof (pid 1 of a container killed at once, started again), but
+        // only where the lock can tell.
+        const bool otherLiveProcess =
+            processAlive(owner) && (owner != ::getpid() || holder != FileHolder::free);
+        if (holder == FileHolder::held || otherLiveProcess) continue;
         if (std::filesystem::remove(entry.path(), ec)) ++removed;
     }
     return removed;
@@ -146,6 +171,7 @@ bool AtomicFile::open(const std::filesystem::path& target, std::string& reason) 
         if (hook_ != nullptr) hook_->created(temporary_);
         file_ = std::fopen(temporary_.c_str(), "wbx");
         if (file_ != nullptr) {
+            holdFile(::fileno(file_));
             std::setvbuf(file_, nullptr, _IONBF, 0);
             return true;
         }

@@ -43,8 +43,23 @@ bool nextLine(std::string_view text, std::size_t& pos, std::string_view& line);
 std::filesystem::path temporaryNameFor(const std::filesystem::path& target);
 constexpr int kTemporaryNameAttempts = 100;
 
-// Whether process `pid` is alive (or alive but not ours to signal). Never fails.
+// Whether process `pid` is alive (or alive but not ours to signal), as this
+// process's pid namespace sees it. Never fails.
 bool processAlive(long pid);
+
+// Whether a process holds the lock (flock) on `file`: every run holds one on
+// its lock file and on each temporary file it writes, from the moment it
+// creates it until it removes or renames it, and the system releases it when
+// the process ends, however it ends. Unlike a pid, the lock is seen from any
+// pid namespace of this machine (another container), and on a network file
+// system that passes locks between hosts, from other hosts. `unknown`: the
+// file system takes no such locks, or the file cannot be opened.
+enum class FileHolder { held, free, unknown };
+FileHolder fileHolder(const std::filesystem::path& file);
+
+// Takes the lock that fileHolder sees on the open file `fd`. Never fails (a
+// file system without locks takes none).
+void holdFile(int fd);
 
 // The process that made the temporary file `name` for the file named `base`
 // (<base>.<pid>.<number>.tmp, as temporaryNameFor names it), or 0 when `name`
@@ -53,8 +68,11 @@ long temporaryOwner(std::string_view name, std::string_view base);
 
 // Removes from folder `dir` (the working folder when empty) the temporary
 // files of processes that have ended, left by a run killed before it could
-// remove them, for targets whose file name `ours` accepts. Returns how many
-// it removed; a folder that cannot be read removes none.
+// remove them, for targets whose file name `ours` accepts. A temporary file is
+// taken for stale only when no process holds its lock (fileHolder) and its
+// pid is not that of another live process here; where the file system takes
+// no locks, only when its pid is not alive here. Returns how many it removed;
+// a folder that cannot be read removes none.
 int removeStaleTemporaries(const std::filesystem::path& dir,
                            const std::function<bool(std::string_view base)>& ours);
 

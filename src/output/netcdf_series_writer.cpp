@@ -340,8 +340,6 @@ bool putScenarioGlobalAttributes(int ncid, const NetcdfRunInfo& info, std::strin
 
 }  // namespace
 
-std::string netcdfFileName(std::string_view code) { return std::string(code) + "_rain.nc"; }
-
 int NetcdfSeriesWriter::scenarioOf(const Station& station) const {
     if (info_.scenarios.empty()) return 0;
     const auto found =
@@ -381,8 +379,9 @@ void NetcdfSeriesWriter::abandon() {
 }
 
 std::filesystem::path NetcdfSeriesWriter::target(const Station& station, int /*index*/) const {
-    const std::string name = info_.scenarios.empty() ? netcdfFileName(station.code)
-                                                     : netcdfFileName(kSeveralStationsCode);
+    const std::string name = netcdfFileName(
+        info_.scenarios.empty() ? std::string_view(station.code) : kSeveralStationsCode,
+        info_.firstIndex, info_.series);
     return dir_.empty() ? std::filesystem::path(name) : dir_ / name;
 }
 
@@ -400,6 +399,8 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
         if (hook_ != nullptr) hook_->created(temporary_);
         const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         error = fd < 0 ? errno : 0;
+        // The NetCDF library's HDF5 holds the file's lock (fileHolder) from
+        // nc_create to nc_close, so this descriptor must not.
         if (fd >= 0) ::close(fd);
         if (error != 0 && hook_ != nullptr) hook_->gone(temporary_);
     }

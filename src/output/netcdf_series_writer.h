@@ -39,10 +39,8 @@ struct NetcdfRunInfo {
 };
 
 
-// Name of the NetCDF file of station `code`: code_rain.nc.
-std::string netcdfFileName(std::string_view code);
-
-// Writes every series of a run into one file <code>_rain.nc in `dir` (the
+// Writes every series of a run into one file <code>_rain.nc (netcdfFileName:
+// <code>_<first>-<last>_rain.nc from a first index other than 0) in `dir` (the
 // working folder when empty). The file has the dimensions realization
 // (info.series) and time (info.years * 365 days since 0001-01-01 in the
 // "noleap" calendar, years numbered 1 ... Y in the file's order; or, on the

@@ -1,5 +1,7 @@
 #include "output/series_writers.h"
 
+#include <algorithm>
+
 #include "output/crop_weather_writer.h"
 #include "output/csv_series_writer.h"
 #include "output/netcdf_plugin.h"
@@ -8,6 +10,16 @@
 #include "rainseries/error.h"
 
 namespace rainseries {
+
+std::string netcdfFileName(std::string_view code, int firstIndex, int series) {
+    std::string name(code);
+    if (firstIndex != 0)
+        name.append("_")
+            .append(std::to_string(firstIndex))
+            .append("-")
+            .append(std::to_string(firstIndex + std::max(series, 1) - 1));
+    return name.append("_rain.nc");
+}
 
 bool netcdfAvailable(std::string* reason) {
     std::string why;

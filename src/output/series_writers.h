@@ -33,6 +33,13 @@ struct SeriesWriterOptions {
 // scenarios_rain.nc.
 inline constexpr std::string_view kSeveralStationsCode = "scenarios";
 
+// The name of the NetCDF file of a run of `series` series of station `code`
+// from series `firstIndex` on: <code>_rain.nc for a run from series 0;
+// <code>_<first>-<last>_rain.nc for the tasks of a job array that start
+// further on, so that each task keeps its own file (xarray's
+// open_mfdataset("<code>_*rain.nc") joins them along realization).
+std::string netcdfFileName(std::string_view code, int firstIndex, int series);
+
 // Whether the NetCDF writer can be used: its plugin (netcdf_plugin_loader.h)
 // loads, which it does at the first call. When not, `reason` (unless null)
 // says why, naming the files looked for or the file and why it cannot be used.
