@@ -280,6 +280,29 @@ expect 2 "^rainseries-fit: error: typo.csv:1: column 2: unknown column 'wet_dayz
     fail "delta failed: $(cat err.txt)"
 cmp -s GrandJ.toml "$station" || fail "delta of identical records changed the station: $(diff GrandJ.toml "$station" | head -5)"
 expect 2 "^rainseries-fit: error: missing.csv: cannot read" "$fit" delta missing.csv "$record" "$station" -o Never.toml
+# No output replaces an input: -o naming the station, the scenario, the grid's
+# station or the record, under any spelling or through a link, is refused with
+# exit status 2 before any work, and the input is left as it was.
+cp "$station" gj.toml
+cp "$record" rec.csv
+ln -s gj.toml link.toml
+mkdir same
+cp "$station" same/gj.toml
+printf 'name,wet_days\ngj,-5\n' >same.csv
+expect 2 "^rainseries-fit: error: 'gj.toml' is an input of this command: writing it would lose that input; give another name for what is written \(nothing was written\)$" \
+    "$fit" scenario gj.toml drier.toml -o gj.toml
+expect 2 "^rainseries-fit: error: './gj.toml' is the same file as the input 'gj.toml'" \
+    "$fit" scenario gj.toml drier.toml -o ./gj.toml
+expect 2 "^rainseries-fit: error: 'link.toml' is the same file as the input 'gj.toml'" \
+    "$fit" scenario gj.toml drier.toml -o link.toml
+expect 2 "^rainseries-fit: error: 'gj.toml' is an input of this command" \
+    "$fit" delta "$record" "$record" gj.toml -o gj.toml --years 1000
+expect 2 "^rainseries-fit: error: 'same/gj.toml' is an input of this command" \
+    "$fit" scenario same/gj.toml --grid same.csv -o same --years 1000
+expect 2 "^rainseries-fit: error: 'rec.csv' is an input of this command" \
+    "$fit" observed rec.csv -o rec.csv
+cmp -s gj.toml "$station" && cmp -s same/gj.toml "$station" && cmp -s rec.csv "$record" ||
+    fail "an input was written over"
 
 # Temperature and radiation: a record with Tmax and Tmin and a latitude give
 # the station its [temperature] and [radiation] (estimated where the record

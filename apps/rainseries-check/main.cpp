@@ -147,6 +147,11 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
         throw usageError("--seed gives the run's seed for the weather compared with the "
                          "--observed record: give --observed RECORD");
 
+    if (!report.empty()) {
+        std::vector<std::filesystem::path> inputs(files.begin(), files.end());
+        inputs.insert(inputs.end(), {stationFile, params, observedPath});
+        refuseOverwritingInput(report, inputs);
+    }
     CheckOptions options;
     CheckSeries series;
     series.files.assign(files.begin(), files.end());

@@ -27,6 +27,14 @@ void writeParams(const std::string& output, const ClassicModel& model, Interrupt
     std::cout << "parameter file written: " << output << "\n";
 }
 
+// The page --validate writes beside `output`: OUTPUT-validation.html.
+std::filesystem::path validationPage(const std::string& output) {
+    std::filesystem::path page = output;
+    page.replace_extension();
+    page += "-validation.html";
+    return page;
+}
+
 // Seed of the sample that --validate generates: fixed, so the page is reproducible.
 constexpr std::uint64_t kValidationSeed = 1;
 
@@ -50,9 +58,7 @@ void writeValidation(const DailyRecord& record, const Station& station, long yea
         if (e.problem().key != "observed") throw;
         throw workError("--validate: " + e.problem().reason);
     }
-    std::filesystem::path page = output;
-    page.replace_extension();
-    page += "-validation.html";
+    const std::filesystem::path page = validationPage(output);
     try {
         saveReport(report, page, &cleanup);
     } catch (const Error& e) {
@@ -108,6 +114,12 @@ ObservedOutput observedOutput(const std::string& output, const CLI::Option& name
 int runObserved(const std::string& input, const ObservedOutput& o, FitOptions options,
                 const RecordOptions& reading, long validateYears, InterruptCleanup& cleanup,
                 Diagnostics& diagnostics) {
+    // Neither the station file, its parameter file nor the report replaces the record.
+    const std::filesystem::path inputs[] = {input};
+    for (const std::string& written : {o.params, o.station})
+        if (!written.empty()) refuseOverwritingInput(written, inputs);
+    if (validateYears > 0)
+        refuseOverwritingInput(validationPage(o.station.empty() ? o.params : o.station), inputs);
     const DailyRecord record = readRecord(input, reading, &diagnostics);
     options.recordFile = input;
     if (!o.station.empty()) options.code = o.code;
@@ -172,6 +184,9 @@ int runScenarioGrid(const ScenarioRequest& r, InterruptCleanup& cleanup, Diagnos
                          ": with --grid, the folder to write the station files in (it must exist)");
     const Station base = loadStation(r.station, &diagnostics);
     const std::vector<Scenario> grid = loadScenarioGrid(r.grid);
+    const std::filesystem::path inputs[] = {r.station, r.grid};
+    for (const Scenario& scenario : grid)
+        refuseOverwritingInput(std::filesystem::path(r.output) / (scenario.name + ".toml"), inputs);
     int missed = 0;
     for (const Scenario& scenario : grid) {
         ScenarioOptions options;
@@ -247,6 +262,8 @@ int runScenario(const ScenarioRequest& r, InterruptCleanup& cleanup, Diagnostics
     if (!r.grid.empty()) return runScenarioGrid(r, cleanup, diagnostics);
     if (r.scenario.empty()) throw usageError("give a scenario file SCENARIO.toml, or --grid GRID.csv");
     changedStationCode(r.output);
+    const std::filesystem::path inputs[] = {r.station, r.scenario};
+    refuseOverwritingInput(r.output, inputs);
     const Station base = loadStation(r.station, &diagnostics);
     const Scenario scenario = loadScenario(r.scenario);
     ScenarioOptions options;
@@ -268,6 +285,8 @@ struct DeltaRequest {
 int runDelta(const DeltaRequest& r, const RecordOptions& reading, InterruptCleanup& cleanup,
              Diagnostics& diagnostics) {
     changedStationCode(r.output);
+    const std::filesystem::path inputs[] = {r.historical, r.future, r.station};
+    refuseOverwritingInput(r.output, inputs);
     const Station base = loadStation(r.station, &diagnostics);
     if (!std::holds_alternative<MarkovModel>(base.model))
         throw usageError(r.station + ": the station has the program's own model; a scenario "
@@ -307,6 +326,8 @@ struct TargetOptions {
 };
 
 int runTarget(const TargetOptions& o, InterruptCleanup& cleanup) {
+    const std::filesystem::path inputs[] = {o.normals};
+    refuseOverwritingInput(o.output, inputs);
     TargetFitOptions options;
     options.normals = o.normals;
     if (!o.table.empty()) {

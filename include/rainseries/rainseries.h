@@ -14,6 +14,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "rainseries/config.h"
@@ -66,6 +67,15 @@ Station loadStation(const std::filesystem::path& path, Diagnostics* warnings = n
 // (notWritten) naming the file and the reason.
 Station saveStation(const Station& station, const std::filesystem::path& path,
                     TemporaryFileHook* hook = nullptr);
+
+// Refuses to write over an input: throws Error (invalid, exit status 2) when
+// writing `output` would replace one of `inputs`, the same file under any name
+// (another spelling of its path, a hard or symbolic link), naming both. A
+// program that reads `inputs` and writes `output` calls it before it writes
+// anything. An output that does not exist yet replaces no input. Never fails
+// otherwise.
+void refuseOverwritingInput(const std::filesystem::path& output,
+                            std::span<const std::filesystem::path> inputs);
 
 // The text of `station`'s station file, as saveStation writes it (a classic
 // model naming its parameter file's name). Never fails.

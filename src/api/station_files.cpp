@@ -28,6 +28,22 @@ Error notWritten(const std::filesystem::path& file, const std::string& problem) 
 
 }  // namespace
 
+void refuseOverwritingInput(const std::filesystem::path& output,
+                            std::span<const std::filesystem::path> inputs) {
+    for (const std::filesystem::path& input : inputs) {
+        std::error_code ec;
+        if (input.empty() || !std::filesystem::equivalent(output, input, ec) || ec) continue;
+        Problem why;
+        why.file = output.string();
+        why.reason = "is " +
+                     (output == input ? std::string("an input of this command")
+                                      : "the same file as the input '" + input.string() + "'") +
+                     ": writing it would lose that input; give another name for what is written "
+                     "(nothing was written)";
+        throw Error(ErrorKind::invalid, "'" + output.string() + "' " + why.reason, why);
+    }
+}
+
 #if RAINSERIES_STATION_FILES
 Station loadStation(const std::filesystem::path& path, Diagnostics* warnings) {
     NoDiagnostics none;
