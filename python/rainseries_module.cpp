@@ -501,6 +501,17 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
     options.plainMl = plainMl;
     options.title = title.value_or("");
     options.dropFlagged = dropFlagged;
+    if (save) {
+        // Neither the station file nor a classic model's parameter file beside it replaces the record.
+        const std::filesystem::path inputs[] = {path};
+        try {
+            refuseOverwritingInput(*save, inputs);
+            if (model == "classic")
+                refuseOverwritingInput(std::filesystem::path(*save).replace_extension(".txt"), inputs);
+        } catch (const Error& e) {
+            raiseError(e);
+        }
+    }
     const DailyRecord record =
         readRecordFile(path, recordOptionsOf(format, dateColumn, valueColumn, missing, units));
 

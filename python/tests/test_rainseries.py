@@ -438,6 +438,16 @@ def test_save_refuses_a_station_without_a_model_of_its_own_and_an_unwritable_pla
     assert not [f for f in tmp_path.iterdir() if f.name not in ("GJ.toml", "absent")]
 
 
+def test_save_never_writes_over_the_record(tmp_path):
+    record = tmp_path / "GJ.txt"
+    shutil.copy(RECORD, record)
+    before = record.read_bytes()
+    # A classic station file GJ.toml puts its parameter file GJ.txt beside it.
+    with pytest.raises(ValueError, match="is an input of this command"):
+        rainseries.fit_observed(str(record), model="classic", format="csv", save=str(tmp_path / "GJ.toml"))
+    assert record.read_bytes() == before and not (tmp_path / "GJ.toml").exists()
+
+
 def test_a_markov_station_takes_no_parameter_file():
     station = rainseries.fit_observed(RECORD, code="GJ")
     with pytest.raises(ValueError, match="station GJ is of the markov model, which has no parameter file"):
