@@ -19,7 +19,7 @@
 
 #include "floor_loop.h"
 #include "generation/quotas.h"
-#include "generation/series_file.h"
+#include "formats/series_file.h"
 #include "generation/series_generator.h"
 
 using namespace rainseries;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "generation/classic_model.h"
-#include "generation/random.h"
+#include "core/random.h"
 
 // Runs the floor loop for `candidates` years; returns a sum that the caller
 // must use so that nothing is optimised away.

@@ -32,11 +32,11 @@
 #include "generation/daily_model.h"
 #include "generation/classic_model.h"
 #include "common/dialogue.h"
-#include "generation/parameter_file.h"
-#include "generation/series_file.h"
-#include "generation/station_file.h"
-#include "fitting/record.h"
-#include "generation/calendar.h"
+#include "formats/parameter_file.h"
+#include "formats/series_file.h"
+#include "station_files/station_file.h"
+#include "records/record.h"
+#include "core/calendar.h"
 #include "rainseries/quality.h"
 
 namespace fuzzchecks {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "generation/ahead_formatter.h"
-#include "generation/series_lines.h"
+#include "formats/ahead_formatter.h"
+#include "formats/series_lines.h"
 #include "support/matrix_with_room.h"
 
 using namespace rainseries;

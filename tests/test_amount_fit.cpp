@@ -9,7 +9,7 @@
 
 #include "fitting/markov_amounts.h"
 #include "generation/markov_model.h"
-#include "generation/random.h"
+#include "core/random.h"
 
 namespace rainseries {
 namespace {

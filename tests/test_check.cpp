@@ -11,10 +11,10 @@
 #include "checking/check.h"
 #include "checking/reference_years.h"
 #include "checking/report_text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/markov_model.h"
 #include "generation/quotas.h"
-#include "generation/random.h"
+#include "core/random.h"
 #include "generation/classic_model.h"
 
 using namespace rainseries;

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "checking/check_input.h"
-#include "generation/calendar.h"
-#include "generation/series_file.h"
+#include "core/calendar.h"
+#include "formats/series_file.h"
 
 using namespace rainseries;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/stations.h"
 #include "output/csv_series_writer.h"
 #include "support/test_support.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/leap_day.h"
 #include "output/dated_series.h"
 #include "rainseries/station.h"

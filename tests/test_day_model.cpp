@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "checking/day_model.h"
-#include "generation/calendar.h"
-#include "generation/random.h"
+#include "core/calendar.h"
+#include "core/random.h"
 #include "generation/classic_model.h"
 
 using namespace rainseries;

@@ -5,9 +5,9 @@
 
 #include "core/diagnostics.h"
 #include "fitting/fit_output.h"
-#include "fitting/record.h"
+#include "records/record.h"
 #include "fitting/record_fit.h"
-#include "generation/station_file.h"
+#include "station_files/station_file.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

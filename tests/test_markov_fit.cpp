@@ -12,9 +12,9 @@
 #include "core/files.h"
 #include "fitting/daily_statistics.h"
 #include "fitting/markov_fit.h"
-#include "fitting/record.h"
-#include "generation/calendar.h"
-#include "generation/random.h"
+#include "records/record.h"
+#include "core/calendar.h"
+#include "core/random.h"
 
 namespace rainseries {
 namespace {

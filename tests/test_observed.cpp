@@ -10,7 +10,7 @@
 #include "fitting/simulated_years.h"
 #include "core/files.h"
 #include "generation/classic_model.h"
-#include "fitting/record.h"
+#include "records/record.h"
 
 using namespace rainseries;
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "generation/parameter_file.h"
-#include "generation/random.h"
+#include "formats/parameter_file.h"
+#include "core/random.h"
 #include "generation/classic_model.h"
 
 using namespace rainseries;

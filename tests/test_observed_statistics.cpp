@@ -1,6 +1,6 @@
 // The statistics of the observed comparison on tiny hand-made records.
 #include "checking/observed_statistics.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 #include <gtest/gtest.h>
 

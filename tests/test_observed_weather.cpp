@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "checking/observed_weather.h"
-#include "generation/series_file.h"
+#include "formats/series_file.h"
 #include "rainseries/rainseries.h"
 #include "support/test_support.h"
 

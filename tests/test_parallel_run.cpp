@@ -15,7 +15,7 @@
 #include "common/series_printer.h"
 #include "common/stream_diagnostics.h"
 #include "generation/run.h"
-#include "generation/series_lines.h"
+#include "formats/series_lines.h"
 #include "generation/stations.h"
 #include "rainseries/rainseries.h"
 #include "support/test_support.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "generation/random.h"
+#include "core/random.h"
 #include "support/scripted_stream.h"
 
 using namespace rainseries;

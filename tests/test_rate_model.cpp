@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "generation/random.h"
-#include "fitting/rate_model.h"
+#include "core/random.h"
+#include "generation/rate_model.h"
 
 using namespace rainseries;
 

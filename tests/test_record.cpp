@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "fitting/record.h"
-#include "generation/station_file.h"
+#include "records/record.h"
+#include "station_files/station_file.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

@@ -7,10 +7,10 @@
 #include "fitting/record_fit.h"
 #include "core/files.h"
 #include "generation/classic_model.h"
-#include "generation/parameter_file.h"
-#include "generation/random.h"
-#include "fitting/record.h"
-#include "generation/series_file.h"
+#include "formats/parameter_file.h"
+#include "core/random.h"
+#include "records/record.h"
+#include "formats/series_file.h"
 #include "support/test_support.h"
 
 using namespace rainseries;

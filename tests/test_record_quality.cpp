@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "fitting/record.h"
-#include "generation/calendar.h"
+#include "records/record.h"
+#include "core/calendar.h"
 #include "rainseries/rainseries.h"
 #include "weather/weather_generator.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fitting/record.h"
+#include "records/record.h"
 #include "fitting/record_fit.h"
 #include "fitting/record_station.h"
 

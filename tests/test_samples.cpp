@@ -12,8 +12,8 @@
 #include "core/files.h"
 #include "generation/annual_total_tail.h"
 #include "generation/classic_model.h"
-#include "generation/parameter_file.h"
-#include "fitting/record.h"
+#include "formats/parameter_file.h"
+#include "records/record.h"
 #include "generation/stations.h"
 
 using namespace rainseries;

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "rainseries/rainseries.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "scenarios/scenario_statistics.h"
 
 using namespace rainseries;

@@ -12,7 +12,7 @@
 
 #include "common/series_printer.h"
 #include "generation/run.h"
-#include "generation/station_file.h"
+#include "station_files/station_file.h"
 #include "generation/stations.h"
 #include "support/test_support.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "generation/series_file.h"
-#include "generation/series_lines.h"
+#include "formats/series_file.h"
+#include "formats/series_lines.h"
 #include "support/matrix_with_room.h"
 #include "support/test_support.h"
 

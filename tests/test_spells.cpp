@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "checking/spells.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 using namespace rainseries;
 

@@ -1,6 +1,6 @@
 // Station files: the reader's results and messages, and the writer's round trip.
 #include "generation/daily_model.h"
-#include "generation/station_file.h"
+#include "station_files/station_file.h"
 
 #include <gtest/gtest.h>
 

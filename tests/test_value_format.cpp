@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/checks.h"
-#include "generation/series_file.h"
+#include "formats/series_file.h"
 
 using namespace rainseries;
 

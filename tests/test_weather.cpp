@@ -13,10 +13,10 @@
 #include <utility>
 #include <variant>
 
-#include "fitting/record.h"
-#include "generation/calendar.h"
+#include "records/record.h"
+#include "core/calendar.h"
 #include "generation/daily_model.h"
-#include "generation/station_file.h"
+#include "station_files/station_file.h"
 #include "output/csv_series_writer.h"
 #include "rainseries/rainseries.h"
 #include "support/test_support.h"
@@ -25,7 +25,7 @@
 #include "weather/solar.h"
 #include "weather/weather_fit.h"
 #include "weather/weather_generator.h"
-#include "weather/weather_report.h"
+#include "fitting/weather_report.h"
 #include "weather/weather_statistics.h"
 
 using namespace rainseries;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "checking/year_statistics.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 using namespace rainseries;
 

@@ -17,7 +17,7 @@
 #include "checking/spells.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/daily_model.h"
 #include "generation/stations.h"
 #include "rainseries/rainseries.h"

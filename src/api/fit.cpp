@@ -11,7 +11,7 @@
 #include "fitting/markov_fit.h"
 #include "fitting/normals.h"
 #include "fitting/quota_measurement.h"
-#include "fitting/record.h"
+#include "records/record.h"
 #include "fitting/record_fit.h"
 #include "fitting/record_station.h"
 #include "fitting/simulated_years.h"
@@ -19,11 +19,11 @@
 #include "fitting/target_fit_report.h"
 #include "generation/daily_model.h"
 #include "generation/markov_model.h"
-#include "generation/station_file.h"
+#include "station_files/station_file.h"
 #include "generation/classic_model.h"
 #include "rainseries/rainseries.h"
 #include "weather/weather_fit.h"
-#include "weather/weather_report.h"
+#include "fitting/weather_report.h"
 
 namespace rainseries {
 

@@ -13,7 +13,7 @@
 #include "api/parameters.h"
 #include "core/machine.h"
 #include "core/run_lock.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/daily_model.h"
 #include "generation/run.h"
 #include "output/series_writers.h"

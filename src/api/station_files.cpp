@@ -2,10 +2,10 @@
 #include <variant>
 
 #include "fitting/fit_output.h"
-#include "generation/parameter_file_text.h"
-#include "generation/parameter_file.h"
+#include "formats/parameter_file_text.h"
+#include "formats/parameter_file.h"
 #include "api/parameters.h"
-#include "generation/station_file.h"
+#include "station_files/station_file.h"
 #include "rainseries/config.h"
 #include "rainseries/rainseries.h"
 

@@ -10,7 +10,7 @@
 #include "checking/reference_years.h"
 #include "checking/year_statistics.h"
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/quotas.h"
 #include "generation/stations.h"
 #include "numerics/p_values.h"

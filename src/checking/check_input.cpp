@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "core/files.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/daily_model.h"
-#include "generation/series_file.h"
+#include "formats/series_file.h"
 
 namespace rainseries {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 #include "generation/stations.h"
 #include "rainseries/check.h"
 

@@ -6,7 +6,7 @@
 
 #include <boost/math/quadrature/gauss_kronrod.hpp>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/classic_model.h"
 
 namespace rainseries {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 
 namespace rainseries {
 

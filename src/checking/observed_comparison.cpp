@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "checking/observed_statistics.h"
-#include "fitting/record.h"
+#include "records/record.h"
 
 namespace rainseries {
 

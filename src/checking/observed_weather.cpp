@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "checking/observed_statistics.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "weather/weather_statistics.h"
 
 namespace rainseries {

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/markov_model.h"
 #include "generation/quotas.h"
-#include "generation/random.h"
+#include "core/random.h"
 #include "rainseries/error.h"
 #include "generation/classic_model.h"
 

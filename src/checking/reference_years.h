@@ -14,7 +14,7 @@
 #include "checking/year_statistics.h"
 #include "rainseries/station.h"
 #include "generation/markov_model.h"
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 
 namespace rainseries {
 

@@ -7,7 +7,7 @@
 
 #include "checking/report_text.h"
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

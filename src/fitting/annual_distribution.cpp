@@ -8,8 +8,8 @@
 
 #include <unsupported/Eigen/FFT>
 
-#include "fitting/rate_model.h"
-#include "generation/calendar.h"
+#include "generation/rate_model.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fitting/class_shares.h"
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 
 namespace rainseries {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

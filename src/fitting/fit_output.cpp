@@ -1,8 +1,8 @@
 #include "fitting/fit_output.h"
 
 #include "core/text.h"
-#include "generation/parameter_file_text.h"
-#include "generation/station_file.h"
+#include "formats/parameter_file_text.h"
+#include "station_files/station_file.h"
 
 namespace rainseries {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/files.h"
-#include "fitting/record.h"
+#include "records/record.h"
 #include "generation/markov_model.h"
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 #include "generation/stations.h"
 
 namespace rainseries {

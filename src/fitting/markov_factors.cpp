@@ -10,9 +10,9 @@
 
 #include "core/text.h"
 #include "fitting/amount_fit.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/markov_model.h"
-#include "generation/random.h"
+#include "core/random.h"
 #include "rainseries/error.h"
 
 namespace rainseries {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "fitting/record.h"
+#include "records/record.h"
 #include "rainseries/models.h"
 
 namespace rainseries {

@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 #include "fitting/record_fit.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

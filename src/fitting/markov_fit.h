@@ -14,7 +14,7 @@
 #include "fitting/markov_amounts.h"
 #include "fitting/markov_factors.h"
 #include "fitting/markov_occurrence.h"
-#include "fitting/record.h"
+#include "records/record.h"
 #include "generation/markov_model.h"
 
 namespace rainseries {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

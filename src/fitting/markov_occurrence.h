@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "fitting/record.h"
+#include "records/record.h"
 #include "rainseries/models.h"
 
 namespace rainseries {

@@ -5,8 +5,8 @@
 
 #include <boost/math/tools/roots.hpp>
 
-#include "fitting/rate_model.h"
-#include "generation/calendar.h"
+#include "generation/rate_model.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fitting/target_fit.h"
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 
 namespace rainseries {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/files.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

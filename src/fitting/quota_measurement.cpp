@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/quotas.h"
-#include "generation/random.h"
+#include "core/random.h"
 #include "generation/series_generator.h"
 
 namespace rainseries {

@@ -7,7 +7,7 @@
 
 #include "fitting/class_shares.h"
 #include "generation/class_table.h"
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 
 namespace rainseries {
 

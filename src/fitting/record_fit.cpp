@@ -16,8 +16,8 @@
 #include "generation/quotas.h"
 #include "numerics/nelder_mead.h"
 #include "core/text.h"
-#include "generation/calendar.h"
-#include "fitting/rate_model.h"
+#include "core/calendar.h"
+#include "generation/rate_model.h"
 
 namespace rainseries {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "generation/parameter_file.h"
-#include "generation/parameter_file_text.h"
-#include "fitting/record.h"
+#include "formats/parameter_file.h"
+#include "formats/parameter_file_text.h"
+#include "records/record.h"
 
 namespace rainseries {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fitting/record.h"
+#include "records/record.h"
 #include "fitting/record_fit.h"
 #include "generation/class_table.h"
 #include "generation/stations.h"

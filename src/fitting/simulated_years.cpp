@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/quotas.h"
-#include "generation/random.h"
+#include "core/random.h"
 #include "generation/classic_model.h"
 
 namespace rainseries {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fitting/class_shares.h"
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 
 namespace rainseries {
 

@@ -8,7 +8,7 @@
 #include "fitting/annual_distribution.h"
 #include "fitting/month_params.h"
 #include "fitting/quota_measurement.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "numerics/nelder_mead.h"
 
 namespace rainseries {

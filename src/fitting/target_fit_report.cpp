@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

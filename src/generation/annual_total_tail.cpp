@@ -6,8 +6,8 @@
 #include <numbers>
 #include <vector>
 
-#include "fitting/rate_model.h"
-#include "generation/calendar.h"
+#include "generation/rate_model.h"
+#include "core/calendar.h"
 #include "generation/classic_model.h"
 
 namespace rainseries {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/daily_model.h"
 #include "generation/markov_model.h"
 #include "generation/quotas.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "generation/calendar.h"
-#include "generation/parameter_file.h"
-#include "generation/random.h"
+#include "core/calendar.h"
+#include "formats/parameter_file.h"
+#include "core/random.h"
 
 namespace rainseries {
 

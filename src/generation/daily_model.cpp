@@ -3,7 +3,7 @@
 #include <functional>
 #include <variant>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/classic_model.h"
 #include "generation/markov_limits.h"
 #include "generation/markov_model.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 #include "rainseries/models.h"
 #include "rainseries/station.h"
 

@@ -6,7 +6,7 @@
 
 #include "generation/classic_model.h"
 #include "generation/markov_model.h"
-#include "generation/random.h"
+#include "core/random.h"
 
 namespace rainseries {
 

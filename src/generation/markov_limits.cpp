@@ -1,9 +1,9 @@
 #include "generation/markov_limits.h"
 
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/markov_model.h"
-#include "generation/random.h"
+#include "core/random.h"
 
 namespace rainseries {
 

@@ -51,8 +51,8 @@
 #include <iterator>
 #include <limits>
 
-#include "generation/calendar.h"
-#include "generation/random.h"
+#include "core/calendar.h"
+#include "core/random.h"
 #include "generation/classic_model.h"
 #include "rainseries/models.h"
 

@@ -16,7 +16,7 @@
 #include "core/machine.h"
 #include "generation/certain_stalls.h"
 #include "generation/daily_model.h"
-#include "generation/series_lines.h"
+#include "formats/series_lines.h"
 #include "rainseries/random.h"
 
 namespace rainseries {

@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 #include "generation/annual_total_tail.h"
-#include "generation/random.h"
+#include "core/random.h"
 #include "generation/classic_model.h"
 
 namespace rainseries {

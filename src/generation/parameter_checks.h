@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/diagnostics.h"
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 
 namespace rainseries {
 

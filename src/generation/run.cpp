@@ -11,12 +11,12 @@
 
 #include "core/machine.h"
 #include "core/text.h"
-#include "generation/ahead_formatter.h"
+#include "formats/ahead_formatter.h"
 #include "generation/certain_stalls.h"
 #include "generation/daily_model.h"
 #include "generation/parallel_run.h"
-#include "generation/parameter_file.h"
-#include "generation/series_file.h"
+#include "formats/parameter_file.h"
+#include "formats/series_file.h"
 
 namespace rainseries {
 

@@ -17,7 +17,7 @@
 #include "core/files.h"
 #include "generation/quotas.h"
 #include "generation/series_generator.h"
-#include "generation/series_lines.h"
+#include "formats/series_lines.h"
 #include "generation/stations.h"
 
 namespace rainseries {

@@ -10,9 +10,9 @@
 #include <numeric>
 #include <vector>
 
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 #include "generation/quotas.h"
-#include "generation/random.h"
+#include "core/random.h"
 #include "generation/markov_model.h"
 #include "generation/classic_model.h"
 #include "rainseries/observers.h"

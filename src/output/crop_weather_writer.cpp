@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "generation/value_format.h"
+#include "formats/value_format.h"
 
 namespace rainseries {
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "core/files.h"
-#include "generation/calendar.h"
-#include "generation/series_file.h"
+#include "core/calendar.h"
+#include "formats/series_file.h"
 #include "output/dated_series.h"
 
 namespace rainseries {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/daily_model.h"
 #include "generation/leap_day.h"
 

@@ -17,10 +17,10 @@
 #include <variant>
 
 #include "core/files.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/daily_model.h"
-#include "generation/parameter_file.h"
-#include "generation/station_file.h"
+#include "formats/parameter_file.h"
+#include "station_files/station_file.h"
 #include "weather/weather_generator.h"
 
 namespace rainseries {

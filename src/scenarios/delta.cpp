@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "rainseries/error.h"
 #include "rainseries/fit.h"
 #include "rainseries/scenario.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "checking/check_input.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/daily_model.h"
 #include "rainseries/error.h"
 #include "rainseries/scenario.h"

@@ -6,7 +6,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "rainseries/error.h"
 #include "rainseries/scenario.h"
 

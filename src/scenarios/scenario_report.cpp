@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

@@ -10,7 +10,7 @@
 #include "fitting/amount_fit.h"
 #include "fitting/record_fit.h"
 #include "fitting/record_station.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/daily_model.h"
 #include "generation/markov_limits.h"
 #include "rainseries/error.h"

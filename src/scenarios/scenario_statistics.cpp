@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

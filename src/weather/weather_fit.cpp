@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "rainseries/error.h"
 #include "weather/harmonics.h"
 #include "weather/solar.h"

@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "generation/calendar.h"
-#include "generation/random.h"
+#include "core/calendar.h"
+#include "core/random.h"
 #include "rainseries/random.h"
 #include "weather/harmonics.h"
 #include "weather/solar.h"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

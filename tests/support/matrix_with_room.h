@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 class MatrixWithRoom {
   public:

@@ -1,4 +1,4 @@
-#include "fitting/record_columns.h"
+#include "records/record_columns.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "generation/ahead_formatter.h"
+#include "formats/ahead_formatter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "core/machine.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

@@ -1,4 +1,4 @@
-#include "generation/station_weather_text.h"
+#include "station_files/station_weather_text.h"
 
 #include <charconv>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "fitting/record_units.h"
+#include "records/record_units.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "generation/random.h"
+#include "core/random.h"
 
 #include <limits>
 #include <vector>

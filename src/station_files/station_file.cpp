@@ -1,4 +1,4 @@
-#include "generation/station_file.h"
+#include "station_files/station_file.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "core/text.h"
 #include "generation/daily_model.h"
 #include "generation/markov_limits.h"
-#include "generation/station_weather.h"
+#include "station_files/station_weather.h"
 
 namespace rainseries {
 

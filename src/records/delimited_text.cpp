@@ -1,4 +1,4 @@
-#include "fitting/delimited_text.h"
+#include "records/delimited_text.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "generation/series_lines.h"
+#include "formats/series_lines.h"
 
 namespace rainseries {
 

@@ -1,12 +1,12 @@
-#include "generation/station_weather.h"
+#include "station_files/station_weather.h"
 
 #include <cmath>
 #include <span>
 
 #include "core/text.h"
-#include "generation/calendar.h"
-#include "generation/station_file.h"
-#include "generation/station_weather_text.h"
+#include "core/calendar.h"
+#include "station_files/station_file.h"
+#include "station_files/station_weather_text.h"
 #include "weather/weather_generator.h"
 
 namespace rainseries {

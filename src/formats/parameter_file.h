@@ -3,7 +3,7 @@
 // rainMax; the first two are read and ignored).
 #pragma once
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "rainseries/models.h"
 
 #include <filesystem>

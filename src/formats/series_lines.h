@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "generation/value_format.h"
+#include "formats/value_format.h"
 
 namespace rainseries {
 

@@ -1,11 +1,11 @@
-#include "weather/weather_report.h"
+#include "fitting/weather_report.h"
 
 #include <algorithm>
 #include <numeric>
 #include <string>
 
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 #include "generation/daily_model.h"
 #include "weather/solar.h"
 #include "weather/weather_generator.h"

@@ -12,9 +12,9 @@
 #include <set>
 
 #include "core/text.h"
-#include "fitting/quality_flags.h"
-#include "fitting/temperature_quality.h"
-#include "generation/calendar.h"
+#include "records/quality_flags.h"
+#include "records/temperature_quality.h"
+#include "core/calendar.h"
 #include "rainseries/error.h"
 #include "rainseries/quality.h"
 

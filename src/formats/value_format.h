@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 

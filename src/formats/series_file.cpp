@@ -1,6 +1,6 @@
-#include "generation/series_file.h"
+#include "formats/series_file.h"
 
-#include "generation/series_lines.h"
+#include "formats/series_lines.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,9 +18,8 @@
 #include <thread>
 
 #include "core/files.h"
-#include "generation/classic_model.h"
 #include "core/text.h"
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 
 namespace rainseries {
 

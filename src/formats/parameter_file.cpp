@@ -1,4 +1,4 @@
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 
 #include <charconv>
 #include <string>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "generation/parameter_file.h"
+#include "formats/parameter_file.h"
 #include "rainseries/models.h"
 
 namespace rainseries {

@@ -13,7 +13,7 @@
 // is tested as a standard normal's, two-sided, at the level shared by all the variable's values
 // (Bonferroni); flagged values are left out of the course and it is fitted again until no flag
 // changes, so a finding does not widen the spread it is measured by.
-#include "fitting/temperature_quality.h"
+#include "records/temperature_quality.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "fitting/quality_flags.h"
+#include "records/quality_flags.h"
 #include "weather/harmonics.h"
 
 namespace rainseries {

@@ -1,4 +1,4 @@
-#include "fitting/record.h"
+#include "records/record.h"
 
 #include <algorithm>
 #include <array>
@@ -10,12 +10,12 @@
 
 #include "core/files.h"
 #include "core/text.h"
-#include "fitting/delimited_text.h"
-#include "fitting/record_columns.h"
-#include "fitting/record_dates.h"
-#include "fitting/record_units.h"
-#include "generation/calendar.h"
-#include "generation/series_file.h"
+#include "records/delimited_text.h"
+#include "records/record_columns.h"
+#include "records/record_dates.h"
+#include "records/record_units.h"
+#include "core/calendar.h"
+#include "formats/series_file.h"
 
 namespace rainseries {
 

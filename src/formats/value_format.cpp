@@ -1,4 +1,4 @@
-#include "generation/value_format.h"
+#include "formats/value_format.h"
 
 #include <bit>
 #include <charconv>

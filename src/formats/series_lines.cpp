@@ -1,4 +1,4 @@
-#include "generation/series_lines.h"
+#include "formats/series_lines.h"
 
 #include <cstring>
 #include <exception>

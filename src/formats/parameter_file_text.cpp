@@ -1,4 +1,4 @@
-#include "generation/parameter_file_text.h"
+#include "formats/parameter_file_text.h"
 
 #include <algorithm>
 

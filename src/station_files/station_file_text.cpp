@@ -1,10 +1,10 @@
-#include "generation/station_file.h"
+#include "station_files/station_file.h"
 
 #include <charconv>
 #include <variant>
 
 #include "core/text.h"
-#include "generation/station_weather_text.h"
+#include "station_files/station_weather_text.h"
 
 namespace rainseries {
 

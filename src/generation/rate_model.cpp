@@ -1,4 +1,4 @@
-#include "fitting/rate_model.h"
+#include "generation/rate_model.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -3,7 +3,7 @@
 
 #include "core/files.h"
 #include "core/problem.h"
-#include "generation/value_format.h"
+#include "formats/value_format.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,9 @@
-#include "fitting/record_dates.h"
+#include "records/record_dates.h"
 
 #include <cstdio>
 
 #include "core/text.h"
-#include "generation/calendar.h"
+#include "core/calendar.h"
 
 namespace rainseries {
 
