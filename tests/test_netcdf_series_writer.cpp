@@ -16,10 +16,10 @@ namespace {
 
 NetcdfRunInfo tinyInfo() {
     NetcdfRunInfo info;
-    info.series = 2;
-    info.firstIndex = 5;
-    info.years = 2;
-    info.seed = 18446744073709551615ULL;
+    info.shape.series = 2;
+    info.shape.firstIndex = 5;
+    info.shape.years = 2;
+    info.shape.seed = 18446744073709551615ULL;
     MonthlyParams months{};
     for (int m = 0; m < 12; ++m)
         months[static_cast<std::size_t>(m)] = {0.1f * static_cast<float>(m), 0.2f, 0.03f, 150.0f};

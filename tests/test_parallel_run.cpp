@@ -109,11 +109,11 @@ Outcome runCase(const Case& c, int threads) {
     NotingWriter writer(dir.path(), c.failing, c.stopsAfterFailure);
     RunRequest request;
     request.station = station;
-    request.years = c.years;
-    request.series = c.series;
-    request.seed = 21;
-    request.firstIndex = 2;
-    request.streams = SeriesStreams::independent;
+    request.shape.years = c.years;
+    request.shape.series = c.series;
+    request.shape.seed = 21;
+    request.shape.firstIndex = 2;
+    request.shape.streams = SeriesStreams::independent;
     request.threads = threads;
     request.writer = &writer;
     request.prelude = [](Diagnostics& messages) { messages.warning("checked first"); };

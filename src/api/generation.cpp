@@ -97,14 +97,25 @@ class EnsembleObserver : public RunObserver {
     bool stopped_ = false;
 };
 
-// The files a run of `format` writes in `dir`: series `first` ... of `series`.
+// The run of `options`, as its parts hold it.
+RunShape shapeOf(const RunOptions& options) {
+    return {options.years, options.series, options.seed, options.firstIndex, options.streams};
+}
+
+// The run that made `ensemble` (its streams not recorded: said as sequential).
+RunShape shapeOf(const Ensemble& ensemble) {
+    return {ensemble.years, ensemble.series, ensemble.seed, ensemble.firstIndex,
+            SeriesStreams::sequential};
+}
+
+// The files a run of `format` writes in `dir`: the series of `shape`.
 RunFiles runFiles(const std::filesystem::path& dir, const Station& station, SeriesFormat format,
-                  int first, int series) {
+                  const RunShape& shape) {
     RunFiles files;
     files.dir = dir;
     files.code = station.code;
-    files.first = first;
-    files.last = first + std::max(series, 1) - 1;
+    files.first = shape.firstIndex;
+    files.last = shape.lastIndex();
     switch (format) {
         case SeriesFormat::tsv:
             files.kind = "txt";
@@ -115,7 +126,7 @@ RunFiles runFiles(const std::filesystem::path& dir, const Station& station, Seri
         case SeriesFormat::netcdf:
             files.kind = "nc";
             files.wholeRun = true;
-            files.wholeName = netcdfFileName(station.code, first, series);
+            files.wholeName = netcdfFileName(station.code, shape.firstIndex, shape.series);
             break;
         case SeriesFormat::apsim:
             files.kind = "met";
@@ -213,11 +224,7 @@ Ensemble generate(const Station& station, const GenerateOptions& options) {
     MemorySeriesWriter writer(e);
     RunRequest request;
     request.station = e.station;
-    request.years = options.years;
-    request.series = options.series;
-    request.seed = e.seed;
-    request.firstIndex = options.firstIndex;
-    request.streams = options.streams;
+    request.shape = {options.years, options.series, e.seed, options.firstIndex, options.streams};
     request.writer = &writer;
     request.threads = options.threads;
     EnsembleObserver observer(options.observer, e.summaries);
@@ -257,13 +264,9 @@ std::vector<std::filesystem::path> writeSeries(const Ensemble& ensemble, SeriesF
     SeriesWriterOptions options;
     options.dates = dates;
     options.dir = dir;
-    options.series = ensemble.series;
-    options.firstIndex = ensemble.firstIndex;
-    options.years = ensemble.years;
-    options.seed = ensemble.seed;
+    options.shape = shapeOf(ensemble);
     options.program = "rainseries";
-    const RunLock lock(runFiles(dir, ensemble.station, format, ensemble.firstIndex, ensemble.series),
-                       nullptr);
+    const RunLock lock(runFiles(dir, ensemble.station, format, options.shape), nullptr);
     std::unique_ptr<SeriesWriter> writer = makeSeriesWriter(format, ensemble.station, options);
     std::vector<int> order(static_cast<std::size_t>(ensemble.years));
     for (std::size_t y = 0; y < order.size(); ++y) order[y] = static_cast<int>(y);
@@ -328,12 +331,8 @@ void checkRun(std::span<const Station> stations, const RunOptions& options) {
 SeriesWriterOptions writerOptions(const RunOptions& options) {
     SeriesWriterOptions writing;
     writing.dir = options.dir;
-    writing.series = options.series;
-    writing.firstIndex = options.firstIndex;
-    writing.years = options.years;
-    writing.seed = options.seed;
+    writing.shape = shapeOf(options);
     writing.dates = options.dates;
-    writing.streams = options.streams;
     writing.program = options.program;
     writing.commandLine = options.commandLine;
     writing.hook = options.temporaryFiles;
@@ -344,11 +343,7 @@ SeriesWriterOptions writerOptions(const RunOptions& options) {
 RunRequest runRequest(const Station& station, const RunOptions& options, SeriesWriter* writer) {
     RunRequest request;
     request.station = station;
-    request.years = options.years;
-    request.series = options.series;
-    request.seed = options.seed;
-    request.firstIndex = options.firstIndex;
-    request.streams = options.streams;
+    request.shape = shapeOf(options);
     request.writer = writer;
     request.threads = options.threads;
     // The warnings come before the run's first event; on two threads their
@@ -368,8 +363,7 @@ int runSeries(const Station& station, const RunOptions& options, RunObserver& ob
     // No two runs write the same files at once.
     std::optional<RunLock> lock;
     if (options.series > 0)
-        lock.emplace(runFiles(options.dir, station, options.format, options.firstIndex,
-                              options.series),
+        lock.emplace(runFiles(options.dir, station, options.format, shapeOf(options)),
                      options.temporaryFiles);
     const std::unique_ptr<SeriesWriter> writer =
         makeSeriesWriter(options.format, station, writerOptions(options));
@@ -400,15 +394,14 @@ int runSeries(std::span<const Station> stations, const RunOptions& options,
         named.code = kSeveralStationsCode;
         if (options.series > 0)
             locks.push_back(std::make_unique<RunLock>(
-                runFiles(options.dir, named, options.format, options.firstIndex, options.series),
+                runFiles(options.dir, named, options.format, shapeOf(options)),
                 options.temporaryFiles));
         writers.push_back(makeSeriesWriter(options.format, named, writing));
     } else {
         for (const Station& station : stations) {
             if (options.series > 0)
                 locks.push_back(std::make_unique<RunLock>(
-                    runFiles(options.dir, station, options.format, options.firstIndex,
-                             options.series),
+                    runFiles(options.dir, station, options.format, shapeOf(options)),
                     options.temporaryFiles));
             writers.push_back(makeSeriesWriter(options.format, station, writing));
         }

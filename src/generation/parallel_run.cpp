@@ -28,8 +28,8 @@ namespace {
 // formatted on the generating thread: what one series is generated into.
 struct Workspace {
     explicit Workspace(const RunRequest& request)
-        : generator(request.years, request.seed),
-          quotas(request.station.classes, request.years, request.station.quota) {}
+        : generator(request.shape.years, request.shape.seed),
+          quotas(request.station.classes, request.shape.years, request.station.quota) {}
     // Reserves the matrix, and with `lines` the room for the lines of its
     // rows (`budget` bytes, their index included); false when they cannot be
     // had.
@@ -72,8 +72,9 @@ class ParallelRun {
   public:
     ParallelRun(const RunRequest& request, RunObserver& observer,
                 std::vector<std::unique_ptr<Workspace>>& workspaces)
-        : request_(request), observer_(observer),
-          works_(static_cast<std::size_t>(request.series)) {
+        : request_(request),
+          observer_(observer),
+          works_(static_cast<std::size_t>(request.shape.series)) {
         for (std::unique_ptr<Workspace>& w : workspaces) free_.push_back(w.get());
     }
     ParallelRun(const ParallelRun&) = delete;
@@ -99,7 +100,7 @@ class ParallelRun {
             request_.prelude(messages);
         }
         int status = 0;
-        for (int position = 0; position < request_.series; ++position) {
+        for (int position = 0; position < request_.shape.series; ++position) {
             if (observer_.stopRequested()) return 1;
             const Told told = tell(position);
             if (told == Told::failed) status = 1;
@@ -123,9 +124,9 @@ class ParallelRun {
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [this] {
-                    return stop_ || next_ >= request_.series || !free_.empty();
+                    return stop_ || next_ >= request_.shape.series || !free_.empty();
                 });
-                if (stop_ || next_ >= request_.series) return;
+                if (stop_ || next_ >= request_.shape.series) return;
                 workspace = free_.back();
                 free_.pop_back();
                 position = next_++;
@@ -171,7 +172,7 @@ class ParallelRun {
 
     void generateOne(int position, Workspace& workspace) {
         const Station& station = request_.station;
-        const int index = request_.firstIndex + position;
+        const int index = request_.shape.firstIndex + position;
         DailyModel model = station.model;
         std::string problem;
         const ParamStatus status = loadParameters(model, problem);
@@ -189,14 +190,13 @@ class ParallelRun {
         changed_.notify_all();
         // Every series of a run has the station's model: whether one can
         // ever be filled is looked at once.
-        std::call_once(reachChecked_, [&] {
-            never_ = certainStall(station, model, request_.years);
-        });
+        std::call_once(reachChecked_,
+                       [&] { never_ = certainStall(station, model, request_.shape.years); });
         if (!never_.empty()) {
             finish(position, [](SeriesWork& w) { w.neverFilled = true; });
             return;
         }
-        const std::uint64_t own = seriesStreamSeed(request_.seed, index);
+        const std::uint64_t own = seriesStreamSeed(request_.shape.seed, index);
         SeriesGenerator& generator = workspace.generator;
         generator.stream() = RandomStream(own);
         RandomStream quotaStream(own + kStratifiedStreamOffset);
@@ -253,7 +253,7 @@ class ParallelRun {
 
     Told tell(int position) {
         const Station& station = request_.station;
-        const int index = request_.firstIndex + position;
+        const int index = request_.shape.firstIndex + position;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return work(position).loaded; });
@@ -300,7 +300,8 @@ class ParallelRun {
         SeriesWriter& writer = *request_.writer;
         // The last series may be formatted on every thread: nothing is
         // generated any more.
-        writer.useThreads(position + 1 == request_.series ? static_cast<int>(threads_.size()) : 1);
+        writer.useThreads(position + 1 == request_.shape.series ? static_cast<int>(threads_.size())
+                                                                : 1);
         std::string reason;
         const SeriesGenerator& generator = w.workspace->generator;
         if (w.workspace->formatted) writer.useLines(&w.workspace->formatsLines);
@@ -328,7 +329,7 @@ class ParallelRun {
 
     SeriesSummary summaryOf(int index, const std::array<int, kClassCount>& counts,
                             float totalSum, bool written) const {
-        return seriesSummary(index, request_.years, counts, totalSum, written);
+        return seriesSummary(index, request_.shape.years, counts, totalSum, written);
     }
 
     // Stops the generating threads (a series being filled is dropped at its
@@ -369,9 +370,9 @@ int runIndependentSeriesInParallel(const RunRequest& request, RunObserver& obser
     const bool lines = writer.useLines(nullptr);
     const std::size_t budget = linesBudget(request);
     const std::uint64_t workspace =
-        static_cast<std::uint64_t>(matrixBytes(request.years)) + (lines ? budget : 0);
+        static_cast<std::uint64_t>(matrixBytes(request.shape.years)) + (lines ? budget : 0);
     const std::uint64_t physical = physicalMemoryBytes();
-    int count = std::min(threads, request.series);
+    int count = std::min(threads, request.shape.series);
     while (count >= 2 && physical != 0 &&
            (static_cast<std::uint64_t>(count) + 1) * workspace >
                physical / kTwoMatricesMemoryShareDivisor)

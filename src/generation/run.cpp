@@ -117,17 +117,22 @@ class Run {
   public:
     Run(const RunRequest& request, SeriesGenerator& generator, SeriesWriter& writer,
         RunObserver& observer, int threads, bool overlap, SeriesLines* lines)
-        : request_(request), generator_(generator), writer_(writer), observer_(observer),
-          threads_(threads), overlap_(overlap), lines_(lines),
-          quotas_(request.station.classes, request.years, request.station.quota),
-          quotaStream_(request.seed + kStratifiedStreamOffset) {}
+        : request_(request),
+          generator_(generator),
+          writer_(writer),
+          observer_(observer),
+          threads_(threads),
+          overlap_(overlap),
+          lines_(lines),
+          quotas_(request.station.classes, request.shape.years, request.station.quota),
+          quotaStream_(request.shape.seed + kStratifiedStreamOffset) {}
 
     // Runs every series; returns the exit status.
     int run() {
         startPrelude();
-        for (int i = 0; i < request_.series; ++i) {
+        for (int i = 0; i < request_.shape.series; ++i) {
             if (stop_ || observer_.stopRequested() ||
-                !runOne(request_.firstIndex + i, i + 1 == request_.series) || stop_) {
+                !runOne(request_.shape.firstIndex + i, i + 1 == request_.shape.series) || stop_) {
                 finishPending();
                 return 1;
             }
@@ -169,7 +174,7 @@ class Run {
         // candidate year, with the reason.
         if (!checkedReach_) {
             checkedReach_ = true;
-            const std::string never = certainStall(station, model, request_.years);
+            const std::string never = certainStall(station, model, request_.shape.years);
             if (!never.empty()) {
                 finishPending();
                 if (!announced) announce(index, path);
@@ -177,8 +182,8 @@ class Run {
                 return false;
             }
         }
-        if (request_.streams == SeriesStreams::independent) {
-            const std::uint64_t own = seriesStreamSeed(request_.seed, index);
+        if (request_.shape.streams == SeriesStreams::independent) {
+            const std::uint64_t own = seriesStreamSeed(request_.shape.seed, index);
             generator_.stream() = RandomStream(own);
             quotaStream_ = RandomStream(own + kStratifiedStreamOffset);
         }
@@ -192,7 +197,8 @@ class Run {
         std::optional<AheadFormatter> ahead;
         if (lines_ != nullptr) {
             lines_->clear();
-            ahead.emplace(generator_.rows(), static_cast<std::size_t>(request_.years), *lines_);
+            ahead.emplace(generator_.rows(), static_cast<std::size_t>(request_.shape.years),
+                          *lines_);
             if (!ahead->start()) ahead.reset();
         }
         std::atomic<int>* const published = ahead ? &ahead->accepted() : nullptr;
@@ -204,7 +210,8 @@ class Run {
         if (ahead && (fill.stopped || fill.stalled))
             ahead->stop();
         else if (ahead)
-            ahead->finishWithin(static_cast<std::size_t>(request_.years) / kAheadCatchUpShare);
+            ahead->finishWithin(static_cast<std::size_t>(request_.shape.years) /
+                                kAheadCatchUpShare);
         observer_.seriesDone(index, fill.accepted, fill.candidates);
         finishPending();
         if (fill.stopped || stop_) return false;
@@ -220,7 +227,7 @@ class Run {
         }
         // A series of its own shuffles from the first order (the series
         // before it is written by now: finishPending).
-        if (request_.streams == SeriesStreams::independent) generator_.resetOrder();
+        if (request_.shape.streams == SeriesStreams::independent) generator_.resetOrder();
         // Years that follow one another keep the order they were generated in.
         if (!keepsYearOrder(model)) generator_.shuffle();
 
@@ -260,7 +267,7 @@ class Run {
 
     SeriesSummary summaryOf(int index, const std::array<int, kClassCount>& counts,
                             float totalSum, bool written) const {
-        return seriesSummary(index, request_.years, counts, totalSum, written);
+        return seriesSummary(index, request_.shape.years, counts, totalSum, written);
     }
 
     // Starts the caller's prelude on a thread of its own when the run has
@@ -338,7 +345,7 @@ bool reserveSecondMatrix(SeriesGenerator& generator, int years) {
 // memory together with the matrix, and reserved: the index of the lines, and
 // the rest as a room before the matrix's first row.
 bool reserveLines(SeriesLines& lines, SeriesGenerator& generator, const RunRequest& request) {
-    const std::size_t matrix = matrixBytes(request.years);
+    const std::size_t matrix = matrixBytes(request.shape.years);
     const std::size_t budget = linesBudget(request);
     const std::uint64_t physical = physicalMemoryBytes();
     const std::uint64_t both = static_cast<std::uint64_t>(matrix) + budget;
@@ -349,7 +356,7 @@ bool reserveLines(SeriesLines& lines, SeriesGenerator& generator, const RunReque
 }  // namespace
 
 std::size_t linesBudget(const RunRequest& request) {
-    return request.aheadBytes != 0 ? request.aheadBytes : matrixBytes(request.years);
+    return request.aheadBytes != 0 ? request.aheadBytes : matrixBytes(request.shape.years);
 }
 
 bool reserveLinesBeforeMatrix(SeriesLines& lines, SeriesGenerator& generator, std::size_t budget) {
@@ -362,38 +369,38 @@ bool reserveLinesBeforeMatrix(SeriesLines& lines, SeriesGenerator& generator, st
 int runSeries(const RunRequest& request, RunObserver& observer) {
     // Without a series to make, the matrix is not needed: a run asked for no
     // series cannot fail for want of memory.
-    if (request.series <= 0) return 0;
+    if (request.shape.series <= 0) return 0;
     const std::string why = whyNotRunnable(request.station);
     if (!why.empty()) {
         observer.error(Error(ErrorKind::invalid, "station " + request.station.code + ": " + why));
         return 1;
     }
-    const bool independent = request.streams == SeriesStreams::independent;
+    const bool independent = request.shape.streams == SeriesStreams::independent;
     const int threads = request.threads > 0 ? request.threads
                         : independent       ? availableCores()
                                             : defaultRunThreads();
     // Independent series are generated on every thread at once.
-    if (independent && threads >= 2 && request.series >= 2) {
+    if (independent && threads >= 2 && request.shape.series >= 2) {
         const int status = runIndependentSeriesInParallel(request, observer, threads);
         if (status >= 0) return status;
     }
-    SeriesGenerator generator(request.years, request.seed);
+    SeriesGenerator generator(request.shape.years, request.shape.seed);
     if (!generator.reserveMatrix()) {
         if (request.prelude) {
             ObserverDiagnostics messages(observer);
             request.prelude(messages);
         }
-        const auto cells = static_cast<unsigned long long>(request.years) * kDaysPerYear;
-        observer.error(Error(ErrorKind::noMemory,
-                             "cannot reserve the daily matrix for " +
-                                 std::to_string(request.years) + " years (" +
-                                 std::to_string(cells) + " values, " +
-                                 std::to_string(cells * sizeof(float)) + " bytes)"));
+        const auto cells = static_cast<unsigned long long>(request.shape.years) * kDaysPerYear;
+        observer.error(
+            Error(ErrorKind::noMemory, "cannot reserve the daily matrix for " +
+                                           std::to_string(request.shape.years) + " years (" +
+                                           std::to_string(cells) + " values, " +
+                                           std::to_string(cells * sizeof(float)) + " bytes)"));
         return 1;
     }
     // Overlap needs a second matrix; without one the run is the one-thread run.
-    const bool overlap =
-        threads >= 2 && request.series >= 2 && reserveSecondMatrix(generator, request.years);
+    const bool overlap = threads >= 2 && request.shape.series >= 2 &&
+                         reserveSecondMatrix(generator, request.shape.years);
     SeriesWriter* const writer = request.writer;
     // Without a second matrix, a second thread formats the lines of the
     // accepted years ahead.
@@ -406,7 +413,8 @@ int runSeries(const RunRequest& request, RunObserver& observer) {
         // Huge pages spare the generator and the formatting thread most of the
         // page faults of the matrix and the lines.
         if (ahead)
-            adviseHugePages(generator.room(), generator.roomBytes() + matrixBytes(request.years));
+            adviseHugePages(generator.room(),
+                            generator.roomBytes() + matrixBytes(request.shape.years));
     }
     // The run (and with it any write in flight) ends before the generator's
     // matrices and the lines go.

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "core/files.h"
+#include "formats/series_lines.h"
+#include "generation/quotas.h"
+#include "generation/run_shape.h"
+#include "generation/series_generator.h"
+#include "generation/stations.h"
 #include "rainseries/generation.h"
 #include "rainseries/observers.h"
-#include "core/files.h"
-#include "generation/quotas.h"
-#include "generation/series_generator.h"
-#include "formats/series_lines.h"
-#include "generation/stations.h"
 
 namespace rainseries {
 
@@ -82,14 +83,8 @@ class TextSeriesWriter : public SeriesWriter {
 };
 
 struct RunRequest {
-    Station station;         // code, scale factor, class table and daily model
-    int years = 0;           // years per series, at least 1
-    int series = 0;          // number of series (files); none when 0 or less
-    std::uint64_t seed = 0;  // seeds the run's one random stream
-    int firstIndex = 0;      // index of the first series: <code>_<firstIndex>_rain.txt
-    // Independent: each series starts its stream (and the stratified rule's)
-    // afresh from seriesStreamSeed(seed, index).
-    SeriesStreams streams = SeriesStreams::sequential;
+    Station station;  // code, scale factor, class table and daily model
+    RunShape shape;   // the series (files) of the run; none when shape.series is 0 or less
     // Where the series go (not owned; must not be null).
     SeriesWriter* writer = nullptr;
     // Threads of the run; 0: defaultRunThreads(), or with independent streams
@@ -147,7 +142,7 @@ constexpr int kTwoMatricesMemoryShareDivisor = 2;
 // cannot be opened is told to the observer as parametersNotFound and skips
 // the series; one that is malformed is an error), announces the series, fills
 // it (under the station's quota rule; the stratified rule's counts drawn from
-// a stream of their own, seeded with request.seed + kStratifiedStreamOffset),
+// a stream of their own, seeded with request.shape.seed + kStratifiedStreamOffset),
 // shuffles the year order (unless the model keeps it: keepsYearOrder), writes
 // it and summarises it. Everything goes to
 // `observer`, from the calling thread, in the same order whatever

@@ -231,8 +231,8 @@ void keepHdf5FromCleaningUpAtExit() {
 // The run's seed and what made the file.
 bool putRunAttributes(int ncid, const NetcdfRunInfo& info, std::string& reason) {
     const int g = NC_GLOBAL;
-    const unsigned long long seed = info.seed;
-    if (info.streams == SeriesStreams::independent &&
+    const unsigned long long seed = info.shape.seed;
+    if (info.shape.streams == SeriesStreams::independent &&
         !putText(ncid, g, "random_streams",
                  "independent: realization i drawn from its own stream seeded "
                  "seriesStreamSeed(seed, i)",
@@ -248,10 +248,10 @@ bool putRunAttributes(int ncid, const NetcdfRunInfo& info, std::string& reason) 
 std::string yearsText(const NetcdfRunInfo& info) {
     if (info.dates.calendar == SeriesCalendar::standard)
         return "dated " + std::to_string(info.dates.startYear) + " ... " +
-               std::to_string(info.dates.startYear + info.years - 1) +
+               std::to_string(info.dates.startYear + info.shape.years - 1) +
                " in the standard calendar; each leap year's 29 February is drawn from "
                "February's parameters after the days before it.";
-    return "numbered 1 ... " + std::to_string(info.years) +
+    return "numbered 1 ... " + std::to_string(info.shape.years) +
            " in the order of the series file; the calendar has 365 days every year (no 29 "
            "February).";
 }
@@ -381,12 +381,12 @@ void NetcdfSeriesWriter::abandon() {
 std::filesystem::path NetcdfSeriesWriter::target(const Station& station, int /*index*/) const {
     const std::string name = netcdfFileName(
         info_.scenarios.empty() ? std::string_view(station.code) : kSeveralStationsCode,
-        info_.firstIndex, info_.series);
+        info_.shape.firstIndex, info_.shape.series);
     return dir_.empty() ? std::filesystem::path(name) : dir_ / name;
 }
 
 bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
-    if (info_.series < 1 || info_.years < 1) {
+    if (info_.shape.series < 1 || info_.shape.years < 1) {
         reason = "the file needs at least one series of at least one year";
         return false;
     }
@@ -415,7 +415,7 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
         ncid_ = -1;
         return false;
     }
-    const std::size_t days = calendarDays(info_.dates, static_cast<std::size_t>(info_.years));
+    const std::size_t days = calendarDays(info_.dates, static_cast<std::size_t>(info_.shape.years));
     const bool standard = info_.dates.calendar == SeriesCalendar::standard;
     const std::string since =
         standard ? "days since " + std::to_string(info_.dates.startYear) + "-01-01 00:00:00"
@@ -427,7 +427,7 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
                           "scenario", reason) ||
                       !defineScenarios(scenarioDim, reason)))
         return false;
-    if (!ok(nc_def_dim(ncid_, "realization", static_cast<std::size_t>(info_.series),
+    if (!ok(nc_def_dim(ncid_, "realization", static_cast<std::size_t>(info_.shape.series),
                        &realizationDim),
             "realization", reason) ||
         !ok(nc_def_dim(ncid_, "time", days, &timeDim), "time", reason) ||
@@ -517,9 +517,9 @@ bool NetcdfSeriesWriter::create(const Station& station, std::string& reason) {
         }
     }
 
-    std::vector<int> indices(static_cast<std::size_t>(info_.series));
+    std::vector<int> indices(static_cast<std::size_t>(info_.shape.series));
     for (std::size_t i = 0; i < indices.size(); ++i)
-        indices[i] = info_.firstIndex + static_cast<int>(i);
+        indices[i] = info_.shape.firstIndex + static_cast<int>(i);
     std::vector<double> times(days), bounds(days * 2);
     for (std::size_t t = 0; t < days; ++t) {
         times[t] = static_cast<double>(t);
@@ -581,10 +581,10 @@ bool NetcdfSeriesWriter::write(const Station& station, int index, const float* r
         abandon();
         return false;
     };
-    const long slot = static_cast<long>(index) - info_.firstIndex;
-    if (slot < 0 || slot >= info_.series) {
+    const long slot = static_cast<long>(index) - info_.shape.firstIndex;
+    if (slot < 0 || slot >= info_.shape.series) {
         reason = "series " + std::to_string(index) + " is outside the file's " +
-                 std::to_string(info_.series) + " realizations";
+                 std::to_string(info_.shape.series) + " realizations";
         return fail();
     }
     const int scenario = scenarioOf(station);
@@ -592,16 +592,16 @@ bool NetcdfSeriesWriter::write(const Station& station, int index, const float* r
         reason = "station " + station.code + " is not among the file's scenarios";
         return fail();
     }
-    const std::size_t cell = static_cast<std::size_t>(scenario) *
-                                 static_cast<std::size_t>(info_.series) +
-                             static_cast<std::size_t>(slot);
-    if (order.size() != static_cast<std::size_t>(info_.years)) {
+    const std::size_t cell =
+        static_cast<std::size_t>(scenario) * static_cast<std::size_t>(info_.shape.series) +
+        static_cast<std::size_t>(slot);
+    if (order.size() != static_cast<std::size_t>(info_.shape.years)) {
         reason = "series of " + std::to_string(order.size()) + " years in a file of " +
-                 std::to_string(info_.years);
+                 std::to_string(info_.shape.years);
         return fail();
     }
     if (written_.empty())
-        written_.assign(scenarioCount() * static_cast<std::size_t>(info_.series), false);
+        written_.assign(scenarioCount() * static_cast<std::size_t>(info_.shape.series), false);
     if (written_[cell]) {
         reason = "series " + std::to_string(index) + " was written before";
         return fail();
@@ -610,7 +610,7 @@ bool NetcdfSeriesWriter::write(const Station& station, int index, const float* r
     if (ncid_ < 0 && !create(station, reason)) return fail();
 
     std::optional<DatedSeries> series =
-        datedSeries(station, rows, order, info_.seed, index, info_.dates, reason);
+        datedSeries(station, rows, order, info_.shape.seed, index, info_.dates, reason);
     if (!series || !putDays(prVar_, "pr", scenario, slot, series->rain, reason)) return fail();
     if (series->weather) {
         WeatherDays& days = *series->weather;

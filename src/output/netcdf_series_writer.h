@@ -22,12 +22,10 @@ namespace rainseries {
 
 // What the file records besides the series: the run and what made it.
 struct NetcdfRunInfo {
-    int series = 0;                   // realizations in the file, at least 1
-    int firstIndex = 0;               // index of the first series
-    int years = 0;                    // years per series, at least 1
-    std::uint64_t seed = 0;           // the run's seed
+    // The run: its series are the file's realizations (at least 1), of at
+    // least 1 year; its seed, and its streams (said when independent).
+    RunShape shape;
     SeriesDates dates{};              // the calendar of the time axis
-    SeriesStreams streams = SeriesStreams::sequential;  // said when independent
     DailyModel model;                 // the model; a classic one's file is read for its months
     std::string program;              // the program that wrote the file
     std::string version;              // its version
@@ -38,11 +36,10 @@ struct NetcdfRunInfo {
     std::vector<Station> scenarios;
 };
 
-
 // Writes every series of a run into one file <code>_rain.nc (netcdfFileName:
 // <code>_<first>-<last>_rain.nc from a first index other than 0) in `dir` (the
 // working folder when empty). The file has the dimensions realization
-// (info.series) and time (info.years * 365 days since 0001-01-01 in the
+// (info.shape.series) and time (info.shape.years * 365 days since 0001-01-01 in the
 // "noleap" calendar, years numbered 1 ... Y in the file's order; or, on the
 // standard calendar, the days of years startYear ... with 29 February, since
 // startYear-01-01 in the "standard" calendar: datedSeries) and the
@@ -58,7 +55,7 @@ struct NetcdfRunInfo {
 // of the code of the station written.
 //
 // The file is built under a temporary name in the same folder and renamed to
-// its name when the last of the info.series series is written; a run that
+// its name when the last of the info.shape.series series is written; a run that
 // ends before (a series skipped, failed or stalled) leaves no .nc file and an
 // earlier file of that name as it was.
 class NetcdfSeriesWriter : public SeriesWriter {
@@ -69,13 +66,11 @@ class NetcdfSeriesWriter : public SeriesWriter {
     // Removes the temporary file of an unfinished run.
     ~NetcdfSeriesWriter() override;
     std::filesystem::path target(const Station& station, int index) const override;
-    // Writes series `index` (info.firstIndex ... info.firstIndex + info.series - 1)
-    // of `station` as one realization; the first call creates the file, the
-    // last (of every station) renames it.
-    // Returns false with the reason (the NetCDF library's or the system's, or an
-    // index outside the file or written before, a station not among the
-    // scenarios, or years other than info.years); the run's file is then
-    // abandoned.
+    // Writes series `index` (info.shape.firstIndex ... info.shape.firstIndex + info.shape.series -
+    // 1) of `station` as one realization; the first call creates the file, the last (of every
+    // station) renames it. Returns false with the reason (the NetCDF library's or the system's, or
+    // an index outside the file or written before, a station not among the scenarios, or years
+    // other than info.shape.years); the run's file is then abandoned.
     bool write(const Station& station, int index, const float* rows,
                const std::vector<int>& order, std::string& reason) override;
     // True once every series was written and the file renamed to its name.

@@ -34,25 +34,21 @@ std::unique_ptr<SeriesWriter> makeSeriesWriter(SeriesFormat format, const Statio
         case SeriesFormat::tsv:
             break;
         case SeriesFormat::csv:
-            return std::make_unique<CsvSeriesWriter>(options.dir, options.hook, options.seed,
+            return std::make_unique<CsvSeriesWriter>(options.dir, options.hook, options.shape.seed,
                                                      options.dates);
         case SeriesFormat::apsim:
         case SeriesFormat::dssat:
             return std::make_unique<CropWeatherWriter>(
                 format == SeriesFormat::apsim ? CropWeatherFormat::apsim : CropWeatherFormat::dssat,
-                options.dir, options.hook, options.seed, options.dates,
+                options.dir, options.hook, options.shape.seed, options.dates,
                 options.program.empty() ? std::string("rainseries") : options.program);
         case SeriesFormat::netcdf: {
             std::string reason;
             const NetcdfPlugin* plugin = netcdfPlugin(reason);
             if (plugin == nullptr) throw Error(ErrorKind::invalid, reason);
             NetcdfRunInfo info;
-            info.series = options.series;
-            info.firstIndex = options.firstIndex;
-            info.years = options.years;
-            info.seed = options.seed;
+            info.shape = options.shape;
             info.dates = options.dates;
-            info.streams = options.streams;
             info.model = station.model;
             info.program = options.program;
             info.version = RAINSERIES_VERSION;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generation/run.h"
+#include "generation/run_shape.h"
 #include "rainseries/generation.h"
 
 namespace rainseries {
@@ -16,12 +17,8 @@ namespace rainseries {
 // What a format's writer needs to know besides the station.
 struct SeriesWriterOptions {
     std::filesystem::path dir;  // folder of the files; empty: the working folder
-    int series = 0;             // series of the run (NetCDF: realizations of the file)
-    int firstIndex = 0;         // index of the first series
-    int years = 0;              // years per series
-    std::uint64_t seed = 0;     // the run's seed
+    RunShape shape;             // the run's series (NetCDF: the file's realizations)
     SeriesDates dates{};        // the calendar of dated formats
-    SeriesStreams streams = SeriesStreams::sequential;  // recorded in NetCDF
     std::string program;        // the program that writes, and how it was called
     std::string commandLine;
     TemporaryFileHook* hook = nullptr;  // told of each temporary file (may be null)
