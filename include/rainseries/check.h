@@ -3,11 +3,6 @@
 // statistic, over blocks as long as the record).
 #pragma once
 
-#include "rainseries/config.h"
-#if !RAINSERIES_ANALYSIS
-#error "this rainseries was built without records, fitting and checking (RAINSERIES_ANALYSIS=OFF: they need Boost.Math, NLopt and Eigen)"
-#endif
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -16,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "rainseries/observers.h"
+#include "rainseries/config.h"
 #include "rainseries/fit.h"
+#include "rainseries/observers.h"
 #include "rainseries/record.h"
 #include "rainseries/station.h"
 

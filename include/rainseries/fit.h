@@ -2,17 +2,13 @@
 // target class table.
 #pragma once
 
-#include "rainseries/config.h"
-#if !RAINSERIES_ANALYSIS
-#error "this rainseries was built without records, fitting and checking (RAINSERIES_ANALYSIS=OFF: they need Boost.Math, NLopt and Eigen)"
-#endif
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "rainseries/config.h"
 #include "rainseries/observers.h"
 #include "rainseries/quality.h"
 #include "rainseries/record.h"

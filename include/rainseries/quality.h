@@ -6,16 +6,12 @@
 // evidence.
 #pragma once
 
-#include "rainseries/config.h"
-#if !RAINSERIES_ANALYSIS
-#error "this rainseries was built without records, fitting and checking (RAINSERIES_ANALYSIS=OFF: they need Boost.Math, NLopt and Eigen)"
-#endif
-
 #include <compare>
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "rainseries/config.h"
 #include "rainseries/record.h"
 
 namespace rainseries {

@@ -24,14 +24,14 @@
 #include "rainseries/observers.h"
 #include "rainseries/random.h"
 #include "rainseries/station.h"
-// Records, fitting and checking: in a build with Boost.Math, NLopt and Eigen.
-#if RAINSERIES_ANALYSIS
+// Records, fitting and checking: built with Boost.Math, NLopt and Eigen. The
+// API is the same in every build: in a build without a part, its calls throw
+// Error saying which packages the build lacked.
 #include "rainseries/check.h"
 #include "rainseries/fit.h"
 #include "rainseries/quality.h"
 #include "rainseries/record.h"
 #include "rainseries/scenario.h"
-#endif
 
 namespace rainseries {
 
@@ -53,10 +53,9 @@ const char* version();
 // Throws Error (invalid, notFound or unreadable) naming the file, line, key and
 // reason. A class table whose shares do not sum to about 1 is a warning to
 // `warnings` (may be null).
-// (Only in a build that reads station files: RAINSERIES_STATION_FILES.)
-#if RAINSERIES_STATION_FILES
+// (A build without station files, RAINSERIES_STATION_FILES, throws Error
+// saying so.)
 Station loadStation(const std::filesystem::path& path, Diagnostics* warnings = nullptr);
-#endif
 
 // Writes `station` to the station file `path` (NAME.toml), whole or not at
 // all. A classic model whose months are held goes first to its parameter file

@@ -107,7 +107,6 @@ struct DailyRecord {
     }
 };
 
-#if RAINSERIES_ANALYSIS
 // How the record was read, for people: "comma-separated, header line (date,
 // prcp_mm), dates YYYY-MM-DD in column 1 'date', values in mm in column 2
 // 'prcp_mm'", or "series file (a year per line)"; empty for a record made in
@@ -117,6 +116,5 @@ std::string recordLayoutText(const DailyRecord& record);
 // The date of day `index` of record.values: "1965-07-14" for a dated record,
 // "year 3, 14 Jul" for a series file. Never fails.
 std::string recordDayText(const DailyRecord& record, std::size_t index);
-#endif
 
 }  // namespace rainseries

@@ -3,11 +3,6 @@
 // annual totals), solved and then verified on a simulation of its own.
 #pragma once
 
-#include "rainseries/config.h"
-#if !RAINSERIES_ANALYSIS
-#error "this rainseries was built without records, fitting and checking (RAINSERIES_ANALYSIS=OFF: they need Boost.Math, NLopt and Eigen)"
-#endif
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "rainseries/check.h"
+#include "rainseries/config.h"
 #include "rainseries/models.h"
 #include "rainseries/observers.h"
 #include "rainseries/record.h"
@@ -70,12 +66,11 @@ struct Scenario {
 // it cannot be read; invalid naming the file, line, key and reason for text
 // that is not TOML, an unknown key, a wrong type, a change of -100 % or less,
 // or total with both wet_days and wet_day_mean.
-// (Only in a build that reads station files: RAINSERIES_STATION_FILES.)
-#if RAINSERIES_STATION_FILES
+// (A build without station files, RAINSERIES_STATION_FILES, throws Error
+// saying so.)
 Scenario loadScenario(const std::filesystem::path& path);
 // The same for the text of a scenario file; `file` names it in messages.
 Scenario parseScenarioText(std::string_view text, const std::filesystem::path& file);
-#endif
 
 // A grid of scenarios for a stress test: a CSV file with a header line of
 // named columns, one scenario per line. The column `name` (required) names

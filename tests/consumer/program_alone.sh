@@ -34,4 +34,10 @@ if [ -n "$missing" ]; then
     exit 1
 fi
 
+# The API is the same in every build: a program calling the parts left out
+# compiles, links, and is told which packages the build lacked.
+c++ -std=c++20 -ffp-contract=off -I "$source/include" -I "$build/include" \
+    "$source/tests/consumer/parts_not_built.cpp" "$library" -pthread -o "$scratch/parts_not_built"
+"$scratch/parts_not_built" "$source/samples"
+
 bash "$source/tests/run_case.sh" "$build/rainseries" "$source/tests/e2e/no-check-two-series"
