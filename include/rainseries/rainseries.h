@@ -21,6 +21,7 @@
 #include "rainseries/error.h"
 #include "rainseries/generation.h"
 #include "rainseries/models.h"
+#include "rainseries/network.h"
 #include "rainseries/observers.h"
 #include "rainseries/random.h"
 #include "rainseries/station.h"

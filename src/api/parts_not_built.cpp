@@ -99,4 +99,10 @@ Scenario parseScenarioText(std::string_view, const std::filesystem::path&) {
 }
 #endif
 
+// Network files are TOML, their correlations checked with Eigen: read in a
+// build with both parts.
+#if !RAINSERIES_ANALYSIS || !RAINSERIES_STATION_FILES
+Network loadNetwork(const std::filesystem::path&, Diagnostics*) { noScenarioFiles("loadNetwork"); }
+#endif
+
 }  // namespace rainseries
