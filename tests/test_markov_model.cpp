@@ -273,6 +273,37 @@ TEST(MarkovModel, TheCutoffChangesNothing) {
     EXPECT_EQ(a.next64(), b.next64());
 }
 
+TEST(MarkovModel, AYearCvTooSmallForAGammaShapeGeneratesAsNone) {
+    // 1 / CV^2 overflows below a CV of about 1.3e-154: the gamma draw of the
+    // year factor would never end. Such a CV is taken as 0, draw for draw;
+    // the smallest CVs a gamma shape still holds keep their draw.
+    for (const double cv : {1e-160, 1e-300, 5e-324}) {
+        MarkovModel none = uniformParams(AmountFamily::gamma, 0.2f, 0.5f);
+        MarkovModel tiny = none;
+        tiny.yearCv = cv;
+        RandomStream a, b;
+        a.seed(11);
+        b.seed(11);
+        float rowA[kDaysPerYear], rowB[kDaysPerYear];
+        for (int y = 0; y < 5; ++y) {
+            EXPECT_EQ(generateMarkovYear(tiny, 1.0f, rowA, a),
+                      generateMarkovYear(none, 1.0f, rowB, b))
+                << cv;
+            for (int k = 0; k < kDaysPerYear; ++k) ASSERT_EQ(rowA[k], rowB[k]) << cv;
+        }
+        EXPECT_EQ(a.next64(), b.next64()) << cv;
+    }
+    MarkovModel small = uniformParams(AmountFamily::gamma, 0.2f, 0.5f);
+    small.yearCv = 1e-150;
+    RandomStream a, b;
+    a.seed(11);
+    b.seed(11);
+    float row[kDaysPerYear];
+    generateMarkovYear(small, 1.0f, row, a);
+    generateMarkovYear(uniformParams(AmountFamily::gamma, 0.2f, 0.5f), 1.0f, row, b);
+    EXPECT_NE(a.next64(), b.next64()) << "a CV of 1e-150 still draws its factor";
+}
+
 TEST(MarkovModel, ClassQuotasHoldAsWithTheProgramsModel) {
     // Mean annual total about 0.286 x 365 x 8.1 mm = 845 mm: classes 700-1000 mm.
     MarkovModel p = uniformParams(AmountFamily::gamma, 0.2f, 0.5f);

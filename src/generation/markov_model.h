@@ -152,6 +152,10 @@ template <class Stream>
 inline double markovYearFactor(const MarkovModel& p, Stream& st, MarkovCarry& carry) {
     if (!(p.yearCv > 0.0)) return 1.0;
     const double v = p.yearCv * p.yearCv;
+    // A CV so small (below about 1e-154) that 1 / CV^2 is not a number a
+    // gamma variate can have: the factor is 1, as for a CV of 0 (the gamma
+    // draw would never end, its acceptance test not a number).
+    if (!std::isfinite(1.0 / v)) return 1.0;
     if (!(p.yearRho > 0.0)) return gammaDraw(st, 1.0 / v) * v;
     const double z = normal30(st);
     carry.yearScore = carry.started
