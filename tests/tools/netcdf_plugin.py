@@ -50,6 +50,11 @@ with tempfile.TemporaryDirectory() as root:
         ("the plugin of another build", other_build,
          "'%s' comes from another build of rainseries (" % beside),
     ]
+    # Cut short, as an interrupted copy or install leaves it: refused, never
+    # mapped (its segments beyond the end would end the program with SIGBUS).
+    for size in (1000, 200000, len(plugin) - 100):
+        cases.append(("the plugin cut to %d bytes" % size, plugin[:size],
+                      "'%s' cannot be loaded: the file is cut short: it holds %d bytes" % (beside, size)))
     for name, content, must in cases:
         if content is not None:
             with open(beside, "wb") as f:
