@@ -695,6 +695,9 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
                bool dropFlagged) {
     if (!model && !observed)
         raise(PyExc_ValueError, "model=False leaves nothing to check: give observed=RECORD");
+    // rainseries::check refuses it too, but in the library's words and only
+    // once the station and series are taken: refused here first, by the
+    // argument's name.
     if (dropFlagged && !observed)
         raise(PyExc_ValueError,
               "drop_flagged=True describes the observed record: give observed=RECORD");

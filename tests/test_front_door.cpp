@@ -351,6 +351,50 @@ TEST(FrontDoor, CheckRowsAreTheReportsVerdicts) {
     }
 }
 
+// A check that cannot be made is refused before any series is read: the
+// error names what is missing. With the record given, the same request gets
+// as far as the series (here a file that is not there).
+TEST(FrontDoor, ACheckWithoutWhatItNeedsIsRefusedUpFront) {
+    const Station station = Station::builtin(4, kSamples);
+    TempDir dir;
+    const CheckSeries absent{.files = {dir.path() / "absent_0_rain.txt"}};
+    struct Case {
+        const char* what;
+        bool model;
+        bool dropFlagged;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"neither the model nor a record", false, false,
+         "nothing to check: neither the model nor a record"},
+        {"flagged months dropped from no record", true, true,
+         "dropFlagged describes the observed record: give observed or observedFile"},
+        {"flagged months dropped, and nothing to check", false, true,
+         "nothing to check: neither the model nor a record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckOptions options;
+        options.model = c.model;
+        options.dropFlagged = c.dropFlagged;
+        try {
+            check(absent, station, options);
+            ADD_FAILURE() << "checked";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::invalid);
+            EXPECT_EQ(e.exitStatus(), kExitUnusable);
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        options.observedFile = kRecord;
+        try {
+            check(absent, station, options);
+            ADD_FAILURE() << "checked with the record";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::notFound) << e.what();
+        }
+    }
+}
+
 // The random stream drives <random>'s distributions, the same from the same seed.
 TEST(FrontDoor, TheRandomStreamIsAnEngineForRandom) {
     RandomStream a(42), b(42);
