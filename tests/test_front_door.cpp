@@ -236,9 +236,10 @@ TEST(FrontDoor, ARecordOfOneRepeatedAmountIsNamedAsSuch) {
     }
 }
 
-// An observer that asks to stop ends a fit and a check with Error (stopped);
-// one that never does is asked, and changes nothing.
-TEST(FrontDoor, FitAndCheckStopWhenTheObserverAsks) {
+// An observer that asks to stop ends a fit, a check and a generation with
+// Error (stopped), asked once; one that never does is asked, and changes
+// nothing.
+TEST(FrontDoor, FitCheckAndGenerateStopWhenTheObserverAsks) {
     class Asking : public RunObserver {
       public:
         explicit Asking(bool stop) : stop_(stop) {}
@@ -261,7 +262,7 @@ TEST(FrontDoor, FitAndCheckStopWhenTheObserverAsks) {
     }
     for (const bool stop : {true, false}) {
         SCOPED_TRACE(stop);
-        Asking fitObserver(stop), checkObserver(stop);
+        Asking fitObserver(stop), checkObserver(stop), generateObserver(stop);
         const auto fitting = [&] {
             return fit(record, {.model = MarkovModel{}, .recordFile = kRecord, .code = "GJ",
                                 .observer = &fitObserver});
@@ -270,22 +271,35 @@ TEST(FrontDoor, FitAndCheckStopWhenTheObserverAsks) {
         options.origin = StationOrigin::menuNumber;
         options.observer = &checkObserver;
         const auto checking = [&] { return check(series, station, options); };
+        const auto generating = [&] {
+            return generate(station, {.years = 40,
+                                      .series = 2,
+                                      .seed = 11,
+                                      .threads = 1,
+                                      .observer = &generateObserver});
+        };
         if (stop) {
-            for (const auto& work : {std::function<void()>(fitting), std::function<void()>(checking)}) {
+            for (const auto& work :
+                 {std::function<void()>(fitting), std::function<void()>(checking),
+                  std::function<void()>(generating)}) {
                 try {
                     work();
                     ADD_FAILURE() << "not stopped";
                 } catch (const Error& e) {
                     EXPECT_EQ(e.kind(), ErrorKind::stopped) << e.what();
+                    EXPECT_EQ(e.exitStatus(), kExitFailed) << e.what();
                 }
             }
             EXPECT_EQ(fitObserver.asked, 1);
             EXPECT_EQ(checkObserver.asked, 1);
+            EXPECT_EQ(generateObserver.asked, 1);
         } else {
             EXPECT_EQ(fitting().station.code, "GJ");
             EXPECT_FALSE(checking().rows.empty());
+            EXPECT_EQ(generating().values, ensemble.values);
             EXPECT_GT(fitObserver.asked, 10);
             EXPECT_GT(checkObserver.asked, 1);
+            EXPECT_GT(generateObserver.asked, 1);
         }
     }
 }

@@ -40,7 +40,8 @@ struct GenerateOptions {
     // Whether a station with a weather model gets its temperature and
     // radiation too (three times the rain's memory); false: the rain alone.
     bool weather = true;
-    // Hears of progress and may stop the run (may be null).
+    // Hears of progress and may stop the run (may be null): a yes ends
+    // generate() with Error (stopped).
     RunObserver* observer = nullptr;
 };
 
@@ -96,7 +97,8 @@ struct Ensemble {
 // their order, and a class table); notFound or
 // unreadable when the parameter file cannot be read; stalled when a series is
 // given up (its classes out of the parameters' reach); noMemory when the
-// values cannot be held; failed when the observer stopped the run.
+// values cannot be held; stopped when the observer asked the run to stop
+// (stopRequested).
 Ensemble generate(const Station& station, const GenerateOptions& options = {});
 
 // A seed from the system's random device. Never fails.

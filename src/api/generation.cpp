@@ -222,7 +222,7 @@ Ensemble generate(const Station& station, const GenerateOptions& options) {
     request.threads = options.threads;
     EnsembleObserver observer(options.observer, e.summaries);
     const int status = runSeries(request, observer);
-    if (observer.stopped()) throw Error(ErrorKind::failed, "the run was stopped");
+    if (observer.stopped()) throw Error(ErrorKind::stopped, "the run was asked to stop");
     if (const std::optional<Error>& error = observer.firstError()) {
         // A series given up: said without the series file of a run to files.
         if (error->kind() == ErrorKind::stalled)
