@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <variant>
@@ -406,6 +407,51 @@ TEST(FrontDoor, ACheckWithoutWhatItNeedsIsRefusedUpFront) {
         } catch (const Error& e) {
             EXPECT_EQ(e.kind(), ErrorKind::notFound) << e.what();
         }
+    }
+}
+
+// The names the programs and the Python module take for the series formats,
+// the random streams and the daily models: each lists its names in order,
+// each name reads back as what it names, and nothing else reads.
+TEST(FrontDoor, FormatsStreamsAndModelsAreKnownByTheirNames) {
+    const std::vector<std::string> formats = {"tsv", "csv", "netcdf", "apsim", "dssat"};
+    const std::vector<std::string> streams = {"sequential", "independent"};
+    const std::vector<std::string> models = {"classic", "markov"};
+    EXPECT_EQ(seriesFormatNames(), formats);
+    EXPECT_EQ(seriesStreamsNames(), streams);
+    EXPECT_EQ(modelNames(), models);
+    for (const std::string& name : formats) {
+        const std::optional<SeriesFormat> format = seriesFormatFromName(name);
+        ASSERT_TRUE(format.has_value()) << name;
+        EXPECT_EQ(seriesFormatName(*format), name);
+    }
+    for (const std::string& name : streams) {
+        const std::optional<SeriesStreams> stream = seriesStreamsFromName(name);
+        ASSERT_TRUE(stream.has_value()) << name;
+        EXPECT_EQ(seriesStreamsName(*stream), name);
+    }
+    for (const std::string& name : models) {
+        const std::optional<DailyModel> model = modelFromName(name);
+        ASSERT_TRUE(model.has_value()) << name;
+        EXPECT_EQ(modelName(*model), name);
+    }
+    EXPECT_EQ(seriesFormatFromName("apsim"), SeriesFormat::apsim);
+    EXPECT_EQ(seriesStreamsFromName("independent"), SeriesStreams::independent);
+    EXPECT_EQ(seriesStreamsName(SeriesStreams{}), std::string("sequential"));
+    // A model made from its name is the model's defaults: a markov model's
+    // threshold, a classic model without months or parameter file.
+    const std::optional<DailyModel> markov = modelFromName("markov");
+    ASSERT_TRUE(markov && std::holds_alternative<MarkovModel>(*markov));
+    EXPECT_EQ(std::get<MarkovModel>(*markov).threshold, MarkovModel{}.threshold);
+    const std::optional<DailyModel> classic = modelFromName("classic");
+    ASSERT_TRUE(classic && std::holds_alternative<ClassicModel>(*classic));
+    EXPECT_FALSE(holdsParameters(*classic));
+    EXPECT_TRUE(parameterFile(*classic).empty());
+    for (const char* unknown : {"", "TSV", "nc", "netcdf ", "Markov", "auto", "parallel"}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_FALSE(seriesFormatFromName(unknown).has_value());
+        EXPECT_FALSE(seriesStreamsFromName(unknown).has_value());
+        EXPECT_FALSE(modelFromName(unknown).has_value());
     }
 }
 

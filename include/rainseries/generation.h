@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rainseries/observers.h"
@@ -25,6 +26,13 @@ enum class SeriesStreams {
     // so an ensemble can be split over tasks, cores or machines by its indices.
     independent,
 };
+
+// The streams' names, as the programs' --streams and the Python module take
+// them: "sequential", "independent". The name of `streams`; the streams named
+// `name`, or none for another name; every name, in the order above. Never fail.
+const char* seriesStreamsName(SeriesStreams streams);
+std::optional<SeriesStreams> seriesStreamsFromName(std::string_view name);
+std::vector<std::string> seriesStreamsNames();
 
 struct GenerateOptions {
     int years = 30;  // years in each series, at least 1
@@ -114,6 +122,14 @@ enum class SeriesFormat {
     apsim,   // <code>_<i>_weather.met: APSIM's year day radn maxt mint rain
     dssat,   // <code>_<i>_weather.WTH: DSSAT's @DATE SRAD TMAX TMIN RAIN
 };
+
+// The formats' names, as rainseries-batch's --format takes them: "tsv",
+// "csv", "netcdf", "apsim", "dssat". The name of `format`; the format named
+// `name`, or none for another name (whether this build writes it is
+// canWrite's to say); every name, in the order above. Never fail.
+const char* seriesFormatName(SeriesFormat format);
+std::optional<SeriesFormat> seriesFormatFromName(std::string_view name);
+std::vector<std::string> seriesFormatNames();
 
 // The calendar series are written on.
 enum class SeriesCalendar {
