@@ -62,6 +62,16 @@ class SeriesStalled : public std::runtime_error {
     raise(PyExc_ValueError, message);
 }
 
+// `names` quoted and joined as a choice: "a" or "b", or "a", "b" or "c".
+std::string choiceText(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        text += '"' + names[i] + '"';
+    }
+    return text;
+}
+
 // The seed of a call: a fresh one for None, else a Python int in
 // 0 ... 2^64 - 1 (ValueError otherwise).
 std::uint64_t seedOf(const py::object& seed) {
@@ -281,11 +291,11 @@ py::object generate(const PyStation& station, int years, int series, const py::o
     options.firstIndex = firstIndex;
     // Rain alone unless asked: the weather takes three times the memory.
     options.weather = weather;
-    if (streams != "sequential" && streams != "independent")
-        raise(PyExc_ValueError,
-              "streams: \"sequential\" or \"independent\", not '" + streams.substr(0, 40) + "'");
-    options.streams =
-        streams == "independent" ? SeriesStreams::independent : SeriesStreams::sequential;
+    const std::optional<SeriesStreams> chosenStreams = seriesStreamsFromName(streams);
+    if (!chosenStreams)
+        raise(PyExc_ValueError, "streams: " + choiceText(seriesStreamsNames()) + ", not '" +
+                                    streams.substr(0, 40) + "'");
+    options.streams = *chosenStreams;
     Station chosen;
     try {
         chosen = withParams(station.station, params, paramsDir);
@@ -475,11 +485,18 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
                       const std::vector<std::string>& missing,
                       const std::optional<std::string>& units, bool dropFlagged) {
     checkThreshold(threshold);
-    if (model != "markov" && model != "classic")
+    const std::optional<DailyModel> chosen = modelFromName(model);
+    if (!chosen) {
+        // The models named as the choice, the default (markov) first.
+        std::vector<std::string> names = modelNames();
+        std::stable_partition(names.begin(), names.end(),
+                              [](const std::string& n) { return n == modelName(MarkovModel{}); });
         raise(PyExc_ValueError,
-              "model: \"markov\" or \"classic\", not '" + model.substr(0, 40) + "'");
+              "model: " + choiceText(names) + ", not '" + model.substr(0, 40) + "'");
+    }
+    const bool classic = std::holds_alternative<ClassicModel>(*chosen);
     if (name && name->empty()) raise(PyExc_ValueError, "name: must not be empty");
-    if (title && model != "classic")
+    if (title && !classic)
         raise(PyExc_ValueError, "title: the first line of a parameter file: the markov model has none "
                                 "(give model=\"classic\")");
     if (title) {
@@ -489,10 +506,10 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
             raise(PyExc_ValueError, std::string("title: ") + e.what());
         }
     }
-    if (plainMl && model != "classic")
+    if (plainMl && !classic)
         raise(PyExc_ValueError, "plain_ml: a choice of the classic model's fit (give model=\"classic\")");
     FitOptions options;
-    if (model == "classic") options.model = ClassicModel{};
+    options.model = *chosen;
     options.threshold = threshold;
     options.recordFile = path;
     options.code = fittedCode(code, save, path);
@@ -506,7 +523,7 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold,
         const std::filesystem::path inputs[] = {path};
         try {
             refuseOverwritingInput(*save, inputs);
-            if (model == "classic")
+            if (classic)
                 refuseOverwritingInput(std::filesystem::path(*save).replace_extension(".txt"), inputs);
         } catch (const Error& e) {
             raiseError(e);
@@ -695,6 +712,9 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
                bool dropFlagged) {
     if (!model && !observed)
         raise(PyExc_ValueError, "model=False leaves nothing to check: give observed=RECORD");
+    // rainseries::check refuses it too, but in the library's words and only
+    // once the station and series are taken: refused here first, by the
+    // argument's name.
     if (dropFlagged && !observed)
         raise(PyExc_ValueError,
               "drop_flagged=True describes the observed record: give observed=RECORD");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <variant>
@@ -236,9 +237,10 @@ TEST(FrontDoor, ARecordOfOneRepeatedAmountIsNamedAsSuch) {
     }
 }
 
-// An observer that asks to stop ends a fit and a check with Error (stopped);
-// one that never does is asked, and changes nothing.
-TEST(FrontDoor, FitAndCheckStopWhenTheObserverAsks) {
+// An observer that asks to stop ends a fit, a check and a generation with
+// Error (stopped), asked once; one that never does is asked, and changes
+// nothing.
+TEST(FrontDoor, FitCheckAndGenerateStopWhenTheObserverAsks) {
     class Asking : public RunObserver {
       public:
         explicit Asking(bool stop) : stop_(stop) {}
@@ -261,7 +263,7 @@ TEST(FrontDoor, FitAndCheckStopWhenTheObserverAsks) {
     }
     for (const bool stop : {true, false}) {
         SCOPED_TRACE(stop);
-        Asking fitObserver(stop), checkObserver(stop);
+        Asking fitObserver(stop), checkObserver(stop), generateObserver(stop);
         const auto fitting = [&] {
             return fit(record, {.model = MarkovModel{}, .recordFile = kRecord, .code = "GJ",
                                 .observer = &fitObserver});
@@ -270,22 +272,35 @@ TEST(FrontDoor, FitAndCheckStopWhenTheObserverAsks) {
         options.origin = StationOrigin::menuNumber;
         options.observer = &checkObserver;
         const auto checking = [&] { return check(series, station, options); };
+        const auto generating = [&] {
+            return generate(station, {.years = 40,
+                                      .series = 2,
+                                      .seed = 11,
+                                      .threads = 1,
+                                      .observer = &generateObserver});
+        };
         if (stop) {
-            for (const auto& work : {std::function<void()>(fitting), std::function<void()>(checking)}) {
+            for (const auto& work :
+                 {std::function<void()>(fitting), std::function<void()>(checking),
+                  std::function<void()>(generating)}) {
                 try {
                     work();
                     ADD_FAILURE() << "not stopped";
                 } catch (const Error& e) {
                     EXPECT_EQ(e.kind(), ErrorKind::stopped) << e.what();
+                    EXPECT_EQ(e.exitStatus(), kExitFailed) << e.what();
                 }
             }
             EXPECT_EQ(fitObserver.asked, 1);
             EXPECT_EQ(checkObserver.asked, 1);
+            EXPECT_EQ(generateObserver.asked, 1);
         } else {
             EXPECT_EQ(fitting().station.code, "GJ");
             EXPECT_FALSE(checking().rows.empty());
+            EXPECT_EQ(generating().values, ensemble.values);
             EXPECT_GT(fitObserver.asked, 10);
             EXPECT_GT(checkObserver.asked, 1);
+            EXPECT_GT(generateObserver.asked, 1);
         }
     }
 }
@@ -348,6 +363,95 @@ TEST(FrontDoor, CheckRowsAreTheReportsVerdicts) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "no series file given");
         EXPECT_EQ(e.exitStatus(), 2);
+    }
+}
+
+// A check that cannot be made is refused before any series is read: the
+// error names what is missing. With the record given, the same request gets
+// as far as the series (here a file that is not there).
+TEST(FrontDoor, ACheckWithoutWhatItNeedsIsRefusedUpFront) {
+    const Station station = Station::builtin(4, kSamples);
+    TempDir dir;
+    const CheckSeries absent{.files = {dir.path() / "absent_0_rain.txt"}};
+    struct Case {
+        const char* what;
+        bool model;
+        bool dropFlagged;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"neither the model nor a record", false, false,
+         "nothing to check: neither the model nor a record"},
+        {"flagged months dropped from no record", true, true,
+         "dropFlagged describes the observed record: give observed or observedFile"},
+        {"flagged months dropped, and nothing to check", false, true,
+         "nothing to check: neither the model nor a record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckOptions options;
+        options.model = c.model;
+        options.dropFlagged = c.dropFlagged;
+        try {
+            check(absent, station, options);
+            ADD_FAILURE() << "checked";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::invalid);
+            EXPECT_EQ(e.exitStatus(), kExitUnusable);
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        options.observedFile = kRecord;
+        try {
+            check(absent, station, options);
+            ADD_FAILURE() << "checked with the record";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::notFound) << e.what();
+        }
+    }
+}
+
+// The names the programs and the Python module take for the series formats,
+// the random streams and the daily models: each lists its names in order,
+// each name reads back as what it names, and nothing else reads.
+TEST(FrontDoor, FormatsStreamsAndModelsAreKnownByTheirNames) {
+    const std::vector<std::string> formats = {"tsv", "csv", "netcdf", "apsim", "dssat"};
+    const std::vector<std::string> streams = {"sequential", "independent"};
+    const std::vector<std::string> models = {"classic", "markov"};
+    EXPECT_EQ(seriesFormatNames(), formats);
+    EXPECT_EQ(seriesStreamsNames(), streams);
+    EXPECT_EQ(modelNames(), models);
+    for (const std::string& name : formats) {
+        const std::optional<SeriesFormat> format = seriesFormatFromName(name);
+        ASSERT_TRUE(format.has_value()) << name;
+        EXPECT_EQ(seriesFormatName(*format), name);
+    }
+    for (const std::string& name : streams) {
+        const std::optional<SeriesStreams> stream = seriesStreamsFromName(name);
+        ASSERT_TRUE(stream.has_value()) << name;
+        EXPECT_EQ(seriesStreamsName(*stream), name);
+    }
+    for (const std::string& name : models) {
+        const std::optional<DailyModel> model = modelFromName(name);
+        ASSERT_TRUE(model.has_value()) << name;
+        EXPECT_EQ(modelName(*model), name);
+    }
+    EXPECT_EQ(seriesFormatFromName("apsim"), SeriesFormat::apsim);
+    EXPECT_EQ(seriesStreamsFromName("independent"), SeriesStreams::independent);
+    EXPECT_EQ(seriesStreamsName(SeriesStreams{}), std::string("sequential"));
+    // A model made from its name is the model's defaults: a markov model's
+    // threshold, a classic model without months or parameter file.
+    const std::optional<DailyModel> markov = modelFromName("markov");
+    ASSERT_TRUE(markov && std::holds_alternative<MarkovModel>(*markov));
+    EXPECT_EQ(std::get<MarkovModel>(*markov).threshold, MarkovModel{}.threshold);
+    const std::optional<DailyModel> classic = modelFromName("classic");
+    ASSERT_TRUE(classic && std::holds_alternative<ClassicModel>(*classic));
+    EXPECT_FALSE(holdsParameters(*classic));
+    EXPECT_TRUE(parameterFile(*classic).empty());
+    for (const char* unknown : {"", "TSV", "nc", "netcdf ", "Markov", "auto", "parallel"}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_FALSE(seriesFormatFromName(unknown).has_value());
+        EXPECT_FALSE(seriesStreamsFromName(unknown).has_value());
+        EXPECT_FALSE(modelFromName(unknown).has_value());
     }
 }
 

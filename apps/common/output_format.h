@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "common/command_line.h"
 #include "output/series_writers.h"
@@ -11,18 +10,12 @@
 
 namespace rainseries::tools {
 
-// The formats --format takes.
-inline const std::vector<std::string> kOutputFormats = {"tsv", "csv", "netcdf", "apsim", "dssat"};
-
-// The format named `name` (one of kOutputFormats). Throws a usage error for
-// netcdf when its writer cannot be loaded (a build without the NetCDF library,
-// or its plugin missing or unusable), saying why.
+// The format named `name`, one of seriesFormatNames() (--format takes no
+// other). Throws a usage error for netcdf when its writer cannot be loaded (a
+// build without the NetCDF library, or its plugin missing or unusable),
+// saying why.
 inline SeriesFormat seriesFormat(const std::string& name) {
-    const SeriesFormat format = name == "csv"      ? SeriesFormat::csv
-                                : name == "netcdf" ? SeriesFormat::netcdf
-                                : name == "apsim"  ? SeriesFormat::apsim
-                                : name == "dssat"  ? SeriesFormat::dssat
-                                                   : SeriesFormat::tsv;
+    const SeriesFormat format = seriesFormatFromName(name).value();
     std::string reason;
     if (format == SeriesFormat::netcdf && !netcdfAvailable(&reason))
         throw usageError("--format netcdf: " + reason);

@@ -129,7 +129,7 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     app.add_option("--print-station", printStation,
                    "print catalogue station N as a station file, to start one of your own from, "
                    "and end");
-    std::string format = "tsv";
+    std::string format = seriesFormatName(SeriesFormat::tsv);
     app.add_option("--format", format,
                    "output: tsv (series files <code>_<i>_rain.txt), csv (<code>_<i>_rain.csv, a "
                    "dated row a day), netcdf (<code>_rain.nc, CF-1.8, every series; "
@@ -137,7 +137,7 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
                    "models' weather files apsim (<code>_<i>_weather.met) and dssat "
                    "(<code>_<i>_weather.WTH), which need a station with temperature and "
                    "radiation and --calendar standard")
-        ->check(CLI::IsMember(kOutputFormats));
+        ->check(CLI::IsMember(seriesFormatNames()));
     std::string calendar = "noleap";
     app.add_option("--calendar", calendar,
                    "calendar of csv, netcdf, apsim and dssat files: noleap (the model's 365 days "
@@ -147,14 +147,14 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     std::string startYear;
     app.add_option("--start-year", startYear,
                    "first year of a --calendar standard series, 1583 to 9999");
-    std::string streams = "sequential";
+    std::string streams = seriesStreamsName(SeriesStreams::sequential);
     app.add_option("--streams", streams,
                    "random streams: sequential (one for the run, series i + 1 going on where "
                    "series i ended; the default, as the interactive program) or independent "
                    "(each series its own stream, seeded from --seed and its index, so that "
                    "--first-index K --series N writes exactly series K ... K + N - 1 of the "
                    "whole ensemble, in any task of a job array)")
-        ->check(CLI::IsMember({"sequential", "independent"}));
+        ->check(CLI::IsMember(seriesStreamsNames()));
     std::string threads;
     app.add_option("--threads", threads,
                    "threads of the run, with the same files and output whatever the count: "
@@ -213,7 +213,7 @@ int batchMain(int argc, char** argv, Diagnostics& diagnostics) {
     // simulation runs beside the first series' generation.
     options.warnAboutParameters = true;
     options.format = seriesFormat(format);
-    if (streams == "independent") options.streams = SeriesStreams::independent;
+    options.streams = seriesStreamsFromName(streams).value();  // --streams takes no other
     if (calendar == "standard") {
         if (startYear.empty())
             throw usageError("--calendar standard needs --start-year: the first year's number");

@@ -141,6 +141,9 @@ int checkMain(int argc, char** argv, Diagnostics& diagnostics) {
         throw usageError("--observed-format, --date-column, --value-column, --missing and --units "
                          "describe the --observed record: give --observed RECORD");
 
+    // check() refuses dropFlagged without a record too, but in the library's
+    // words and only once the station is loaded: refused here first, by the
+    // option's name.
     if (observedPath.empty() && dropFlagged)
         throw usageError("--drop-flagged describes the --observed record: give --observed RECORD");
     if (observedPath.empty() && !seed.empty())

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/command_line.h"
@@ -426,12 +427,18 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
         observed->add_option("--elevation", elevation, "metres above sea level")
             ->check(CLI::Range(-500.0, 9000.0));
     std::string model = "auto";
+    // --model's choices as its help lists them: auto, the model of a station
+    // file (markov), then the other models.
+    const std::string stationFileModel = modelName(MarkovModel{});
+    std::vector<std::string> modelChoices = {model, stationFileModel};
+    for (const std::string& name : modelNames())
+        if (name != stationFileModel) modelChoices.push_back(name);
     observed
         ->add_option("--model", model,
                      "daily model: markov (a station file) or classic (a parameter file); "
                      "auto: markov for an output ending in .toml")
         ->capture_default_str()
-        ->check(CLI::IsMember({"auto", "markov", "classic"}));
+        ->check(CLI::IsMember(modelChoices));
 
     std::string qcInput;
     RecordCommandLine qcReading;
@@ -543,12 +550,12 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
     if (observed->parsed()) {
         const ObservedOutput out = observedOutput(output, *nameOption, stationName, noClasses);
         const bool toml = !out.station.empty();
-        if (model == "markov" && !toml)
+        // auto: the markov model for a station file, the classic one else.
+        fitOptions.model = modelFromName(model).value_or(toml ? DailyModel(MarkovModel{})
+                                                              : DailyModel(ClassicModel{}));
+        if (std::holds_alternative<MarkovModel>(fitOptions.model) && !toml)
             throw usageError("--model markov writes a station file: give -o NAME.toml");
-        if (model == "markov" || (model == "auto" && toml)) {
-            fitOptions.model = MarkovModel{};
-        } else {
-            fitOptions.model = ClassicModel{};
+        if (std::holds_alternative<ClassicModel>(fitOptions.model)) {
             fitOptions.plainMl = plain;
             fitOptions.title = title;
         }

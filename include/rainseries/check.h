@@ -58,7 +58,7 @@ struct CheckOptions {
     double threshold = 0.1;
     // Compare with the record without the months and temperatures its
     // quality control flags (withoutFlagged), as a fit with dropFlagged is
-    // made; the report says what was dropped.
+    // made; the report says what was dropped. Without a record: refused.
     bool dropFlagged = false;
     // The seed of the run that made the series. With a station that has a
     // weather model and a record with temperature or radiation columns, the
@@ -142,8 +142,9 @@ struct CheckReport {
 // then the series files, warns of the parameters, then reads the record.
 // Throws Error: notFound or unreadable when a file cannot be read, invalid
 // (naming file, line, value) when one cannot be used, when no series is
-// given, when there is nothing to check, or when the series are too few years
-// for the observed comparison.
+// given, when there is nothing to check, for dropFlagged without a record
+// (before any file is read), or when the series are too few years for the
+// observed comparison.
 CheckReport check(const CheckSeries& series, const Station& station,
                   const CheckOptions& options = {});
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rainseries/observers.h"
@@ -26,6 +27,13 @@ enum class SeriesStreams {
     independent,
 };
 
+// The streams' names, as the programs' --streams and the Python module take
+// them: "sequential", "independent". The name of `streams`; the streams named
+// `name`, or none for another name; every name, in the order above. Never fail.
+const char* seriesStreamsName(SeriesStreams streams);
+std::optional<SeriesStreams> seriesStreamsFromName(std::string_view name);
+std::vector<std::string> seriesStreamsNames();
+
 struct GenerateOptions {
     int years = 30;  // years in each series, at least 1
     int series = 1;  // number of series, 0 or more
@@ -40,7 +48,8 @@ struct GenerateOptions {
     // Whether a station with a weather model gets its temperature and
     // radiation too (three times the rain's memory); false: the rain alone.
     bool weather = true;
-    // Hears of progress and may stop the run (may be null).
+    // Hears of progress and may stop the run (may be null): a yes ends
+    // generate() with Error (stopped).
     RunObserver* observer = nullptr;
 };
 
@@ -96,7 +105,8 @@ struct Ensemble {
 // their order, and a class table); notFound or
 // unreadable when the parameter file cannot be read; stalled when a series is
 // given up (its classes out of the parameters' reach); noMemory when the
-// values cannot be held; failed when the observer stopped the run.
+// values cannot be held; stopped when the observer asked the run to stop
+// (stopRequested).
 Ensemble generate(const Station& station, const GenerateOptions& options = {});
 
 // A seed from the system's random device. Never fails.
@@ -112,6 +122,14 @@ enum class SeriesFormat {
     apsim,   // <code>_<i>_weather.met: APSIM's year day radn maxt mint rain
     dssat,   // <code>_<i>_weather.WTH: DSSAT's @DATE SRAD TMAX TMIN RAIN
 };
+
+// The formats' names, as rainseries-batch's --format takes them: "tsv",
+// "csv", "netcdf", "apsim", "dssat". The name of `format`; the format named
+// `name`, or none for another name (whether this build writes it is
+// canWrite's to say); every name, in the order above. Never fail.
+const char* seriesFormatName(SeriesFormat format);
+std::optional<SeriesFormat> seriesFormatFromName(std::string_view name);
+std::vector<std::string> seriesFormatNames();
 
 // The calendar series are written on.
 enum class SeriesCalendar {

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 namespace rainseries {
 
@@ -182,6 +184,15 @@ using DailyModel = std::variant<ClassicModel, MarkovModel>;
 
 // The model's name as station files write it: "classic" or "markov".
 const char* modelName(const DailyModel& model);
+
+// Every model's name (modelName), in DailyModel's order: "classic", "markov".
+// Never fails.
+std::vector<std::string> modelNames();
+
+// A model of the kind named `name` (one of modelNames()) with its defaults:
+// a classic model without months or parameter file, a markov model as
+// MarkovModel{} is; none for another name. Never fails.
+std::optional<DailyModel> modelFromName(std::string_view name);
 
 // Whether `model` holds its parameters itself (rather than reading them from
 // a parameter file for each series). Never fails.

@@ -95,6 +95,7 @@ def test_a_fresh_seed_is_returned_and_repeats_the_run():
     ({"seed": -1}, ValueError, "seed: must lie in 0 ... 18446744073709551615, not -1"),
     ({"seed": 2**64}, ValueError, "seed: must lie in 0 ... 18446744073709551615, not 18446744073709551616"),
     ({"seed": 1.5}, TypeError, "seed: an int or None, not float"),
+    ({"streams": "parallel"}, ValueError, 'streams: "sequential" or "independent", not \'parallel\''),
 ])
 def test_bad_arguments_raise_with_the_reason(kwargs, error, message):
     args = {"years": 2, "series": 1, "seed": 1, "params_dir": SAMPLES}

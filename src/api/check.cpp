@@ -218,6 +218,9 @@ CheckReport check(const CheckSeries& series, const Station& station, const Check
     const bool hasRecord = options.observed != nullptr || !options.observedFile.empty();
     if (!options.model && !hasRecord)
         throw Error(ErrorKind::invalid, "nothing to check: neither the model nor a record");
+    if (options.dropFlagged && !hasRecord)
+        throw Error(ErrorKind::invalid,
+                    "dropFlagged describes the observed record: give observed or observedFile");
     auto details = std::make_shared<CheckDetails>();
     CheckInput& input = details->input;
     if (RunObserver* observer = options.observer)

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "api/parameters.h"
 #include "core/machine.h"
@@ -27,6 +30,63 @@ std::uint64_t randomSeed() {
     const std::uint64_t high = device();
     return (high << 32) ^ device();
 }
+
+namespace {
+
+// The names of the formats and of the streams: the one table of each that
+// the programs, the Python module and the messages take them from.
+template <class Value>
+struct Named {
+    Value value;
+    const char* name;
+};
+
+constexpr Named<SeriesFormat> kFormatNames[] = {
+    {SeriesFormat::tsv, "tsv"},       {SeriesFormat::csv, "csv"},
+    {SeriesFormat::netcdf, "netcdf"}, {SeriesFormat::apsim, "apsim"},
+    {SeriesFormat::dssat, "dssat"},
+};
+
+constexpr Named<SeriesStreams> kStreamsNames[] = {
+    {SeriesStreams::sequential, "sequential"},
+    {SeriesStreams::independent, "independent"},
+};
+
+template <class Value, std::size_t N>
+const char* nameIn(const Named<Value> (&table)[N], Value value) {
+    for (const Named<Value>& entry : table)
+        if (entry.value == value) return entry.name;
+    return "";
+}
+
+template <class Value, std::size_t N>
+std::optional<Value> valueIn(const Named<Value> (&table)[N], std::string_view name) {
+    for (const Named<Value>& entry : table)
+        if (entry.name == name) return entry.value;
+    return std::nullopt;
+}
+
+template <class Value, std::size_t N>
+std::vector<std::string> namesIn(const Named<Value> (&table)[N]) {
+    std::vector<std::string> names;
+    names.reserve(N);
+    for (const Named<Value>& entry : table) names.emplace_back(entry.name);
+    return names;
+}
+
+}  // namespace
+
+const char* seriesFormatName(SeriesFormat format) { return nameIn(kFormatNames, format); }
+std::optional<SeriesFormat> seriesFormatFromName(std::string_view name) {
+    return valueIn(kFormatNames, name);
+}
+std::vector<std::string> seriesFormatNames() { return namesIn(kFormatNames); }
+
+const char* seriesStreamsName(SeriesStreams streams) { return nameIn(kStreamsNames, streams); }
+std::optional<SeriesStreams> seriesStreamsFromName(std::string_view name) {
+    return valueIn(kStreamsNames, name);
+}
+std::vector<std::string> seriesStreamsNames() { return namesIn(kStreamsNames); }
 
 namespace {
 
@@ -171,7 +231,7 @@ void checkDates(std::span<const Station> stations, SeriesFormat format, const Se
                         std::to_string(years) + " years ends after 9999: at most " +
                         std::to_string(9999 - dates.startYear + 1) + " years");
     if (format != SeriesFormat::apsim && format != SeriesFormat::dssat) return;
-    const std::string name = format == SeriesFormat::apsim ? "apsim" : "dssat";
+    const std::string name = seriesFormatName(format);
     if (!standard)
         throw Error(ErrorKind::invalid,
                     "the " + name + " format holds dated years: give the standard calendar and "
@@ -229,7 +289,7 @@ Ensemble generate(const Station& station, const GenerateOptions& options) {
     request.threads = options.threads;
     EnsembleObserver observer(options.observer, e.summaries);
     const int status = runSeries(request, observer);
-    if (observer.stopped()) throw Error(ErrorKind::failed, "the run was stopped");
+    if (observer.stopped()) throw Error(ErrorKind::stopped, "the run was asked to stop");
     if (const std::optional<Error>& error = observer.firstError()) {
         // A series given up: said without the series file of a run to files.
         if (error->kind() == ErrorKind::stalled)

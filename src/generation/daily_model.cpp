@@ -1,7 +1,13 @@
 #include "generation/daily_model.h"
 
+#include <array>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/calendar.h"
 #include "generation/classic_model.h"
@@ -59,6 +65,32 @@ const char* modelName(const DailyModel& model) {
         const char* operator()(const MarkovModel& /*model*/) const { return "markov"; }
     };
     return std::visit(Name{}, model);
+}
+
+namespace {
+
+// Every alternative of DailyModel, each with its defaults, in its order.
+template <std::size_t... Index>
+std::array<DailyModel, sizeof...(Index)> everyModel(std::index_sequence<Index...> /*order*/) {
+    return {DailyModel(std::in_place_index<Index>)...};
+}
+
+std::array<DailyModel, std::variant_size_v<DailyModel>> everyModel() {
+    return everyModel(std::make_index_sequence<std::variant_size_v<DailyModel>>());
+}
+
+}  // namespace
+
+std::vector<std::string> modelNames() {
+    std::vector<std::string> names;
+    for (const DailyModel& model : everyModel()) names.emplace_back(modelName(model));
+    return names;
+}
+
+std::optional<DailyModel> modelFromName(std::string_view name) {
+    for (const DailyModel& model : everyModel())
+        if (modelName(model) == name) return model;
+    return std::nullopt;
 }
 
 ParamStatus loadParameters(DailyModel& model, std::string& problem) {

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <variant>
+#include <vector>
 #include <toml++/toml.h>
 
 #include "core/files.h"
@@ -32,6 +35,18 @@ std::string numberText(double v) { return std::isnan(v) ? "nan" : formatGeneral(
 std::string printable(std::string_view text) {
     const std::string q = rainseries::quoted(text, 400);
     return q.substr(1, q.size() - 2);
+}
+
+// The models' names as a station file's messages list them: "classic" and
+// "markov".
+std::string modelList() {
+    const std::vector<std::string> names = modelNames();
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += '"' + names[i] + '"';
+    }
+    return text;
 }
 
 class Reader {
@@ -76,21 +91,23 @@ class Reader {
         station.quota = readQuota(table);
         if (table.contains("source")) station.source = requiredString(table, "source");
         readStationWeather(table, file_, station);
-        bool isMarkov = false;
+        // Without a model key: the classic model.
+        DailyModel kind = ClassicModel{};
         if (const toml::node* model = table.get("model")) {
             if (model->is_table())
                 fail(lineOf(model->source()), "model",
                      "a [model] table is not known to this version; write model = \"markov\" "
                      "and its parameters in a [markov] table");
             const std::string name = requiredString(table, "model");
-            if (name != "classic" && name != "markov")
+            const std::optional<DailyModel> named = modelFromName(name);
+            if (!named)
                 fail(lineOf(model->source()), "model",
-                     "unknown model " + rainseries::quoted(name) +
-                         "; the models are \"classic\" and \"markov\"");
-            isMarkov = name == "markov";
+                     "unknown model " + rainseries::quoted(name) + "; the models are " +
+                         modelList());
+            kind = *named;
         }
         const toml::node* markov = table.get("markov");
-        if (isMarkov) {
+        if (std::holds_alternative<MarkovModel>(kind)) {
             if (markov == nullptr) fail(0, "markov", "is missing: model \"markov\" needs a [markov] table");
             if (!markov->is_table())
                 fail(lineOf(markov->source()), "markov", "must be a [markov] table");
