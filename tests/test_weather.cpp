@@ -857,6 +857,8 @@ TEST(WeatherStationFile, ReadsBackTheSameAndNamesWhatItCannotUse) {
         {text.substr(0, radiation), "temperature", "both a [temperature] and a [radiation]"},
         {text.substr(0, latitude) + "latitude = 95" + text.substr(text.find('\n', latitude)),
          "latitude", "from -90 to 90"},
+        {text.substr(0, latitude) + "latitude = nan" + text.substr(text.find('\n', latitude)),
+         "latitude", "from -90 to 90, not nan"},
         {text + "mean_dri = [1]\n", "", "did you mean 'mean_dry'"},
         {withKeyRenamed(text, "residual_a_dry_dry", "residual_a"), "temperature.residual_a_dry_wet",
          "either residual_a or the four"},

@@ -193,7 +193,7 @@ FitResult fit(const DailyRecord& record, const FitOptions& options) {
     if (!(chosen.threshold > 0.0) || !std::isfinite(chosen.threshold))
         throw Error(ErrorKind::invalid,
                     "the wet-day threshold must be a positive number of mm, not " +
-                        formatGeneral(chosen.threshold, 6));
+                        numberInMessage(chosen.threshold));
     QualityOptions quality;
     quality.threshold = chosen.threshold;
     QualityReport checked = checkRecord(record, quality);

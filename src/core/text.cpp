@@ -39,6 +39,10 @@ std::string formatGeneral(double v, int digits) {
     return out;
 }
 
+std::string numberInMessage(double v, int digits) {
+    return std::isnan(v) ? "nan" : formatGeneral(v, digits);
+}
+
 std::string shortestText(float v) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);

@@ -19,6 +19,10 @@ std::string quoted(std::string_view text, std::size_t limit = 40);
 // without trailing zeros); "-" for not-a-number. Never fails.
 std::string formatGeneral(double v, int digits = 4);
 
+// The same for a value a message names ("not nan"): "nan" for not-a-number,
+// where a table's "-" would say nothing. Never fails.
+std::string numberInMessage(double v, int digits = 6);
+
 // Text of `v` in fixed notation with `decimals` decimals; "-" for
 // not-a-number, and never "-0". Never fails.
 std::string formatFixed(double v, int decimals);

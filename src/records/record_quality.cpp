@@ -654,11 +654,11 @@ QualityReport checkRecord(const DailyRecord& record, const QualityOptions& optio
     if (!(options.threshold > 0.0) || !std::isfinite(options.threshold))
         throw Error(ErrorKind::invalid,
                     "the wet-day threshold must be a positive number of mm, not " +
-                        formatGeneral(options.threshold, 6));
+                        numberInMessage(options.threshold));
     if (!(options.level > 0.0 && options.level < 1.0))
         throw Error(ErrorKind::invalid,
                     "the level of quality control must be above 0 and below 1, not " +
-                        formatGeneral(options.level, 6));
+                        numberInMessage(options.level));
     QualityReport report;
     report.threshold = options.threshold;
     report.level = options.level;

@@ -126,7 +126,8 @@ class Reader {
             fail(lineOf(node.source()), key, "must be a number (a change in percent)");
         if (!(v > -100.0 && v <= 1000.0))
             fail(lineOf(node.source()), key,
-                 "must be a change in percent above -100 and at most 1000, not " + formatGeneral(v, 6));
+                 "must be a change in percent above -100 and at most 1000, not " +
+                     numberInMessage(v));
         return v;
     }
 

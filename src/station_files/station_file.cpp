@@ -28,9 +28,6 @@ std::string errorMessage(const std::filesystem::path& file, int line, const std:
     return text + ": " + reason;
 }
 
-// A number as messages show it: general notation, "nan" for not-a-number.
-std::string numberText(double v) { return std::isnan(v) ? "nan" : formatGeneral(v, 6); }
-
 // Text from outside made printable: bytes outside printable ASCII as \xNN.
 std::string printable(std::string_view text) {
     const std::string q = rainseries::quoted(text, 400);
@@ -195,10 +192,10 @@ class Reader {
         for (std::size_t m = 0; m < 12; ++m) {
             const toml::node& item = (*list)[m];
             const std::string what = std::string(kMonthNames[m]) + " must be a number from " +
-                                     numberText(low) + " to " + numberText(high);
+                                     numberInMessage(low) + " to " + numberInMessage(high);
             const double v = number(item, name, what);
             if (!(v >= low && v <= high))
-                fail(lineOf(item.source()), name, what + ", not " + numberText(v));
+                fail(lineOf(item.source()), name, what + ", not " + numberInMessage(v));
             out[m] = v;
         }
     }
@@ -211,9 +208,11 @@ class Reader {
             if (std::isnan(fallback)) fail(0, name, "is missing");
             return fallback;
         }
-        const std::string what = "must be a number from " + numberText(low) + " to " + numberText(high);
+        const std::string what =
+            "must be a number from " + numberInMessage(low) + " to " + numberInMessage(high);
         const double v = number(*node, name, what);
-        if (!(v >= low && v <= high)) fail(lineOf(node->source()), name, what + ", not " + numberText(v));
+        if (!(v >= low && v <= high))
+            fail(lineOf(node->source()), name, what + ", not " + numberInMessage(v));
         return v;
     }
 
@@ -333,8 +332,9 @@ class Reader {
             }
             if (limit[m] > 0.0 && !(limit[m] > p.threshold))
                 fail(lineOf(table.get("limit")->source()), section_ + ".limit",
-                     std::string(kMonthNames[m]) + "'s limit " + numberText(limit[m]) +
-                         " must be above the threshold " + numberText(p.threshold) + " (or 0: none)");
+                     std::string(kMonthNames[m]) + "'s limit " + numberInMessage(limit[m]) +
+                         " must be above the threshold " + numberInMessage(p.threshold) +
+                         " (or 0: none)");
             x.limit = limit[m];
         }
         return p;
@@ -403,7 +403,7 @@ class Reader {
         const double value = number(*node, "scale", what);
         const auto scale = static_cast<float>(value);
         if (!(std::isfinite(scale) && scale > 0.0f))
-            fail(lineOf(node->source()), "scale", what + ", not " + numberText(value));
+            fail(lineOf(node->source()), "scale", what + ", not " + numberInMessage(value));
         return scale;
     }
 
@@ -426,7 +426,7 @@ class Reader {
                                      ") must be a number from 0 to 1";
             const double share = number(item, "classes", what);
             if (!(share >= 0.0 && share <= 1.0))
-                fail(lineOf(item.source()), "classes", what + ", not " + numberText(share));
+                fail(lineOf(item.source()), "classes", what + ", not " + numberInMessage(share));
             classes.shares[c] = static_cast<float>(share);
         }
         const double sum = classes.sum();

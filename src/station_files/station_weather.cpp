@@ -33,8 +33,7 @@ class WeatherReader {
             "must be a number from " + formatGeneral(low, 6) + " to " + formatGeneral(high, 6);
         const std::optional<double> v = number(*node);
         if (!v || !(*v >= low && *v <= high))
-            fail(lineOf(*node), key,
-                 v ? what + ", not " + formatGeneral(*v, 6) : what);
+            fail(lineOf(*node), key, v ? what + ", not " + numberInMessage(*v) : what);
         return v;
     }
 
@@ -193,10 +192,12 @@ void readStationWeather(const toml::table& table, const std::filesystem::path& f
             for (std::size_t v = 0; v < kWeatherVariables; ++v) {
                 const double variance = anomalyShare(model.monthlyAnomaly[m], v);
                 if (!(variance < 1.0))
-                    r.fail(lineOf(*(*node->as_array())[m].as_array()), "temperature.monthly_anomaly",
+                    r.fail(lineOf(*(*node->as_array())[m].as_array()),
+                           "temperature.monthly_anomaly",
                            std::string(kMonthNames[m]) + "'s row " + std::to_string(v + 1) +
                                ": its squares (the anomalies' share of the variable's spread) "
-                               "must sum to less than 1, not " + formatGeneral(variance, 6));
+                               "must sum to less than 1, not " +
+                               numberInMessage(variance));
             }
     }
     for (const WeatherPart& part : kWeatherParts)
