@@ -56,6 +56,8 @@ def parse(page, text):
     while i < len(lines):
         m = MARKER.match(lines[i])
         if not m:
+            if re.search(r"<!--\s*(runnable|output|file:)", lines[i]):
+                problems.append("line %d: a marker stands alone on its line, at its start" % (i + 1))
             i += 1
             continue
         kind = "file" if m.group(2) else m.group(1)
