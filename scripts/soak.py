@@ -5,7 +5,7 @@ Runs the built program many times, each in a fresh temporary folder, with random
 answers (valid and invalid) and random parameter files (valid, malformed,
 missing), and checks every run:
 
-- the exit status the README documents (0 all written, 1 a series skipped or
+- the exit status docs/exit-statuses.md documents (0 all written, 1 a series skipped or
   failed, 2 an unusable answer), and the error message on standard error;
 - no crash (no signal) and no hang (a time limit per run);
 - no leftover temporary file, no stray file, an earlier series file left as it
@@ -97,7 +97,7 @@ def quota(share, years):
 
 
 def read_answer(data, pos):
-    """The answer reader as the README describes it: (result, value, text, new pos)."""
+    """The answer reader as docs/getting-started.md describes it: (result, value, text, new pos)."""
     while pos < len(data) and data[pos] in WHITE:
         pos += 1
     if pos == len(data):

@@ -2,7 +2,7 @@
 
 Needs PYTHONPATH at the built module, RAINSERIES_BATCH, RAINSERIES_FIT and
 RAINSERIES_CHECK (the tools), RAINSERIES_SAMPLES (the folder of parameter files),
-RAINSERIES_DATA (tests/data) and RAINSERIES_README (the README); CTest sets them.
+RAINSERIES_DATA (tests/data) and RAINSERIES_README (the README, whose folder holds docs/python.md); CTest sets them.
 """
 import os
 import re
@@ -23,6 +23,8 @@ CHECK = os.environ["RAINSERIES_CHECK"]
 SAMPLES = os.environ["RAINSERIES_SAMPLES"]
 RECORD = os.path.join(os.environ["RAINSERIES_DATA"], "grand-junction.csv")
 README = os.environ["RAINSERIES_README"]
+# The guide's page on the module, beside the README: docs/python.md.
+PYTHON_PAGE = os.path.join(os.path.dirname(README), "docs", "python.md")
 
 
 def test_builtin_station_has_the_catalogue_attributes():
@@ -657,20 +659,20 @@ def test_fit_and_check_run_beside_other_threads(tmp_path):
     assert results["check"] == rainseries.check(files, station, params_dir=SAMPLES)
 
 
-# ---- README ----------------------------------------------------------------
+# ---- The guide's Python page (docs/python.md) -------------------------------
 
-def test_the_readme_notebook_example_runs(monkeypatch):
+def test_the_guides_notebook_example_runs(monkeypatch):
     pytest.importorskip("matplotlib", reason="matplotlib (Debian python3-matplotlib) is not installed")
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
-    text = open(README).read()
+    text = open(PYTHON_PAGE).read()
     after = text.index("A notebook: 100 series")
     block = re.search(r"```python\n(.*?)```", text[after:], re.S).group(1)
     monkeypatch.chdir(os.path.dirname(README))
     plt.close("all")
     namespace = {}
-    exec(compile(block, "README.md", "exec"), namespace)
+    exec(compile(block, "docs/python.md", "exec"), namespace)
     assert namespace["totals"].shape == (100, 30)
     bars = plt.gca().patches
     assert len(bars) == 20

@@ -24,13 +24,15 @@ import tomllib
 fit, batch, check_bin, record, readme = (os.path.abspath(a) for a in sys.argv[1:6])
 from harness import check, finish
 
-# The recipe: the indented lines of the README's section, the tools' names
-# replaced by the built tools.
+# The recipe: the lines of the first code block of the README's section (a
+# fenced block, as tools.doc_examples runs it), the tools' names replaced by the
+# built tools.
 with open(readme) as f:
     text = f.read()
-section = text[text.index("#### Your own station in three commands"):]
-block = re.search(r"\n\n((?:    \S.*\n)+)", section).group(1)
-recipe = [line.strip() for line in block.splitlines()]
+heading = re.search(r"^#+ Your own station in three commands\n", text, re.M)
+section = text[heading.end():] if heading else ""
+fence = re.search(r"^```sh\n(.*?)^```$", section, re.M | re.S)
+recipe = [line.strip() for line in fence.group(1).splitlines()] if fence else []
 tools = {"rainseries-fit": fit, "rainseries-batch": batch, "rainseries-check": check_bin}
 
 # Largest difference allowed between a class's share of the 3000 generated
