@@ -344,6 +344,15 @@ TEST(SeriesReader, NamesTheLineAndValueOfAMalformedFile) {
     std::string problem;
     EXPECT_TRUE(parseSeriesText(year + "\r\n" + year, values, problem)) << problem;
     EXPECT_EQ(values.size(), 730u);
+    // A series file holds amounts of 0 or more (-0 among them).
+    TempDir dir;
+    writeFile(dir.path() / "x_rain.txt", good + "0\t-1" + year.substr(1 + 4) + "\n");
+    EXPECT_FALSE(readSeriesFile(dir.path() / "x_rain.txt", values, problem));
+    EXPECT_EQ(problem, (dir.path() / "x_rain.txt").string() +
+                           ": line 2, value 2: -1 is a negative amount: a series holds rain in "
+                           "mm, 0 or more");
+    writeFile(dir.path() / "x_rain.txt", "-0" + year.substr(1) + "\n");
+    EXPECT_TRUE(readSeriesFile(dir.path() / "x_rain.txt", values, problem)) << problem;
     EXPECT_FALSE(readSeriesFile("/nonexistent/x_rain.txt", values, problem));
     EXPECT_EQ(problem, "/nonexistent/x_rain.txt: No such file or directory");
 }

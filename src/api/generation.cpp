@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "api/parameters.h"
+#include "core/calendar.h"
 #include "core/machine.h"
 #include "core/run_lock.h"
-#include "core/calendar.h"
+#include "core/text.h"
 #include "generation/daily_model.h"
 #include "generation/run.h"
 #include "output/series_writers.h"
@@ -366,16 +367,11 @@ void checkFreeSpace(const RunOptions& options, std::size_t stations) {
     if (!free || least <= static_cast<double>(*free)) return;
     Problem why;
     why.file = options.dir.empty() ? std::string(".") : options.dir.string();
-    const auto gigabytes = [](double bytes) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
-        return std::string(text);
-    };
     why.reason = (stations > 1 ? std::to_string(stations) + " stations' " : std::string()) +
                  std::to_string(options.series) + " series of " + std::to_string(options.years) +
-                 " years need at least " + gigabytes(least) +
+                 " years need at least " + decimalSize(least) +
                  " (two bytes a day), and the folder's file system has " +
-                 gigabytes(static_cast<double>(*free)) + " free";
+                 decimalSize(static_cast<double>(*free)) + " free";
     throw Error(ErrorKind::invalid, why);
 }
 

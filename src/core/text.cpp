@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace rainseries {
@@ -37,6 +38,19 @@ std::string formatGeneral(double v, int digits) {
     std::string out;
     appendGeneral(out, v, digits);
     return out;
+}
+
+std::string decimalSize(double bytes) {
+    char text[64];
+    if (bytes >= 1e9)
+        std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+    else if (bytes >= 1e6)
+        std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+    else if (bytes >= 1e3)
+        std::snprintf(text, sizeof text, "%.1f kB", bytes / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.0f bytes", bytes);
+    return text;
 }
 
 std::string numberInMessage(double v, int digits) {

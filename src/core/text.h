@@ -19,6 +19,11 @@ std::string quoted(std::string_view text, std::size_t limit = 40);
 // without trailing zeros); "-" for not-a-number. Never fails.
 std::string formatGeneral(double v, int digits = 4);
 
+// A size in bytes as a message gives it, in the unit that shows it: "512
+// bytes", "146.0 kB", "3.2 MB", "73000.0 GB" (decimal units, one decimal).
+// Never fails.
+std::string decimalSize(double bytes);
+
 // The same for a value a message names ("not nan"): "nan" for not-a-number,
 // where a table's "-" would say nothing. Never fails.
 std::string numberInMessage(double v, int digits = 6);

@@ -230,6 +230,7 @@ bool parseSeriesText(std::string_view text, std::vector<float>& values,
                 problem.reason = quoted(field, 24) + " is not a finite number";
                 return false;
             }
+
             values.push_back(v);
             if (tab == l.size()) break;
             p = tab + 1;
@@ -264,6 +265,21 @@ bool readSeriesFile(const std::filesystem::path& path, std::vector<float>& value
     }
     if (!parseSeriesText(text, values, problem)) {
         problem = path.string() + ": " + problem;
+        return false;
+    }
+    // A series holds rain: a negative amount is no series of this program's
+    // (a record read as a series file takes it as missing instead).
+    const auto negative =
+        std::find_if(values.begin(), values.end(), [](float v) { return v < 0.0f; });
+    if (negative != values.end()) {
+        const auto at = static_cast<std::size_t>(negative - values.begin());
+        SeriesTextProblem where;
+        where.line = static_cast<long>(at / kDaysPerYear) + 1;
+        where.value = static_cast<int>(at % kDaysPerYear) + 1;
+        where.reason = formatGeneral(*negative, 6) +
+                       " is a negative amount: a series holds rain in "
+                       "mm, 0 or more";
+        problem = path.string() + ": " + where.text();
         return false;
     }
     return true;

@@ -39,8 +39,8 @@ bool writeSeriesFile(const std::filesystem::path& path, const float* rows,
 // Rows in one block of text formatted at a time by writeSeriesFile's threads.
 constexpr std::size_t kSeriesBlockRows = 64;
 
-// Reads series file text: one year per line, 365 values separated by single
-// tabs, each line ending in a line feed (a carriage return before it and a
+// Reads series file text: one year per line, 365 finite numbers separated by
+// single tabs, each line ending in a line feed (a carriage return before it and a
 // missing final line feed are tolerated). On success returns true and sets
 // `values` to the years' values in file order (365 per year). On failure returns
 // false with `problem` naming the line (and value) and the reason; `values` is
