@@ -322,6 +322,10 @@ expect 2 "^rainseries-fit: error: --latitude goes into a station file" \
     "$fit" observed "$root/tests/data/merced.csv" -o merced.txt --latitude 37.29
 expect 2 "^rainseries-fit: error: .*latitude" \
     "$fit" observed "$root/tests/data/merced.csv" -o M.toml --latitude 91
+expect 2 "^rainseries-fit: error: --latitude must be a number, not nan \(see --help\)$" \
+    "$fit" observed "$root/tests/data/merced.csv" -o M.toml --latitude nan
+expect 2 "^rainseries-fit: error: --elevation must be a number, not nan" \
+    "$fit" observed "$root/tests/data/merced.csv" -o M.toml --latitude 37 --elevation nan
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -233,6 +234,33 @@ TEST(FrontDoor, ARecordOfOneRepeatedAmountIsNamedAsSuch) {
             EXPECT_EQ(e.problem().reason,
                       "all 1110 wet days hold the same amount, 5 mm: amounts without spread "
                       "cannot be fitted (a placeholder or a flag rather than measured rain?)");
+        }
+    }
+}
+
+// A station's place outside what a station file takes, or not a number, is
+// refused by the fit before any work, naming it.
+TEST(FrontDoor, AFitRefusesAPlaceNoStationHas) {
+    const DailyRecord record = readRecord(kRecord);
+    const double nan = std::nan("");
+    const struct {
+        FitOptions options;
+        const char* message;
+    } cases[] = {
+        {{.latitude = nan}, "latitude must be a number from -90 to 90, not nan"},
+        {{.latitude = 91.0}, "latitude must be a number from -90 to 90, not 91"},
+        {{.latitude = 40.0, .longitude = nan},
+         "longitude must be a number from -180 to 360, not nan"},
+        {{.latitude = 40.0, .elevation = 1e300},
+         "elevation must be a number from -500 to 9000, not 1e+300"},
+    };
+    for (const auto& c : cases) {
+        try {
+            fit(record, c.options);
+            ADD_FAILURE() << c.message << ": fitted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::invalid);
+            EXPECT_STREQ(e.what(), c.message);
         }
     }
 }

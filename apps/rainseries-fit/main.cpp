@@ -6,6 +6,7 @@
 // classic) and checks the fit against the record (--validate) on request. The
 // work is done by the library (src/fitting, src/checking); this file reads the
 // options, reports errors and writes the files.
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -559,6 +560,12 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
             fitOptions.plainMl = plain;
             fitOptions.title = title;
         }
+        // CLI11's range lets a not-a-number through (no comparison holds).
+        for (const auto& [option, value] :
+             {std::pair{latitudeOption, latitude}, std::pair{longitudeOption, longitude},
+              std::pair{elevationOption, elevation}})
+            if (option->count() > 0 && std::isnan(value))
+                throw usageError(option->get_name() + " must be a number, not nan (see --help)");
         if (latitudeOption->count() > 0) fitOptions.latitude = latitude;
         if (longitudeOption->count() > 0) fitOptions.longitude = longitude;
         if (elevationOption->count() > 0) fitOptions.elevation = elevation;

@@ -194,6 +194,21 @@ FitResult fit(const DailyRecord& record, const FitOptions& options) {
         throw Error(ErrorKind::invalid,
                     "the wet-day threshold must be a positive number of mm, not " +
                         numberInMessage(chosen.threshold));
+    // The station's place: what a station file takes (a not-a-number would
+    // pass no comparison, and fail later for another reason).
+    const struct {
+        const char* name;
+        const std::optional<double>& value;
+        double low, high;
+    } places[] = {{"latitude", chosen.latitude, -90.0, 90.0},
+                  {"longitude", chosen.longitude, -180.0, 360.0},
+                  {"elevation", chosen.elevation, -500.0, 9000.0}};
+    for (const auto& place : places)
+        if (place.value && !(*place.value >= place.low && *place.value <= place.high))
+            throw Error(ErrorKind::invalid, std::string(place.name) + " must be a number from " +
+                                                numberInMessage(place.low) + " to " +
+                                                numberInMessage(place.high) + ", not " +
+                                                numberInMessage(*place.value));
     QualityOptions quality;
     quality.threshold = chosen.threshold;
     QualityReport checked = checkRecord(record, quality);
