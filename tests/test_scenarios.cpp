@@ -6,11 +6,12 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 
-#include "rainseries/rainseries.h"
 #include "core/calendar.h"
+#include "rainseries/rainseries.h"
 #include "scenarios/scenario_statistics.h"
 
 using namespace rainseries;
@@ -300,7 +301,21 @@ TEST(Scenario, TransientRampsFromTheStationToTheChangeOverEachSeries) {
 
     CheckSeries series;
     series.arrays.push_back(std::vector<float>(e.values.begin(), e.values.end()));
-    EXPECT_THROW(checkScenario(series, base, rampScenario, options), Error);
+    // Refused with the reason the programs show: for the ramp, and for the
+    // ramp's station taken as the station the scenario changes.
+    for (const auto& [station, scenario, reason] :
+         {std::tuple{base, rampScenario, "the series of a transient scenario change"},
+          std::tuple{ramp.station, scenarioOf(change),
+                     "is transient (it has a [transient_end])"}}) {
+        try {
+            checkScenario(series, station, scenario, options);
+            ADD_FAILURE() << reason << ": checked";
+        } catch (const Error& refused) {
+            EXPECT_EQ(refused.kind(), ErrorKind::invalid);
+            EXPECT_NE(refused.problem().reason.find(reason), std::string::npos)
+                << refused.problem().reason;
+        }
+    }
 }
 
 // Series of the changed station pass the check of the scenario; series of

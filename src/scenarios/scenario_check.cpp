@@ -16,11 +16,22 @@ namespace rainseries {
 
 ScenarioResult checkScenario(const CheckSeries& series, const Station& base,
                              const Scenario& scenario, const ScenarioOptions& options) {
+    // Refused with the reason in the problem, which the programs show after the
+    // scenario file's name.
+    const auto refuse = [](const std::string& reason) {
+        Problem why;
+        why.reason = reason;
+        return Error(ErrorKind::invalid, reason, why);
+    };
     if (scenario.transient)
-        throw Error(ErrorKind::invalid,
-                    "the series of a transient scenario change from year to year, which this "
-                    "check (made for a climate that stays) cannot judge: check series of the "
-                    "same scenario without transient, the climate of the ramp's last year");
+        throw refuse(
+            "the series of a transient scenario change from year to year, which this check "
+            "(made for a climate that stays) cannot judge: check series of the same scenario "
+            "without transient, the climate of the ramp's last year");
+    if (const auto* markov = std::get_if<MarkovModel>(&base.model); markov && markov->transientEnd)
+        throw refuse("station " + base.code +
+                     " is transient (it has a [transient_end]): a scenario changes a station "
+                     "whose climate stays; give the station the transient one was made from");
     // Which months hold their dry spells, and whether the scenario can be met at all.
     const ScenarioResult solved = applyScenario(base, scenario, options);
 
