@@ -358,6 +358,304 @@ int runTarget(const TargetOptions& o, InterruptCleanup& cleanup) {
     return 0;
 }
 
+// Each subcommand: its options, defined on the program's command line when it
+// is made (they bind to its members, so it stays where it is made), and its
+// work once the command line is parsed.
+
+// A parameter file's first line given with --title: a usage error when it
+// cannot be one.
+void checkTitle(const std::string& title) {
+    try {
+        if (!title.empty()) checkParameterFileTitle(title);
+    } catch (const Error& e) {
+        throw usageError(std::string("--title: ") + e.what());
+    }
+}
+
+class ObservedCommand {
+  public:
+    explicit ObservedCommand(CLI::App& app) {
+        command_ = app.add_subcommand(
+            "observed", "fit the daily model to an observed record by maximum likelihood");
+        command_
+            ->add_option("record", input_,
+                         "observed daily rainfall: a date and a value per line (comma, semicolon "
+                         "or tab between them; more columns allowed) or a series file")
+            ->required();
+        command_
+            ->add_option("-o,--output", output_,
+                         "parameter file to write; NAME.toml: a station file (code NAME) and its "
+                         "parameter file NAME.txt beside it")
+            ->required();
+        command_->add_option("--threshold", fit_.threshold, "wet-day threshold, mm")
+            ->capture_default_str()
+            ->check(CLI::PositiveNumber);
+        reading_.add(*command_, "--format", "");
+        command_->add_flag("--drop-flagged", fit_.dropFlagged,
+                           "fit without the months and temperatures that quality control flags "
+                           "(see qc); the report says how many were dropped");
+        command_->add_flag("--plain-ml", plain_,
+                           "unconstrained maximum likelihood (do not hold the expected monthly "
+                           "total at the observed one)");
+        command_->add_option("--title", title_, "first line of the parameter file");
+        nameOption_ = command_->add_option(
+            "--name", stationName_,
+            "with -o NAME.toml: the station's name (default: the record's file name)");
+        command_->add_flag("--no-classes", noClasses_,
+                           "with -o NAME.toml: leave the class table out (annual totals are not "
+                           "checked)");
+        command_->add_flag("--validate", validate_,
+                           "generate a fixed-seed sample of the fitted model and write "
+                           "OUTPUT-validation.html: the record against it, statistic by "
+                           "statistic");
+        command_->add_option("--validate-years", validateYears_, "years of the --validate sample")
+            ->capture_default_str()
+            ->check(CLI::Range(2L, 1000000L));
+        latitudeOption_ =
+            command_
+                ->add_option("--latitude", latitude_,
+                             "the station's latitude, degrees north (south negative); with a "
+                             "record that has maximum and minimum temperature (columns tmax, "
+                             "tmin and their usual names) the station gets temperature and "
+                             "radiation beside the rain (radiation from a column srad, or "
+                             "estimated from the temperature range)")
+                ->check(CLI::Range(-90.0, 90.0));
+        longitudeOption_ =
+            command_->add_option("--longitude", longitude_, "degrees east (west negative)")
+                ->check(CLI::Range(-180.0, 360.0));
+        elevationOption_ = command_->add_option("--elevation", elevation_, "metres above sea level")
+                               ->check(CLI::Range(-500.0, 9000.0));
+        // --model's choices as its help lists them: auto, the model of a
+        // station file (markov), then the other models.
+        const std::string stationFileModel = modelName(MarkovModel{});
+        std::vector<std::string> modelChoices = {model_, stationFileModel};
+        for (const std::string& name : modelNames())
+            if (name != stationFileModel) modelChoices.push_back(name);
+        command_
+            ->add_option("--model", model_,
+                         "daily model: markov (a station file) or classic (a parameter file); "
+                         "auto: markov for an output ending in .toml")
+            ->capture_default_str()
+            ->check(CLI::IsMember(modelChoices));
+    }
+    ObservedCommand(const ObservedCommand&) = delete;
+    ObservedCommand& operator=(const ObservedCommand&) = delete;
+
+    bool parsed() const { return command_->parsed(); }
+
+    int run(InterruptCleanup& cleanup, Diagnostics& diagnostics) {
+        checkTitle(title_);
+        const ObservedOutput out = observedOutput(output_, *nameOption_, stationName_, noClasses_);
+        const bool toml = !out.station.empty();
+        // auto: the markov model for a station file, the classic one else.
+        fit_.model = modelFromName(model_).value_or(toml ? DailyModel(MarkovModel{})
+                                                         : DailyModel(ClassicModel{}));
+        if (std::holds_alternative<MarkovModel>(fit_.model) && !toml)
+            throw usageError("--model markov writes a station file: give -o NAME.toml");
+        if (std::holds_alternative<ClassicModel>(fit_.model)) {
+            fit_.plainMl = plain_;
+            fit_.title = title_;
+        }
+        // CLI11's range lets a not-a-number through (no comparison holds).
+        for (const auto& [option, value] :
+             {std::pair{latitudeOption_, latitude_}, std::pair{longitudeOption_, longitude_},
+              std::pair{elevationOption_, elevation_}})
+            if (option->count() > 0 && std::isnan(value))
+                throw usageError(option->get_name() + " must be a number, not nan (see --help)");
+        if (latitudeOption_->count() > 0) fit_.latitude = latitude_;
+        if (longitudeOption_->count() > 0) fit_.longitude = longitude_;
+        if (elevationOption_->count() > 0) fit_.elevation = elevation_;
+        if (!toml && latitudeOption_->count() > 0)
+            throw usageError("--latitude goes into a station file: give -o NAME.toml");
+        return runObserved(input_, out, fit_, reading_.options(), validate_ ? validateYears_ : 0,
+                           cleanup, diagnostics);
+    }
+
+  private:
+    CLI::App* command_ = nullptr;
+    std::string input_, output_, title_, stationName_;
+    std::string model_ = "auto";
+    FitOptions fit_;
+    RecordCommandLine reading_;
+    bool plain_ = false, noClasses_ = false, validate_ = false;
+    long validateYears_ = 2000;
+    double latitude_ = 0.0, longitude_ = 0.0, elevation_ = 0.0;
+    CLI::Option* nameOption_ = nullptr;
+    CLI::Option* latitudeOption_ = nullptr;
+    CLI::Option* longitudeOption_ = nullptr;
+    CLI::Option* elevationOption_ = nullptr;
+};
+
+class QualityCommand {
+  public:
+    explicit QualityCommand(CLI::App& app) {
+        command_ = app.add_subcommand(
+            "qc",
+            "quality control of an observed record: months whose dry days are coded missing, "
+            "wet spells and repeated values far beyond the record's own, accumulations after "
+            "missing days, outliers, negative values, dates out of order or repeated; each flag "
+            "with its dates and evidence, as every fit's report starts with. Exit status 0 when "
+            "the record was read, flags or none; 2 when it cannot be read.");
+        command_->add_option("record", input_, "observed daily rainfall, as observed reads it")
+            ->required();
+        reading_.add(*command_, "--format", "");
+        command_->add_option("--threshold", threshold_, "wet-day threshold, mm")
+            ->capture_default_str()
+            ->check(CLI::PositiveNumber);
+    }
+    QualityCommand(const QualityCommand&) = delete;
+    QualityCommand& operator=(const QualityCommand&) = delete;
+
+    bool parsed() const { return command_->parsed(); }
+    int run(Diagnostics& diagnostics) const {
+        return runQuality(input_, reading_.options(), threshold_, diagnostics);
+    }
+
+  private:
+    CLI::App* command_ = nullptr;
+    std::string input_;
+    RecordCommandLine reading_;
+    double threshold_ = 0.1;
+};
+
+class ScenarioCommand {
+  public:
+    explicit ScenarioCommand(CLI::App& app) {
+        command_ = app.add_subcommand(
+            "scenario",
+            "a markov station changed by the targets of a scenario file (wetter or drier days, "
+            "longer dry spells, heavier amounts), solved, verified on a simulation of its own "
+            "and written as a new station file");
+        command_->add_option("station", r_.station, "the station file (markov model) to change")
+            ->required();
+        command_->add_option("scenario", r_.scenario, "the scenario file (TOML)");
+        command_->add_option("--grid", r_.grid,
+                             "a grid of scenarios (CSV: a column name, and columns of changes "
+                             "named as in a scenario file): one station file per line, "
+                             "NAME.toml in the folder -o");
+        command_
+            ->add_option("-o,--output", r_.output,
+                         "the changed station file NAME.toml (with --grid: a folder)")
+            ->required();
+        command_->add_option("--name", r_.name, "the changed station's name");
+        command_->add_option("--years", r_.years, "simulated years to solve on, and to verify on")
+            ->capture_default_str()
+            ->check(CLI::Range(200L, 1000000L));
+        command_
+            ->add_option("--seed", r_.seed,
+                         "seed of the solving sample (the verifying one: seed + 1)")
+            ->capture_default_str();
+    }
+    ScenarioCommand(const ScenarioCommand&) = delete;
+    ScenarioCommand& operator=(const ScenarioCommand&) = delete;
+
+    bool parsed() const { return command_->parsed(); }
+    int run(InterruptCleanup& cleanup, Diagnostics& diagnostics) const {
+        return runScenario(r_, cleanup, diagnostics);
+    }
+
+  private:
+    CLI::App* command_ = nullptr;
+    ScenarioRequest r_;
+};
+
+class DeltaCommand {
+  public:
+    explicit DeltaCommand(CLI::App& app) {
+        command_ = app.add_subcommand(
+            "delta",
+            "a markov station changed by the change between two records of the same place (a "
+            "climate model's historical and future runs at the station's grid cell): the markov "
+            "model fitted to each, and the change of each statistic applied to the station as "
+            "a scenario");
+        command_->add_option("historical", r_.historical, "the historical record")->required();
+        command_->add_option("future", r_.future, "the future record")->required();
+        command_->add_option("station", r_.station, "the station file (markov model) to change")
+            ->required();
+        command_->add_option("-o,--output", r_.output, "the changed station file NAME.toml")
+            ->required();
+        command_->add_option("--name", r_.name, "the changed station's name");
+        command_->add_option("--threshold", r_.threshold, "wet-day threshold of the records, mm")
+            ->capture_default_str()
+            ->check(CLI::PositiveNumber);
+        command_
+            ->add_option("--years", r_.years,
+                         "simulated years of each fit, of each solving round and of the "
+                         "verification")
+            ->capture_default_str()
+            ->check(CLI::Range(200L, 1000000L));
+        command_->add_option("--seed", r_.seed, "seed of the simulations")->capture_default_str();
+        reading_.add(*command_, "--format", "");
+    }
+    DeltaCommand(const DeltaCommand&) = delete;
+    DeltaCommand& operator=(const DeltaCommand&) = delete;
+
+    bool parsed() const { return command_->parsed(); }
+    int run(InterruptCleanup& cleanup, Diagnostics& diagnostics) const {
+        return runDelta(r_, reading_.options(), cleanup, diagnostics);
+    }
+
+  private:
+    CLI::App* command_ = nullptr;
+    DeltaRequest r_;
+    RecordCommandLine reading_;
+};
+
+class TargetCommand {
+  public:
+    explicit TargetCommand(CLI::App& app) {
+        command_ = app.add_subcommand(
+            "target", "derive parameters from monthly normals and a target class table");
+        command_
+            ->add_option("normals", t_.normals,
+                         "normals file: twelve lines 'month total wetDays' ('#' comments)")
+            ->required();
+        command_->add_option("-o,--output", t_.output, "parameter file to write")->required();
+        command_
+            ->add_option("--station", t_.station,
+                         "catalogue entry whose class table and scale factor to use (1-17; 0: "
+                         "the fallback)")
+            ->check(CLI::Range(0, 17));
+        command_->add_option("--table", t_.table,
+                             "ten class shares, comma-separated (<100 ... <1000)");
+        command_
+            ->add_option("--cv", t_.cv,
+                         "coefficient of variation of annual totals to aim at, for a station "
+                         "that checks no annual distribution")
+            ->check(CLI::PositiveNumber);
+        command_
+            ->add_option("--scale", t_.scale, "scale factor ra (default: the station's, else 1)")
+            ->check(CLI::PositiveNumber);
+        command_
+            ->add_option("--mean", t_.mean,
+                         "mean annual total to aim at, mm (default: the table's, else the "
+                         "normals' sum)")
+            ->check(CLI::PositiveNumber);
+        command_->add_option("--threshold", t_.threshold, "wet-day threshold of the normals, mm")
+            ->capture_default_str()
+            ->check(CLI::PositiveNumber);
+        command_->add_option("--years", t_.years, "unconditioned years to simulate for the report")
+            ->capture_default_str()
+            ->check(CLI::Range(100000L, 100000000L));
+        command_->add_option("--seed", t_.seed, "seed of the simulation")->capture_default_str();
+        command_->add_flag("!--no-measure", t_.measure,
+                           "skip measuring candidates per accepted year of 30- and 1000-year "
+                           "series");
+        command_->add_option("--title", t_.title, "first line of the parameter file");
+    }
+    TargetCommand(const TargetCommand&) = delete;
+    TargetCommand& operator=(const TargetCommand&) = delete;
+
+    int run(InterruptCleanup& cleanup) const {
+        checkTitle(t_.title);
+        return runTarget(t_, cleanup);
+    }
+
+  private:
+    CLI::App* command_ = nullptr;
+    TargetOptions t_;
+};
+
 int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
     // An interrupted run leaves no temporary file behind; the handlers are in
     // place before any file exists.
@@ -367,215 +665,18 @@ int fitMain(int argc, char** argv, Diagnostics& diagnostics) {
         "rainseries-fit: monthly parameter files for rainseries, from observed daily "
         "rainfall or from monthly normals and a target class table"};
     app.require_subcommand(1);
-
-    std::string input, output, title;
-    FitOptions fitOptions;
-    RecordCommandLine reading;
-    bool plain = false;
-    CLI::App* observed = app.add_subcommand(
-        "observed", "fit the daily model to an observed record by maximum likelihood");
-    observed
-        ->add_option("record", input,
-                     "observed daily rainfall: a date and a value per line (comma, semicolon or "
-                     "tab between them; more columns allowed) or a series file")
-        ->required();
-    observed
-        ->add_option("-o,--output", output,
-                     "parameter file to write; NAME.toml: a station file (code NAME) and its "
-                     "parameter file NAME.txt beside it")
-        ->required();
-    observed->add_option("--threshold", fitOptions.threshold, "wet-day threshold, mm")
-        ->capture_default_str()
-        ->check(CLI::PositiveNumber);
-    reading.add(*observed, "--format", "");
-    observed->add_flag("--drop-flagged", fitOptions.dropFlagged,
-                       "fit without the months and temperatures that quality control flags "
-                       "(see qc); the report says how many were dropped");
-    observed->add_flag("--plain-ml", plain,
-                       "unconstrained maximum likelihood (do not hold the expected monthly "
-                       "total at the observed one)");
-    observed->add_option("--title", title, "first line of the parameter file");
-    std::string stationName;
-    bool noClasses = false;
-    CLI::Option* nameOption = observed->add_option(
-        "--name", stationName,
-        "with -o NAME.toml: the station's name (default: the record's file name)");
-    observed->add_flag("--no-classes", noClasses,
-                       "with -o NAME.toml: leave the class table out (annual totals are not "
-                       "checked)");
-    bool validate = false;
-    long validateYears = 2000;
-    observed->add_flag("--validate", validate,
-                       "generate a fixed-seed sample of the fitted model and write "
-                       "OUTPUT-validation.html: the record against it, statistic by statistic");
-    observed->add_option("--validate-years", validateYears, "years of the --validate sample")
-        ->capture_default_str()
-        ->check(CLI::Range(2L, 1000000L));
-    double latitude = 0.0, longitude = 0.0, elevation = 0.0;
-    CLI::Option* latitudeOption =
-        observed
-            ->add_option("--latitude", latitude,
-                         "the station's latitude, degrees north (south negative); with a record "
-                         "that has maximum and minimum temperature (columns tmax, tmin and "
-                         "their usual names) the station gets temperature and radiation beside "
-                         "the rain (radiation from a column srad, or estimated from the "
-                         "temperature range)")
-            ->check(CLI::Range(-90.0, 90.0));
-    CLI::Option* longitudeOption =
-        observed->add_option("--longitude", longitude, "degrees east (west negative)")
-            ->check(CLI::Range(-180.0, 360.0));
-    CLI::Option* elevationOption =
-        observed->add_option("--elevation", elevation, "metres above sea level")
-            ->check(CLI::Range(-500.0, 9000.0));
-    std::string model = "auto";
-    // --model's choices as its help lists them: auto, the model of a station
-    // file (markov), then the other models.
-    const std::string stationFileModel = modelName(MarkovModel{});
-    std::vector<std::string> modelChoices = {model, stationFileModel};
-    for (const std::string& name : modelNames())
-        if (name != stationFileModel) modelChoices.push_back(name);
-    observed
-        ->add_option("--model", model,
-                     "daily model: markov (a station file) or classic (a parameter file); "
-                     "auto: markov for an output ending in .toml")
-        ->capture_default_str()
-        ->check(CLI::IsMember(modelChoices));
-
-    std::string qcInput;
-    RecordCommandLine qcReading;
-    double qcThreshold = 0.1;
-    CLI::App* qc = app.add_subcommand(
-        "qc",
-        "quality control of an observed record: months whose dry days are coded missing, wet "
-        "spells and repeated values far beyond the record's own, accumulations after missing "
-        "days, outliers, negative values, dates out of order or repeated; each flag with its "
-        "dates and evidence, as every fit's report starts with. Exit status 0 when the record "
-        "was read, flags or none; 2 when it cannot be read.");
-    qc->add_option("record", qcInput, "observed daily rainfall, as observed reads it")->required();
-    qcReading.add(*qc, "--format", "");
-    qc->add_option("--threshold", qcThreshold, "wet-day threshold, mm")
-        ->capture_default_str()
-        ->check(CLI::PositiveNumber);
-
-    TargetOptions t;
-    ScenarioRequest sc;
-    CLI::App* scenarioCommand = app.add_subcommand(
-        "scenario", "a markov station changed by the targets of a scenario file (wetter or drier "
-                    "days, longer dry spells, heavier amounts), solved, verified on a simulation "
-                    "of its own and written as a new station file");
-    scenarioCommand->add_option("station", sc.station, "the station file (markov model) to change")
-        ->required();
-    scenarioCommand->add_option("scenario", sc.scenario, "the scenario file (TOML)");
-    scenarioCommand->add_option("--grid", sc.grid,
-                                "a grid of scenarios (CSV: a column name, and columns of changes "
-                                "named as in a scenario file): one station file per line, "
-                                "NAME.toml in the folder -o");
-    scenarioCommand->add_option("-o,--output", sc.output,
-                                "the changed station file NAME.toml (with --grid: a folder)")
-        ->required();
-    scenarioCommand->add_option("--name", sc.name, "the changed station's name");
-    scenarioCommand->add_option("--years", sc.years, "simulated years to solve on, and to verify on")
-        ->capture_default_str()
-        ->check(CLI::Range(200L, 1000000L));
-    scenarioCommand->add_option("--seed", sc.seed, "seed of the solving sample (the verifying one: seed + 1)")
-        ->capture_default_str();
-    DeltaRequest dl;
-    RecordCommandLine deltaReading;
-    CLI::App* deltaCommand = app.add_subcommand(
-        "delta", "a markov station changed by the change between two records of the same place "
-                 "(a climate model's historical and future runs at the station's grid cell): the "
-                 "markov model fitted to each, and the change of each statistic applied to the "
-                 "station as a scenario");
-    deltaCommand->add_option("historical", dl.historical, "the historical record")->required();
-    deltaCommand->add_option("future", dl.future, "the future record")->required();
-    deltaCommand->add_option("station", dl.station, "the station file (markov model) to change")
-        ->required();
-    deltaCommand->add_option("-o,--output", dl.output, "the changed station file NAME.toml")
-        ->required();
-    deltaCommand->add_option("--name", dl.name, "the changed station's name");
-    deltaCommand->add_option("--threshold", dl.threshold, "wet-day threshold of the records, mm")
-        ->capture_default_str()
-        ->check(CLI::PositiveNumber);
-    deltaCommand->add_option("--years", dl.years, "simulated years of each fit, of each solving round and of the verification")
-        ->capture_default_str()
-        ->check(CLI::Range(200L, 1000000L));
-    deltaCommand->add_option("--seed", dl.seed, "seed of the simulations")->capture_default_str();
-    deltaReading.add(*deltaCommand, "--format", "");
-    CLI::App* target = app.add_subcommand(
-        "target", "derive parameters from monthly normals and a target class table");
-    target
-        ->add_option("normals", t.normals,
-                     "normals file: twelve lines 'month total wetDays' ('#' comments)")
-        ->required();
-    target->add_option("-o,--output", t.output, "parameter file to write")->required();
-    target
-        ->add_option("--station", t.station,
-                     "catalogue entry whose class table and scale factor to use (1-17; 0: "
-                     "the fallback)")
-        ->check(CLI::Range(0, 17));
-    target->add_option("--table", t.table, "ten class shares, comma-separated (<100 ... <1000)");
-    target
-        ->add_option("--cv", t.cv,
-                     "coefficient of variation of annual totals to aim at, for a station "
-                     "that checks no annual distribution")
-        ->check(CLI::PositiveNumber);
-    target->add_option("--scale", t.scale, "scale factor ra (default: the station's, else 1)")
-        ->check(CLI::PositiveNumber);
-    target
-        ->add_option("--mean", t.mean,
-                     "mean annual total to aim at, mm (default: the table's, else the "
-                     "normals' sum)")
-        ->check(CLI::PositiveNumber);
-    target->add_option("--threshold", t.threshold, "wet-day threshold of the normals, mm")
-        ->capture_default_str()
-        ->check(CLI::PositiveNumber);
-    target->add_option("--years", t.years, "unconditioned years to simulate for the report")
-        ->capture_default_str()
-        ->check(CLI::Range(100000L, 100000000L));
-    target->add_option("--seed", t.seed, "seed of the simulation")->capture_default_str();
-    target->add_flag("!--no-measure", t.measure,
-                     "skip measuring candidates per accepted year of 30- and 1000-year series");
-    target->add_option("--title", t.title, "first line of the parameter file");
-
+    // In the order --help lists them.
+    ObservedCommand observed(app);
+    QualityCommand qc(app);
+    ScenarioCommand scenario(app);
+    DeltaCommand delta(app);
+    TargetCommand target(app);
     if (!parseCommandLine(app, argc, argv)) return 0;
-    for (const std::string* given : {&title, &t.title}) {
-        try {
-            if (!given->empty()) checkParameterFileTitle(*given);
-        } catch (const Error& e) {
-            throw usageError(std::string("--title: ") + e.what());
-        }
-    }
-    if (scenarioCommand->parsed()) return runScenario(sc, cleanup, diagnostics);
-    if (deltaCommand->parsed()) return runDelta(dl, deltaReading.options(), cleanup, diagnostics);
-    if (qc->parsed()) return runQuality(qcInput, qcReading.options(), qcThreshold, diagnostics);
-    if (observed->parsed()) {
-        const ObservedOutput out = observedOutput(output, *nameOption, stationName, noClasses);
-        const bool toml = !out.station.empty();
-        // auto: the markov model for a station file, the classic one else.
-        fitOptions.model = modelFromName(model).value_or(toml ? DailyModel(MarkovModel{})
-                                                              : DailyModel(ClassicModel{}));
-        if (std::holds_alternative<MarkovModel>(fitOptions.model) && !toml)
-            throw usageError("--model markov writes a station file: give -o NAME.toml");
-        if (std::holds_alternative<ClassicModel>(fitOptions.model)) {
-            fitOptions.plainMl = plain;
-            fitOptions.title = title;
-        }
-        // CLI11's range lets a not-a-number through (no comparison holds).
-        for (const auto& [option, value] :
-             {std::pair{latitudeOption, latitude}, std::pair{longitudeOption, longitude},
-              std::pair{elevationOption, elevation}})
-            if (option->count() > 0 && std::isnan(value))
-                throw usageError(option->get_name() + " must be a number, not nan (see --help)");
-        if (latitudeOption->count() > 0) fitOptions.latitude = latitude;
-        if (longitudeOption->count() > 0) fitOptions.longitude = longitude;
-        if (elevationOption->count() > 0) fitOptions.elevation = elevation;
-        if (!toml && latitudeOption->count() > 0)
-            throw usageError("--latitude goes into a station file: give -o NAME.toml");
-        return runObserved(input, out, fitOptions, reading.options(), validate ? validateYears : 0,
-                           cleanup, diagnostics);
-    }
-    t.title = t.title.empty() ? title : t.title;
-    return runTarget(t, cleanup);
+    if (scenario.parsed()) return scenario.run(cleanup, diagnostics);
+    if (delta.parsed()) return delta.run(cleanup, diagnostics);
+    if (qc.parsed()) return qc.run(diagnostics);
+    if (observed.parsed()) return observed.run(cleanup, diagnostics);
+    return target.run(cleanup);
 }
 
 }  // namespace
