@@ -85,6 +85,31 @@ TEST(ScenarioGrid, ReadsOneScenarioPerLineAndNamesWhatItCannotUse) {
     EXPECT_EQ(grid[0].classes, ScenarioClasses::drop);
     EXPECT_EQ(grid[1].wetDayMean.percent[11], 5.0);
     EXPECT_EQ(grid[1].classes, ScenarioClasses::shift);
+    // The same grid as R's write.csv writes it (names quoted, the rows' names
+    // first) and with semicolons and decimal commas, as a spreadsheet in many
+    // languages saves it.
+    for (const char* other :
+         {"\"\",\"name\",\"wet_days\",\"wet_day_mean\",\"classes\"\n\"1\",\"A\",-20,NA,\"drop\"\n"
+          "\"2\",\"B_2\",10,5,NA\n",
+          "name;wet_days;wet_day_mean;classes\nA;-20;;drop\nB_2;10,0;5;\n"}) {
+        SCOPED_TRACE(other);
+        std::vector<Scenario> read;
+        try {
+            read = parseScenarioGrid(other, "g.csv");
+        } catch (const Error& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        ASSERT_EQ(read.size(), 2u);
+        EXPECT_EQ(read[0].name, "A");
+        EXPECT_EQ(read[0].wetDays.percent, grid[0].wetDays.percent);
+        EXPECT_FALSE(read[0].wetDayMean.given);
+        EXPECT_EQ(read[0].classes, ScenarioClasses::drop);
+        EXPECT_EQ(read[1].name, "B_2");
+        EXPECT_EQ(read[1].wetDays.percent, grid[1].wetDays.percent);
+        EXPECT_EQ(read[1].wetDayMean.percent, grid[1].wetDayMean.percent);
+        EXPECT_EQ(read[1].classes, ScenarioClasses::shift);
+    }
     const struct {
         const char* text;
         long line;

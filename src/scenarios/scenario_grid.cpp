@@ -1,4 +1,5 @@
 // A grid of scenarios (CSV): one scenario per line, the changes in named columns.
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "rainseries/error.h"
 #include "rainseries/scenario.h"
 #include "rainseries/station.h"
+#include "records/delimited_text.h"
 
 namespace rainseries {
 
@@ -32,14 +34,18 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-std::vector<std::string_view> cells(std::string_view line) {
-    std::vector<std::string_view> out;
-    for (;;) {
-        const std::size_t comma = line.find(',');
-        out.push_back(trimmed(line.substr(0, comma)));
-        if (comma == std::string_view::npos) return out;
-        line.remove_prefix(comma + 1);
+// The cells of `line` of the grid (`line_number` in messages), split as the
+// records' delimited text is: quoted cells (R's write.csv), semicolons.
+std::vector<std::string> cells(std::string_view line, char separator,
+                               const std::filesystem::path& file, long line_number) {
+    std::vector<std::string> out;
+    std::string problem;
+    if (separator == 0) {
+        out.emplace_back(trimmed(line));
+        return out;
     }
+    if (!splitFields(trimmed(line), separator, out, problem)) refuse(file, line_number, 0, problem);
+    return out;
 }
 
 }  // namespace
@@ -55,10 +61,19 @@ std::vector<Scenario> parseScenarioGrid(std::string_view text, const std::filesy
     }
     if (lines.empty() || trimmed(lines[0]).empty())
         refuse(file, 0, 0, "no header line: the first line names the columns (name, wet_days, ...)");
-    const std::vector<std::string_view> header = cells(lines[0]);
+    std::vector<std::string_view> sample;
+    for (const std::string_view l : lines) {
+        if (sample.size() == 5) break;
+        if (!trimmed(l).empty()) sample.push_back(trimmed(l));
+    }
+    const char separator = detectSeparator(sample);
+    std::vector<std::string> header = cells(lines[0], separator, file, 1);
+    // R's write.csv names no first column: the rows' names, which the grid
+    // does not take.
+    const bool rowNames = header.size() > 1 && header[0].empty();
     int nameColumn = -1;
     std::set<std::string_view> seen;
-    for (std::size_t c = 0; c < header.size(); ++c) {
+    for (std::size_t c = rowNames ? 1 : 0; c < header.size(); ++c) {
         const std::string_view h = header[c];
         bool known = false;
         for (const std::string_view k : kColumns) known = known || h == k;
@@ -80,12 +95,15 @@ std::vector<Scenario> parseScenarioGrid(std::string_view text, const std::filesy
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const long line = static_cast<long>(i + 1);
         if (trimmed(lines[i]).empty()) continue;
-        const std::vector<std::string_view> row = cells(lines[i]);
+        std::vector<std::string> row = cells(lines[i], separator, file, line);
         if (row.size() != header.size())
             refuse(file, line, 0,
                    std::to_string(row.size()) + " cells, the header has " + std::to_string(header.size()));
         Scenario s;
-        for (std::size_t c = 0; c < row.size(); ++c) {
+        for (std::size_t c = rowNames ? 1 : 0; c < row.size(); ++c) {
+            // A semicolon-separated grid may write a decimal comma.
+            if (separator == ';' && header[c] != "name" && header[c] != "classes")
+                std::replace(row[c].begin(), row[c].end(), ',', '.');
             const std::string_view h = header[c], cell = row[c];
             const int column = static_cast<int>(c + 1);
             if (h == "name") {
@@ -98,7 +116,7 @@ std::vector<Scenario> parseScenarioGrid(std::string_view text, const std::filesy
                     refuse(file, line, column, "name " + rainseries::quoted(cell) + " comes twice");
                 continue;
             }
-            if (cell.empty()) continue;
+            if (cell.empty() || cell == "NA") continue;  // NA: what R writes for none
             if (h == "classes") {
                 if (cell != "shift" && cell != "drop")
                     refuse(file, line, column, "classes: \"shift\" or \"drop\", not " + rainseries::quoted(cell));
