@@ -34,17 +34,17 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// The cells of `line` of the grid (`line_number` in messages), split as the
+// The cells of `line` of the grid (`lineNumber` in messages), split as the
 // records' delimited text is: quoted cells (R's write.csv), semicolons.
 std::vector<std::string> cells(std::string_view line, char separator,
-                               const std::filesystem::path& file, long line_number) {
+                               const std::filesystem::path& file, long lineNumber) {
     std::vector<std::string> out;
     std::string problem;
     if (separator == 0) {
         out.emplace_back(trimmed(line));
         return out;
     }
-    if (!splitFields(trimmed(line), separator, out, problem)) refuse(file, line_number, 0, problem);
+    if (!splitFields(trimmed(line), separator, out, problem)) refuse(file, lineNumber, 0, problem);
     return out;
 }
 
