@@ -795,6 +795,16 @@ std::string withKeyRenamed(std::string text, const std::string& from, const std:
 }
 
 // `text` without the list (of lists) under `key`.
+// `text` with the first number of the list `key` (of the table it first
+// stands in; a list of lists' first) replaced by `value`.
+std::string withFirstValue(std::string text, const std::string& key, const std::string& value) {
+    const std::size_t at = text.find("\n" + key + " = [");
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos) return text;
+    const std::size_t first = text.find_first_of("-0123456789", at + key.size() + 4);
+    return text.replace(first, text.find_first_of(",]", first) - first, value);
+}
+
 std::string withoutList(std::string text, const std::string& key) {
     const std::size_t at = text.find("\n" + key + " = ");
     EXPECT_NE(at, std::string::npos) << key;
@@ -859,6 +869,19 @@ TEST(WeatherStationFile, ReadsBackTheSameAndNamesWhatItCannotUse) {
          "latitude", "from -90 to 90"},
         {text.substr(0, latitude) + "latitude = nan" + text.substr(text.find('\n', latitude)),
          "latitude", "from -90 to 90, not nan"},
+        // Values no weather has: they generated Tmax of 517 or 10,000 C, or
+        // NaN, before they were refused.
+        {withFirstValue(text, "tmax_mean_dry", "500"), "temperature.tmax_mean_dry",
+         "the mean temperatures, C, lie from -90 to 60"},
+        {withFirstValue(text, "tmin_mean_wet", "1e308"), "temperature.tmin_mean_wet",
+         "reaches 1e+308 on day 1"},
+        {withFirstValue(text, "tmax_sd_dry", "1e4"), "temperature.tmax_sd_dry",
+         "the temperatures' SDs, C (a course below 0 is taken as 0), lie from -25 to 25"},
+        {withFirstValue(text, "residual_b_dry_wet", "1e308"), "temperature.residual_b_dry_wet",
+         "January's value 1 is 1e+308: the values relate standardised residuals and lie from -5 "
+         "to 5"},
+        {withFirstValue(text, "mean_dry", "40"), "radiation.mean_dry",
+         "radiation's values, shares of the clear-sky radiation, lie from -2 to 2"},
         {text + "mean_dri = [1]\n", "", "did you mean 'mean_dry'"},
         {withKeyRenamed(text, "residual_a_dry_dry", "residual_a"), "temperature.residual_a_dry_wet",
          "either residual_a or the four"},

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <span>
 
-#include "core/text.h"
 #include "core/calendar.h"
+#include "core/text.h"
 #include "station_files/station_file.h"
 #include "station_files/station_weather_text.h"
+#include "weather/harmonics.h"
 #include "weather/weather_generator.h"
 
 namespace rainseries {
@@ -15,7 +16,25 @@ namespace {
 
 int lineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
 
+// The largest value a matrix of the residuals' steps or anomalies may hold.
+constexpr double kLargestStep = 5.0;
 
+// What a weather list's course through the year may reach: temperatures
+// within those measured on Earth (means, -90 to 60 C), their SDs and the
+// shifts that wet days next to a day bring within 25 and 30 C in size;
+// radiation as
+// shares of the clear-sky radiation, every list within -2 and 2.
+struct CourseRange {
+    double low, high;
+    const char* what;
+};
+CourseRange courseRange(bool radiation, const std::string_view part) {
+    if (radiation) return {-2.0, 2.0, "radiation's values, shares of the clear-sky radiation,"};
+    if (part.starts_with("mean_")) return {-90.0, 60.0, "the mean temperatures, C,"};
+    if (part.starts_with("sd_"))
+        return {-25.0, 25.0, "the temperatures' SDs, C (a course below 0 is taken as 0),"};
+    return {-30.0, 30.0, "the shifts of the temperature that wet days bring, C,"};
+}
 
 class WeatherReader {
   public:
@@ -97,8 +116,32 @@ class WeatherReader {
                     fail(lineOf((*values)[i]), name,
                          std::string(kMonthNames[m]) + "'s value " + std::to_string(i + 1) +
                              " must be a finite number");
+                // The residuals' steps and anomalies relate standardised
+                // residuals: fitted ones stay near 1 (De Bilt's largest 1.03).
+                if (std::fabs(*v) > kLargestStep)
+                    fail(lineOf((*values)[i]), name,
+                         std::string(kMonthNames[m]) + "'s value " + std::to_string(i + 1) +
+                             " is " + numberInMessage(*v) +
+                             ": the values relate standardised "
+                             "residuals and lie from -5 to 5");
                 out[m][i] = *v;
             }
+        }
+    }
+
+    // Refuses the course of `h` (read from `key` of `section`) where it
+    // leaves low ... high on some day of the year: `what` says what the
+    // values are.
+    void courseWithin(const toml::table& t, const char* section, const std::string& key,
+                      const Harmonics& h, double low, double high, const char* what) const {
+        for (int day = 0; day < 365; ++day) {
+            const double v = harmonicValue(h, day);
+            if (v >= low && v <= high) continue;
+            const toml::node* node = t.get(key);
+            fail(node != nullptr ? lineOf(*node) : lineOf(t), std::string(section) + "." + key,
+                 "its course through the year reaches " + numberInMessage(v) + " on day " +
+                     std::to_string(day + 1) + ": " + what + " lie from " + numberInMessage(low) +
+                     " to " + numberInMessage(high));
         }
     }
 
@@ -156,10 +199,15 @@ void readStationWeather(const toml::table& table, const std::filesystem::path& f
     for (const bool optional : {false, true})
         for (std::size_t v = 0; v < 2; ++v)
             for (const WeatherPart& part : kWeatherParts)
-                if (part.optional == optional)
-                    r.list(*temperature, "temperature",
-                           std::string(v == 0 ? "tmax_" : "tmin_") + part.key,
-                           model.variables[v].*part.member, optional);
+                if (part.optional == optional) {
+                    const std::string key = std::string(v == 0 ? "tmax_" : "tmin_") + part.key;
+                    r.list(*temperature, "temperature", key, model.variables[v].*part.member,
+                           optional);
+                    const CourseRange range = courseRange(false, part.key);
+                    r.courseWithin(*temperature, "temperature", key,
+                                   model.variables[v].*part.member, range.low, range.high,
+                                   range.what);
+                }
     // A and B for each pair of states (residual_a_dry_wet: a wet day after a
     // dry one), or one A and B for all four (files written before the pairs
     // were told apart).
@@ -200,8 +248,12 @@ void readStationWeather(const toml::table& table, const std::filesystem::path& f
                                numberInMessage(variance));
             }
     }
-    for (const WeatherPart& part : kWeatherParts)
+    for (const WeatherPart& part : kWeatherParts) {
         r.list(*radiation, "radiation", part.key, model.variables[2].*part.member, part.optional);
+        const CourseRange range = courseRange(true, part.key);
+        r.courseWithin(*radiation, "radiation", part.key, model.variables[2].*part.member,
+                       range.low, range.high, range.what);
+    }
     if (const toml::node* source = radiation->get("source")) {
         const std::optional<std::string> s = source->value_exact<std::string>();
         if (!s || (*s != "measured" && *s != "estimated"))
