@@ -2,6 +2,8 @@
 // fit, the station file, and generated days against the shared records.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -82,6 +84,42 @@ TEST(WeatherRecord, ColumnsAreFoundByNameAndAnEmptyColumnIsNone) {
 
 // Generated days never break their bounds, and the rain of a station is the
 // same with its weather as without.
+// A record whose weather cannot be fitted still gives its rain: a Tmax of
+// one value on every day (a fill value), or temperatures on too few days.
+// The fit leaves the weather out and says why; the rain is the rain's fit.
+TEST(WeatherFit, ARecordWhoseWeatherCannotBeFittedGivesItsRainAndSaysWhy) {
+    const DailyRecord record = readRecord(dataFile("de-bilt.csv"));
+    DailyRecord constant = record;
+    for (double& v : constant.tmax)
+        if (std::isfinite(v)) v = 12.0;
+    DailyRecord sparse = record;
+    for (std::size_t i = 400; i < sparse.tmax.size(); ++i) sparse.tmax[i] = std::nan("");
+    FitOptions options;
+    options.recordFile = dataFile("de-bilt.csv");
+    options.latitude = 52.1;
+    FitOptions rainOnly = options;
+    rainOnly.latitude.reset();
+    const FitResult rain = fit(record, rainOnly);
+    for (const auto& [what, faulty, reason] :
+         {std::tuple{"a constant Tmax", constant,
+                     "the record's maximum temperature is 12 on every day it has"},
+          std::tuple{"Tmax on 400 days", sparse, "too few"}}) {
+        SCOPED_TRACE(what);
+        const FitResult fitted = fit(faulty, options);
+        EXPECT_FALSE(fitted.station.weather.has_value());
+        ASSERT_FALSE(fitted.warnings.empty());
+        EXPECT_NE(fitted.warnings.back().find("temperature and radiation left out, the station "
+                                              "has the rain alone: "),
+                  std::string::npos)
+            << fitted.warnings.back();
+        EXPECT_NE(fitted.warnings.back().find(reason), std::string::npos) << fitted.warnings.back();
+        EXPECT_NE(fitted.report.find(fitted.warnings.back()), std::string::npos);
+        const GenerateOptions run{.years = 20, .series = 1, .seed = 3};
+        EXPECT_EQ(generate(fitted.station, run).values, generate(rain.station, run).values)
+            << "the rain as fitted without a latitude";
+    }
+}
+
 TEST(WeatherGeneration, KeepsItsBoundsAndLeavesTheRainAlone) {
     const Station station = fittedStation(kSites[0]);
     ASSERT_TRUE(station.weather.has_value());

@@ -171,8 +171,22 @@ void addWeather(const DailyRecord& record, const FitOptions& options, FitResult&
                              "both maximum and minimum temperature\n";
         return;
     }
-    const WeatherFitResult fitted = fitWeather(record, options.threshold, *options.latitude,
-                                               options.elevation.value_or(0.0));
+    // A record whose weather cannot be fitted (too few days with temperature,
+    // a column of one value) still gives its rain: the weather is left out,
+    // and the warnings and the report say why.
+    WeatherFitResult fitted;
+    try {
+        fitted = fitWeather(record, options.threshold, *options.latitude,
+                            options.elevation.value_or(0.0));
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::invalid) throw;
+        const std::string why = std::string("temperature and radiation left out, the station has "
+                                            "the rain alone: ") +
+                                e.what();
+        result.warnings.push_back(why);
+        result.report += "\n" + why + "\n";
+        return;
+    }
     station.weather = fitted.model;
     result.report += weatherFitText(
         fitted, weatherComparison(record, station, options.threshold, kWeatherComparisonSeed));

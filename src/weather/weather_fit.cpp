@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/calendar.h"
+#include "core/text.h"
 #include "rainseries/error.h"
 #include "weather/harmonics.h"
 #include "weather/solar.h"
@@ -419,6 +420,26 @@ WeatherFitResult fitWeather(const DailyRecord& record, double threshold, double 
                             double elevation) {
     if (record.tmax.size() != record.values.size() || record.tmin.size() != record.values.size())
         throw Error(ErrorKind::invalid, "the record has no maximum and minimum temperature");
+    // A column that holds one value on every day it has is no measured
+    // weather (a placeholder, a fill value): it has no spread to fit.
+    for (const auto& [name, column] : {std::pair{"maximum temperature", &record.tmax},
+                                       std::pair{"minimum temperature", &record.tmin},
+                                       std::pair{"radiation", &record.srad}}) {
+        double first = kNaN;
+        bool varies = false;
+        long known = 0;
+        for (const double v : *column) {
+            if (!std::isfinite(v)) continue;
+            if (known++ == 0) first = v;
+            varies = varies || v != first;
+        }
+        if (known > 0 && !varies)
+            throw Error(ErrorKind::invalid,
+                        std::string("the record's ") + name + " is " + formatGeneral(first, 6) +
+                            " on every day it has (" + std::to_string(known) +
+                            " days): measured weather varies from day to day, so this is a "
+                            "placeholder or fill value rather than a measurement");
+    }
     const WeatherRecordDays days = recordDays(record, latitude, elevation);
     WeatherFitResult result;
     result.radiationSource =
