@@ -38,6 +38,7 @@
 #include "records/record.h"
 #include "core/calendar.h"
 #include "rainseries/quality.h"
+#include "rainseries/scenario.h"
 
 namespace fuzzchecks {
 using namespace rainseries;
@@ -633,6 +634,81 @@ inline std::string checkRecordText(std::string_view text) {
 
 // The fuzz targets: their names (folders under fuzz/corpus/ and
 // fuzz/regressions/) and checks.
+namespace detail {
+
+// Whether every change `s` gives lies above -100 % and at most 1000 %.
+inline std::string changesInRange(const Scenario& s) {
+    for (const ScenarioChange* c : {&s.wetDays, &s.wetDayMean, &s.drySpell, &s.p99, &s.total}) {
+        if (!c->given) continue;
+        for (const double v : c->percent)
+            if (!(v > -100.0 && v <= 1000.0)) return "accepted a change of " + show(std::to_string(v));
+    }
+    if (s.yearCvGiven && !(s.yearCvPercent > -100.0 && s.yearCvPercent <= 1000.0))
+        return "accepted a year_cv change of " + show(std::to_string(s.yearCvPercent));
+    if (s.total.given && s.wetDays.given && s.wetDayMean.given)
+        return "accepted total with both wet_days and wet_day_mean";
+    return {};
+}
+
+// An Error of a reader of `file`: its message starts with `prefix`, names a
+// line of the text's `lines` (or none) and is printable.
+inline std::string namesItsPlace(const Error& e, const std::string& prefix, long lines) {
+    const std::string what = e.what();
+    if (what.rfind(prefix, 0) != 0) return "message does not name the file: " + show(what, 200);
+    if (e.problem().line < 0 || e.problem().line > lines)
+        return "message names line " + std::to_string(e.problem().line) + " of " +
+               std::to_string(lines);
+    if (!allPrintable(what)) return "message not printable: " + show(what, 200);
+    return {};
+}
+
+}  // namespace detail
+
+// Scenario file reader. Either the text is refused with an Error (invalid)
+// whose message names the file and a line of the text (or none) and is
+// printable; or every change it gives lies above -100 % and at most 1000 %,
+// and total is not given with both wet_days and wet_day_mean.
+inline std::string checkScenarioFile(std::string_view text) {
+    using namespace detail;
+    const auto lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
+    try {
+        return changesInRange(parseScenarioText(text, "fuzz/scenario.toml"));
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::invalid) return "refused as other than invalid: " + show(e.what(), 200);
+        return namesItsPlace(e, "scenario file 'fuzz/scenario.toml'", lines);
+    } catch (const std::exception& e) {
+        return std::string("unexpected exception: ") + show(e.what(), 200);
+    }
+}
+
+// Scenario grid reader. Either the text is refused as the scenario file is;
+// or it holds at least one scenario, each named by a station code that no
+// other scenario of the grid has, each change in range.
+inline std::string checkScenarioGrid(std::string_view text) {
+    using namespace detail;
+    const auto lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
+    std::vector<Scenario> grid;
+    try {
+        grid = parseScenarioGrid(text, "fuzz/grid.csv");
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::invalid) return "refused as other than invalid: " + show(e.what(), 200);
+        return namesItsPlace(e, "fuzz/grid.csv", lines);
+    } catch (const std::exception& e) {
+        return std::string("unexpected exception: ") + show(e.what(), 200);
+    }
+    if (grid.empty()) return "accepted a grid of no scenario";
+    std::vector<std::string> names;
+    for (const Scenario& s : grid) {
+        if (!isStationCode(s.name)) return "accepted the name " + show(s.name);
+        if (std::find(names.begin(), names.end(), s.name) != names.end())
+            return "accepted the name " + show(s.name) + " twice";
+        names.push_back(s.name);
+        const std::string wrong = changesInRange(s);
+        if (!wrong.empty()) return wrong;
+    }
+    return {};
+}
+
 struct Target {
     const char* name;
     std::string (*check)(std::string_view);
@@ -644,6 +720,8 @@ inline constexpr Target kTargets[] = {
     {"format_value", checkFormatValues},
     {"station_file", checkStationFile},
     {"record", checkRecordText},
+    {"scenario_file", checkScenarioFile},
+    {"scenario_grid", checkScenarioGrid},
 };
 
 }  // namespace fuzzchecks

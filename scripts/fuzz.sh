@@ -15,11 +15,13 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
-targets=(${FUZZ_TARGETS:-param_file answers series_text format_value station_file record})
+targets=(${FUZZ_TARGETS:-param_file answers series_text format_value station_file record scenario_file scenario_grid})
 # Longest input per target: a parameter file, a dialogue's answers, a few
-# years of a series file, a thousand floats, a station file with its [markov] table,
-# a few years of a daily record.
-declare -A max_len=([param_file]=4096 [answers]=256 [series_text]=16384 [format_value]=4096 [station_file]=8192 [record]=16384)
+# years of a series file, a thousand floats, a station file with its [markov]
+# table, weather and transient end (De Bilt's is 30 kB), a few years of a daily
+# record, a scenario file, a grid of a hundred scenarios.
+declare -A max_len=([param_file]=4096 [answers]=256 [series_text]=16384 [format_value]=4096
+                    [station_file]=40960 [record]=16384 [scenario_file]=4096 [scenario_grid]=8192)
 
 for tool in clang++-14; do
     command -v "$tool" >/dev/null || { echo "fuzz.sh: error: $tool not found (Debian packages clang-14, libclang-rt-14-dev)" >&2; exit 2; }
