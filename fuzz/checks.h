@@ -29,16 +29,16 @@
 #include <variant>
 #include <vector>
 
-#include "generation/daily_model.h"
-#include "generation/classic_model.h"
 #include "common/dialogue.h"
+#include "core/calendar.h"
 #include "formats/parameter_file.h"
 #include "formats/series_file.h"
-#include "station_files/station_file.h"
-#include "records/record.h"
-#include "core/calendar.h"
+#include "generation/classic_model.h"
+#include "generation/daily_model.h"
 #include "rainseries/quality.h"
 #include "rainseries/scenario.h"
+#include "records/record.h"
+#include "station_files/station_file.h"
 
 namespace fuzzchecks {
 using namespace rainseries;
@@ -641,7 +641,8 @@ inline std::string changesInRange(const Scenario& s) {
     for (const ScenarioChange* c : {&s.wetDays, &s.wetDayMean, &s.drySpell, &s.p99, &s.total}) {
         if (!c->given) continue;
         for (const double v : c->percent)
-            if (!(v > -100.0 && v <= 1000.0)) return "accepted a change of " + show(std::to_string(v));
+            if (!(v > -100.0 && v <= 1000.0))
+                return "accepted a change of " + show(std::to_string(v));
     }
     if (s.yearCvGiven && !(s.yearCvPercent > -100.0 && s.yearCvPercent <= 1000.0))
         return "accepted a year_cv change of " + show(std::to_string(s.yearCvPercent));
@@ -674,7 +675,8 @@ inline std::string checkScenarioFile(std::string_view text) {
     try {
         return changesInRange(parseScenarioText(text, "fuzz/scenario.toml"));
     } catch (const Error& e) {
-        if (e.kind() != ErrorKind::invalid) return "refused as other than invalid: " + show(e.what(), 200);
+        if (e.kind() != ErrorKind::invalid)
+            return "refused as other than invalid: " + show(e.what(), 200);
         return namesItsPlace(e, "scenario file 'fuzz/scenario.toml'", lines);
     } catch (const std::exception& e) {
         return std::string("unexpected exception: ") + show(e.what(), 200);
@@ -691,7 +693,8 @@ inline std::string checkScenarioGrid(std::string_view text) {
     try {
         grid = parseScenarioGrid(text, "fuzz/grid.csv");
     } catch (const Error& e) {
-        if (e.kind() != ErrorKind::invalid) return "refused as other than invalid: " + show(e.what(), 200);
+        if (e.kind() != ErrorKind::invalid)
+            return "refused as other than invalid: " + show(e.what(), 200);
         return namesItsPlace(e, "fuzz/grid.csv", lines);
     } catch (const std::exception& e) {
         return std::string("unexpected exception: ") + show(e.what(), 200);
@@ -714,14 +717,10 @@ struct Target {
     std::string (*check)(std::string_view);
 };
 inline constexpr Target kTargets[] = {
-    {"param_file", checkParamFile},
-    {"answers", checkAnswers},
-    {"series_text", checkSeriesText},
-    {"format_value", checkFormatValues},
-    {"station_file", checkStationFile},
-    {"record", checkRecordText},
-    {"scenario_file", checkScenarioFile},
-    {"scenario_grid", checkScenarioGrid},
+    {"param_file", checkParamFile},       {"answers", checkAnswers},
+    {"series_text", checkSeriesText},     {"format_value", checkFormatValues},
+    {"station_file", checkStationFile},   {"record", checkRecordText},
+    {"scenario_file", checkScenarioFile}, {"scenario_grid", checkScenarioGrid},
 };
 
 }  // namespace fuzzchecks

@@ -180,8 +180,9 @@ void addWeather(const DailyRecord& record, const FitOptions& options, FitResult&
                             options.elevation.value_or(0.0));
     } catch (const Error& e) {
         if (e.kind() != ErrorKind::invalid) throw;
-        const std::string why = std::string("temperature and radiation left out, the station has "
-                                            "the rain alone: ") +
+        const std::string why = std::string(
+                                    "temperature and radiation left out, the station has "
+                                    "the rain alone: ") +
                                 e.what();
         result.warnings.push_back(why);
         result.report += "\n" + why + "\n";

@@ -1,7 +1,6 @@
 #include "weather/weather_fit.h"
 
 #include <Eigen/Dense>
-
 #include <array>
 #include <cmath>
 #include <limits>
@@ -422,9 +421,9 @@ WeatherFitResult fitWeather(const DailyRecord& record, double threshold, double 
         throw Error(ErrorKind::invalid, "the record has no maximum and minimum temperature");
     // A column that holds one value on every day it has is no measured
     // weather (a placeholder, a fill value): it has no spread to fit.
-    for (const auto& [name, column] : {std::pair{"maximum temperature", &record.tmax},
-                                       std::pair{"minimum temperature", &record.tmin},
-                                       std::pair{"radiation", &record.srad}}) {
+    for (const auto& [name, column] :
+         {std::pair{"maximum temperature", &record.tmax},
+          std::pair{"minimum temperature", &record.tmin}, std::pair{"radiation", &record.srad}}) {
         double first = kNaN;
         bool varies = false;
         long known = 0;
