@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,32 +61,76 @@ TEST(Record, FormsOfOneRecordReadToTheSameDays) {
         RecordOptions options;
         const char* layout;  // how the reader describes it
     } cases[] = {
-        {"comma, header", "date,prcp_mm\n2001-01-30,0.5\n2001-01-31,\n2001-02-01,12.25\n2001-02-02,0\n",
-         {}, "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 'prcp_mm', mm"},
-        {"semicolons, decimal commas", "date;prcp\n2001-01-30;0,5\n2001-01-31;NA\n2001-02-01;12,25\n2001-02-02;0\n",
-         {}, "semicolon-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 'prcp' (decimal commas), mm"},
-        {"quoted, as R writes", "\"\",\"date\",\"rain\"\n\"1\",\"2001-01-30\",0.5\n\"2\",\"2001-01-31\",NA\n\"3\",\"2001-02-01\",12.25\n\"4\",\"2001-02-02\",0\n",
-         {}, "comma-separated, header line, dates YYYY-MM-DD in column 2 'date', values in column 3 'rain' of 3, mm, quoted fields"},
-        {"tabs", "date\tvalue\n2001-01-30\t0.5\n2001-01-31\tNaN\n2001-02-01\t12.25\n2001-02-02\t0\n",
-         {}, "tab-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 'value', mm"},
-        {"byte-order mark, no header", "\xEF\xBB\xBF" "2001-01-30,0.5\n2001-01-31,-9999\n2001-02-01,12.25\n2001-02-02,0\n",
-         {}, "comma-separated, no header line, dates YYYY-MM-DD in column 1, values in column 2, mm, byte-order mark skipped"},
-        {"several columns, found by name", "date,tmax_c,Prcp (mm),srad\n2001-01-30,3,0.5,1\n2001-01-31,4,,2\n2001-02-01,5,12.25,3\n2001-02-02,6,0,4\n",
-         {}, "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 3 'Prcp (mm)' of 4, Tmax in column 2 'tmax_c', radiation in column 4 'srad', mm"},
-        {"several columns, given", "station,day,amount,flag\nX,2001-01-30,0.5,a\nX,2001-01-31,-99,b\nX,2001-02-01,12.25,c\nX,2001-02-02,0,d\n",
-         {RecordFormat::automatic, "day", "3", {}, {}}, "comma-separated, header line, dates YYYY-MM-DD in column 2 'day', values in column 3 'amount' of 4, mm"},
-        {"YYYY/MM/DD", "2001/01/30,0.5\n2001/01/31,-999\n2001/02/01,12.25\n2001/02/02,0\n",
-         {}, "comma-separated, no header line, dates YYYY/MM/DD in column 1, values in column 2, mm"},
-        {"DD.MM.YYYY, semicolons", "Datum;Niederschlag\n30.01.2001;0,5\n31.01.2001;\n01.02.2001;12,25\n02.02.2001;0\n",
-         {RecordFormat::automatic, "", "2", {}, {}}, "semicolon-separated, header line, dates DD.MM.YYYY in column 1 'Datum', values in column 2 'Niederschlag' (decimal commas), mm"},
-        {"a missing code of one's own", "date,p\n2001-01-30,0.5\n2001-01-31,m\n2001-02-01,12.25\n2001-02-02,0\n",
-         {RecordFormat::automatic, "", "", {"M"}, {}}, "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 'p', mm"},
-        {"centimetres", "date,p\n2001-01-30,0.05\n2001-01-31,\n2001-02-01,1.225\n2001-02-02,0\n",
-         {RecordFormat::automatic, "", "", {}, RecordUnits::cm}, "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 'p', cm converted to mm"},
-        {"inches", "date,prcp_in\n2001-01-30,0.01968503937007874\n2001-01-31,\n2001-02-01,0.48228346456692913\n2001-02-02,0\n",
-         {RecordFormat::automatic, "", "", {}, RecordUnits::in}, "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 'prcp_in', in converted to mm"},
-        {"blank lines, spaces, carriage returns", "\r\n date , prcp \r\n2001-01-30 , 0.5\r\n\r\n2001-01-31,  \r\n2001-02-01,12.25\r\n,\r\n2001-02-02,0",
-         {}, "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 'prcp', mm"},
+        {"comma, header",
+         "date,prcp_mm\n2001-01-30,0.5\n2001-01-31,\n2001-02-01,12.25\n2001-02-02,0\n",
+         {},
+         "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 "
+         "'prcp_mm', mm"},
+        {"semicolons, decimal commas",
+         "date;prcp\n2001-01-30;0,5\n2001-01-31;NA\n2001-02-01;12,25\n2001-02-02;0\n",
+         {},
+         "semicolon-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column "
+         "2 'prcp' (decimal commas), mm"},
+        {"quoted, as R writes",
+         "\"\",\"date\",\"rain\"\n\"1\",\"2001-01-30\",0.5\n\"2\",\"2001-01-31\",NA\n\"3\",\"2001-"
+         "02-01\",12.25\n\"4\",\"2001-02-02\",0\n",
+         {},
+         "comma-separated, header line, dates YYYY-MM-DD in column 2 'date', values in column 3 "
+         "'rain' of 3, mm, quoted fields"},
+        {"tabs",
+         "date\tvalue\n2001-01-30\t0.5\n2001-01-31\tNaN\n2001-02-01\t12.25\n2001-02-02\t0\n",
+         {},
+         "tab-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 "
+         "'value', mm"},
+        {"byte-order mark, no header",
+         "\xEF\xBB\xBF"
+         "2001-01-30,0.5\n2001-01-31,-9999\n2001-02-01,12.25\n2001-02-02,0\n",
+         {},
+         "comma-separated, no header line, dates YYYY-MM-DD in column 1, values in column 2, mm, "
+         "byte-order mark skipped"},
+        {"several columns, found by name",
+         "date,tmax_c,Prcp "
+         "(mm),srad\n2001-01-30,3,0.5,1\n2001-01-31,4,,2\n2001-02-01,5,12.25,3\n2001-02-02,6,0,4\n",
+         {},
+         "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 3 "
+         "'Prcp (mm)' of 4, Tmax in column 2 'tmax_c', radiation in column 4 'srad', mm"},
+        {"several columns, given",
+         "station,day,amount,flag\nX,2001-01-30,0.5,a\nX,2001-01-31,-99,b\nX,2001-02-01,12.25,c\nX,"
+         "2001-02-02,0,d\n",
+         {RecordFormat::automatic, "day", "3", {}, {}, {}},
+         "comma-separated, header line, dates YYYY-MM-DD in column 2 'day', values in column 3 "
+         "'amount' of 4, mm"},
+        {"YYYY/MM/DD",
+         "2001/01/30,0.5\n2001/01/31,-999\n2001/02/01,12.25\n2001/02/02,0\n",
+         {},
+         "comma-separated, no header line, dates YYYY/MM/DD in column 1, values in column 2, mm"},
+        {"DD.MM.YYYY, semicolons",
+         "Datum;Niederschlag\n30.01.2001;0,5\n31.01.2001;\n01.02.2001;12,25\n02.02.2001;0\n",
+         {RecordFormat::automatic, "", "2", {}, {}, {}},
+         "semicolon-separated, header line, dates DD.MM.YYYY in column 1 'Datum', values in column "
+         "2 'Niederschlag' (decimal commas), mm"},
+        {"a missing code of one's own",
+         "date,p\n2001-01-30,0.5\n2001-01-31,m\n2001-02-01,12.25\n2001-02-02,0\n",
+         {RecordFormat::automatic, "", "", {"M"}, {}, {}},
+         "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 "
+         "'p', mm"},
+        {"centimetres",
+         "date,p\n2001-01-30,0.05\n2001-01-31,\n2001-02-01,1.225\n2001-02-02,0\n",
+         {RecordFormat::automatic, "", "", {}, RecordUnits::cm, {}},
+         "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 "
+         "'p', cm converted to mm"},
+        {"inches",
+         "date,prcp_in\n2001-01-30,0.01968503937007874\n2001-01-31,\n2001-02-01,0."
+         "48228346456692913\n2001-02-02,0\n",
+         {RecordFormat::automatic, "", "", {}, RecordUnits::in, {}},
+         "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 "
+         "'prcp_in', in converted to mm"},
+        {"blank lines, spaces, carriage returns",
+         "\r\n date , prcp \r\n2001-01-30 , 0.5\r\n\r\n2001-01-31,  "
+         "\r\n2001-02-01,12.25\r\n,\r\n2001-02-02,0",
+         {},
+         "comma-separated, header line, dates YYYY-MM-DD in column 1 'date', values in column 2 "
+         "'prcp', mm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
@@ -114,6 +160,67 @@ TEST(Record, FormsOfOneRecordReadToTheSameDays) {
 // Two years in hundredths of an inch, about 10 inches a year: read as
 // millimetres, a warning names the evidence; read in inches, 25.4 times the
 // values and no warning.
+// Temperatures in kelvin or degrees F where no unit says so (a climate
+// model's tasmax, GHCN's TMAX) are refused with their evidence, as are C
+// values under a kelvin column's name; given their units, they are read in
+// C. A few absurd values (a missing code 999) are the quality control's.
+TEST(Record, TemperaturesInAnotherUnitAreRefusedUnlessGiven) {
+    // 60 days of Tmax 10 ... 19.5 C and Tmin 5 C lower, written in `units`.
+    const auto text = [](const std::string& header, char units, bool code = false) {
+        std::string t = header + "\n";
+        for (int d = 0; d < 60; ++d) {
+            const double tmax = 10.0 + (d % 20) * 0.5, tmin = tmax - 5.0;
+            const auto in = [&](double c) {
+                return units == 'K' ? c + 273.15 : units == 'F' ? c * 9.0 / 5.0 + 32.0 : c;
+            };
+            char line[96];
+            std::snprintf(line, sizeof line, "2001-%02d-%02d,0,%.2f,%.2f\n", 1 + d / 28, 1 + d % 28,
+                          code && d == 7 ? 999.0 : in(tmax), in(tmin));
+            t += line;
+        }
+        return t;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::optional<TemperatureUnits> given;
+        const char* refusal;  // empty: read, its Tmax in C
+    } cases[] = {
+        {"kelvin without a unit",
+         text("time,pr,tasmax,tasmin", 'K'),
+         {},
+         "field 3 ('tasmax'), the maximum temperatures: read as C (no unit in the column's name), "
+         "they have a median of 287.6 C"},
+        {"F without a unit", text("DATE,PRCP,TMAX,TMIN", 'F'), {}, "as F the median would be 14"},
+        {"C under a kelvin name",
+         text("date,prcp,tmax_k,tmin_k", 'C'),
+         {},
+         "read as K (the column's name gives them)"},
+        {"kelvin given", text("time,pr,tasmax,tasmin", 'K'), TemperatureUnits::kelvin, ""},
+        {"F given", text("DATE,PRCP,TMAX,TMIN", 'F'), TemperatureUnits::fahrenheit, ""},
+        {"F named", text("date,prcp,tmax_f,tmin_f", 'F'), {}, ""},
+        {"C with a missing code of 999", text("date,prcp,tmax,tmin", 'C', true), {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordOptions options;
+        options.temperatureUnits = c.given;
+        DailyRecord r;
+        RecordProblem p;
+        std::vector<std::string> warnings;
+        const bool read = parseRecordText(c.text, options, r, p, warnings);
+        if (*c.refusal != '\0') {
+            EXPECT_FALSE(read);
+            EXPECT_NE(p.reason.find(c.refusal), std::string::npos) << p.reason;
+            EXPECT_NE(p.reason.find("give the temperatures' units (C, F or K)"), std::string::npos);
+            continue;
+        }
+        ASSERT_TRUE(read) << p.reason;
+        EXPECT_NEAR(r.tmax[0], 10.0, 1e-9);
+        EXPECT_NEAR(r.tmin[19], 14.5, 1e-9);
+    }
+}
+
 TEST(Record, InchesAreWarnedOfAndConverted) {
     std::string text = "date,prcp\n";
     for (int y = 2001; y <= 2002; ++y)
@@ -176,35 +283,71 @@ TEST(Record, RefusalsNameTheLineFieldAndWhatWasExpected) {
         long line;
         const char* reason;
     } cases[] = {
-        {"date,v\n2001-01-01,1\n2001-13-01,2\n", {}, 3,
-         "field 1 ('date'): '2001-13-01' is not a date of the form YYYY-MM-DD: there is no such day"},
+        {"date,v\n2001-01-01,1\n2001-13-01,2\n",
+         {},
+         3,
+         "field 1 ('date'): '2001-13-01' is not a date of the form YYYY-MM-DD: there is no such "
+         "day"},
         {"date,v\n2001-01-01,1\n2001-02-29,2\n", {}, 3, "there is no such day"},  // not a leap year
-        {"date,v\n2001-01-01,1\n01.02.2001,2\n", {}, 3,
-         "field 1 ('date'): '01.02.2001' is not a date of the form YYYY-MM-DD (it is of the form DD.MM.YYYY"},
-        {"01/02/2001,1\n", {}, 1, "field 1: '01/02/2001' is not a date of a clear form: day and month"},
-        {"date,v\n1/2/2001,1\n", {}, 2, "field 1 ('date'): '1/2/2001' is not a date: expected YYYY-MM-DD, YYYY/MM/DD or DD.MM.YYYY"},
-        {"2001-01-01,1\n2001-01-02,x\n", {}, 2,
-         "field 2: 'x' is not a rainfall value: expected a number, or for a missing day an empty field, NA"},
-        {"date,prcp\n2001-01-01,1\n2001-01-02,1.5mm\n", {}, 3, "field 2 ('prcp'): '1.5mm' is not a rainfall value"},
+        {"date,v\n2001-01-01,1\n01.02.2001,2\n",
+         {},
+         3,
+         "field 1 ('date'): '01.02.2001' is not a date of the form YYYY-MM-DD (it is of the form "
+         "DD.MM.YYYY"},
+        {"01/02/2001,1\n",
+         {},
+         1,
+         "field 1: '01/02/2001' is not a date of a clear form: day and month"},
+        {"date,v\n1/2/2001,1\n",
+         {},
+         2,
+         "field 1 ('date'): '1/2/2001' is not a date: expected YYYY-MM-DD, YYYY/MM/DD or "
+         "DD.MM.YYYY"},
+        {"2001-01-01,1\n2001-01-02,x\n",
+         {},
+         2,
+         "field 2: 'x' is not a rainfall value: expected a number, or for a missing day an empty "
+         "field, NA"},
+        {"date,prcp\n2001-01-01,1\n2001-01-02,1.5mm\n",
+         {},
+         3,
+         "field 2 ('prcp'): '1.5mm' is not a rainfall value"},
         {"date,prcp\n2001-01-01,inf\n", {}, 2, "field 2 ('prcp'): 'inf' is not a rainfall value"},
-        {"date,value\n2001-01-01,0,5\n", {}, 2,
+        {"date,value\n2001-01-01,0,5\n",
+         {},
+         2,
          "3 fields, expected 2 as on line 1: '0,5' looks like a number with a decimal comma"},
         {"2001-01-01,1\n2001-01-02\n", {}, 2, "1 field, expected 2 as on line 1"},
         {"2001-01-01,1,3\n", {}, 1, "3 columns, none named as rainfall: give --value-column"},
-        {"date,tmax,tmin\n2001-01-01,1,3\n", {}, 1,
+        {"date,tmax,tmin\n2001-01-01,1,3\n",
+         {},
+         1,
          "3 columns ('date', 'tmax', 'tmin'), none named as rainfall: give --value-column"},
         {"date,rain,prcp\n2001-01-01,1,3\n", {}, 1, "2 named as rainfall: give --value-column"},
-        {"date,a,b\n2001-01-01,1,3\n", {RecordFormat::automatic, "", "c", {}, {}}, 1,
+        {"date,a,b\n2001-01-01,1,3\n",
+         {RecordFormat::automatic, "", "c", {}, {}, {}},
+         1,
          "--value-column 'c': no column of that name in the header line ('date', 'a', 'b')"},
-        {"2001-01-01,1,3\n", {RecordFormat::automatic, "", "b", {}, {}}, 1,
+        {"2001-01-01,1,3\n",
+         {RecordFormat::automatic, "", "b", {}, {}, {}},
+         1,
          "--value-column 'b' is a name, but the file has no header line"},
-        {"2001-01-01,1,3\n", {RecordFormat::automatic, "", "4", {}, {}}, 1,
+        {"2001-01-01,1,3\n",
+         {RecordFormat::automatic, "", "4", {}, {}, {}},
+         1,
          "--value-column '4': the line has 3 fields"},
-        {"2001-01-01,1\n", {RecordFormat::automatic, "2", "", {}, {}}, 1,
+        {"2001-01-01,1\n",
+         {RecordFormat::automatic, "2", "", {}, {}, {}},
+         1,
          "field 2: '1' is not a date"},
-        {"\"date\",\"v\n2001-01-01,1\n", {}, 1, "field 2: a double quote opens it but none closes it"},
+        {"\"date\",\"v\n2001-01-01,1\n",
+         {},
+         1,
+         "field 2: a double quote opens it but none closes it"},
         {"date,v\n\"2001-01-01\"x,1\n", {}, 2, "field 1: text after its closing double quote"},
-        {"2001-01-01,1\n2001-01-02,2\n2001-01-01,3\n", {}, 3,
+        {"2001-01-01,1\n2001-01-02,2\n2001-01-01,3\n",
+         {},
+         3,
          "field 1: date 2001-01-01 given again with another value (3; first on line 1 with 1)"},
         {"header\nanother header\n", {}, 1, "no comma, semicolon or tab"},
         {"", {}, 0, "no dated lines"},

@@ -21,11 +21,12 @@ inline RecordFormat recordFormat(const std::string& name) {
 // The record options as given on the command line.
 struct RecordCommandLine {
     std::string format = "auto";
-    std::string dateColumn, valueColumn, units;
+    std::string dateColumn, valueColumn, units, temperatureUnits;
     std::vector<std::string> missing;
 
     // Adds the options to `app`: the format as `formatOption`, the others as
-    // --date-column, --value-column, --missing and --units; `of` ends each
+    // --date-column, --value-column, --missing, --units and --temperature-units;
+    // `of` ends each
     // description ("" or " of the --observed record").
     void add(CLI::App& app, const std::string& formatOption, const std::string& of) {
         app.add_option(formatOption, format,
@@ -52,6 +53,11 @@ struct RecordCommandLine {
                        "units of the values" + of +
                            " (default: mm, with a warning when they look like inches)")
             ->check(CLI::IsMember({"mm", "cm", "in"}));
+        app.add_option("--temperature-units", temperatureUnits,
+                       "units of the maximum and minimum temperature" + of +
+                           ": C, F or K (default: those the columns' names give, tmax_f say, "
+                           "else C; temperatures that no place has in them are refused)")
+            ->check(CLI::IsMember({"C", "F", "K"}));
     }
 
     RecordOptions options() const {
@@ -63,6 +69,9 @@ struct RecordCommandLine {
         if (units == "mm") o.units = RecordUnits::mm;
         if (units == "cm") o.units = RecordUnits::cm;
         if (units == "in") o.units = RecordUnits::in;
+        if (temperatureUnits == "C") o.temperatureUnits = TemperatureUnits::celsius;
+        if (temperatureUnits == "F") o.temperatureUnits = TemperatureUnits::fahrenheit;
+        if (temperatureUnits == "K") o.temperatureUnits = TemperatureUnits::kelvin;
         return o;
     }
 };

@@ -23,6 +23,9 @@ enum class RecordFormat {
 // The units of a record's values; the record holds millimetres.
 enum class RecordUnits { mm, cm, in };
 
+// The units of a record's temperatures; the record holds degrees C.
+enum class TemperatureUnits { celsius, fahrenheit, kelvin };
+
 // How a record file is read.
 struct RecordOptions {
     RecordFormat format = RecordFormat::automatic;
@@ -39,6 +42,12 @@ struct RecordOptions {
     // The values' units. None: millimetres, with a warning when the values
     // look like inches.
     std::optional<RecordUnits> units;
+    // The units of the maximum and minimum temperature. None: those their
+    // columns' names give (tmax_f, tmax_k, ...), else degrees C; a record
+    // whose temperatures, so read, no place on Earth has (their median below
+    // -60 or above 50 C, their highest percent above 60 C or their lowest
+    // below -95 C: kelvin, or degrees F read as C) is refused saying so.
+    std::optional<TemperatureUnits> temperatureUnits;
 };
 
 // What the reader of a record file found: the form, separator, columns and
