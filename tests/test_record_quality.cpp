@@ -303,6 +303,38 @@ TEST(RecordQuality, TemperatureFaultsAreCaughtAndDropped) {
               "0 flagged months, 0 observed days; 4 flagged temperatures");
 }
 
+// A value no weather has cannot swell the spread it is judged by: one Tmax
+// of 999 (a common missing code, said so), 5,000 or a million C in De Bilt's
+// record is flagged as 60 C is, and alone. A cold wave seen in Tmax and Tmin
+// on two days in a row is weather, not a fault; the same Tmax with the day's
+// Tmin as it was is flagged.
+TEST(RecordQuality, GrossTemperaturesAreFlaggedAndSpellsOfWeatherAreNot) {
+    const std::size_t day = dayIn(deBilt(), 1985, 6, 23);
+    for (const double value : {60.0, 999.0, 5000.0, 1e6}) {
+        SCOPED_TRACE(value);
+        DailyRecord r = deBilt();
+        r.tmax[day] = value;
+        const QualityReport report = checkRecord(r);
+        EXPECT_EQ(outliersOf(report), (std::vector<TemperatureFlag>{{day, true, false}}))
+            << describe(report);
+        EXPECT_EQ(describe(report).find("a common code for a missing value") != std::string::npos,
+                  value == 999.0)
+            << describe(report);
+    }
+    DailyRecord spell = deBilt();
+    const std::size_t first = dayIn(spell, 1990, 7, 20);
+    DailyRecord alone = spell;
+    for (const std::size_t d : {first, first + 1}) {
+        spell.tmax[d] -= 20.0;
+        spell.tmin[d] -= 20.0;
+        alone.tmin[d] -= 20.0;
+    }
+    EXPECT_TRUE(outliersOf(checkRecord(spell)).empty()) << describe(checkRecord(spell));
+    EXPECT_EQ(outliersOf(checkRecord(alone)),
+              (std::vector<TemperatureFlag>{{first, false, true}, {first + 1, false, true}}))
+        << describe(checkRecord(alone));
+}
+
 // Merced's record holds temperatures that cannot be right: Tmin above Tmax
 // on four days (one of them a Tmax of 5.6 in August), cold nights under hot
 // days in June and September, summer nights as warm as their days and a

@@ -12,7 +12,11 @@
 // through the years (a station moved, an instrument changed). The departure in spreads of its side
 // is tested as a standard normal's, two-sided, at the level shared by all the variable's values
 // (Bonferroni); flagged values are left out of the course and it is fitted again until no flag
-// changes, so a finding does not widen the spread it is measured by.
+// changes, so a finding does not widen the spread it is measured by. Values no climate has
+// (ten robust spreads from the record's median: 999, 10^4) are left out of the first course
+// already, so that one such value cannot swell it. A value far out on the same side as the
+// day's other temperature and as its own on the day before or after is a spell of weather
+// (a cold wave, a heat wave), not a fault, and is not flagged.
 #include "records/temperature_quality.h"
 
 #include <algorithm>
@@ -20,6 +24,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "core/text.h"
@@ -120,58 +125,121 @@ double beyond(double z) { return std::erfc(std::abs(z) / std::numbers::sqrt2); }
 
 std::string degrees(double c) { return formatGeneral(c, 3) + " C"; }
 
-void findTemperatureOutliers(const DailyRecord& r, const QualityOptions& o, const Variable& v,
-                             const std::vector<bool>& inconsistent,
-                             std::vector<QualityFlag>& flags) {
+// Where a variable's values stand against its course: each value's departure
+// (none where it is missing or the day inconsistent) and the level each is
+// tested at.
+struct Departures {
+    std::vector<std::optional<Departure>> at;
+    std::size_t tests = 0;
+    double level = 0.0;
+};
+
+// How many robust spreads (1.4826 times the median absolute deviation of the
+// whole record's values) from the record's median a value lies, at the
+// least, to be left out of the first course: no value any climate has comes
+// so far (De Bilt's Tmax: 90 C from its median), so a value of 999 or 10^4
+// never swells the spread it is judged by.
+constexpr double kGrossSpreads = 10.0;
+
+Departures departuresOf(const DailyRecord& r, const QualityOptions& o, const Variable& v,
+                        const std::vector<bool>& inconsistent) {
     const std::vector<double>& values = *v.values;
     const std::size_t n = values.size();
+    Departures out;
+    out.at.assign(n, std::nullopt);
     std::vector<bool> candidate(n);
-    std::size_t tests = 0;
     double labelSum = 0.0;
+    std::vector<double> known;
     for (std::size_t i = 0; i < n; ++i) {
         candidate[i] = !std::isnan(values[i]) && !inconsistent[i];
         if (!candidate[i]) continue;
-        ++tests;
+        ++out.tests;
         labelSum += r.yearLabels[i / kDays];
+        known.push_back(values[i]);
     }
-    if (tests < kMinValues) return;
-    const double middle = labelSum / static_cast<double>(tests);
+    if (out.tests < kMinValues) return out;
+    const auto medianOf = [](std::vector<double>& x) {
+        std::nth_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(x.size() / 2), x.end());
+        return x[x.size() / 2];
+    };
+    const double median = medianOf(known);
+    for (double& k : known) k = std::fabs(k - median);
+    const double robustSpread = 1.4826 * medianOf(known);
+    const double middle = labelSum / static_cast<double>(out.tests);
     std::vector<int> days(n);
     std::vector<double> trend(n);
     for (std::size_t i = 0; i < n; ++i) {
         days[i] = static_cast<int>(i % kDays);
         trend[i] = (r.yearLabels[i / kDays] - middle) / 100.0;
     }
-    const double level = o.level / static_cast<double>(tests);
+    out.level = o.level / static_cast<double>(out.tests);
     std::vector<bool> kept = candidate;
+    for (std::size_t i = 0; i < n; ++i)
+        if (kept[i] && std::fabs(values[i] - median) > kGrossSpreads * robustSpread)
+            kept[i] = false;
     Course course;
     for (int round = 0; round < kMaxRounds; ++round) {
-        if (!fitCourse(days, trend, values, kept, course)) return;
+        if (!fitCourse(days, trend, values, kept, course)) return out;
         bool changed = false;
         for (std::size_t i = 0; i < n; ++i) {
             if (!candidate[i]) continue;
             const bool keep =
-                !(beyond(departureOf(course, days[i], trend[i], values[i]).z) < level);
+                !(beyond(departureOf(course, days[i], trend[i], values[i]).z) < out.level);
             changed = changed || keep != kept[i];
             kept[i] = keep;
         }
         if (!changed) break;
     }
+    for (std::size_t i = 0; i < n; ++i)
+        if (candidate[i]) out.at[i] = departureOf(course, days[i], trend[i], values[i]);
+    return out;
+}
+
+// How many spreads on the same side a day's other variable, and the
+// variable on the day before or after, depart at the least for a value to
+// be part of a spell of weather (a cold wave, a heat wave) rather than a
+// fault: a real extreme is seen in both temperatures and on more than one day.
+constexpr double kSpellSpreads = 2.0;
+
+bool sameSide(const std::optional<Departure>& d, double z) {
+    return d && d->z * z > 0.0 && std::fabs(d->z) >= kSpellSpreads;
+}
+
+// Values that stand for a missing temperature in many archives.
+bool commonMissingCode(double v) {
+    for (const double code : {999.0, 999.9, 9999.0, 99.9, -99.9, -999.9})
+        if (v == code) return true;
+    return false;
+}
+
+void flagOutliers(const DailyRecord& r, const QualityOptions& o, const Variable& v,
+                  const Departures& own, const Departures& other, std::vector<QualityFlag>& flags) {
+    const std::vector<double>& values = *v.values;
+    const std::size_t n = own.at.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (!candidate[i]) continue;
-        const Departure d = departureOf(course, days[i], trend[i], values[i]);
+        if (!own.at[i]) continue;
+        const Departure& d = *own.at[i];
         const double chance = beyond(d.z);
-        if (!(chance < level)) continue;
-        const double other = v.other->empty() ? kNaN : (*v.other)[i];
+        if (!(chance < own.level)) continue;
+        // A spell: the other temperature that day, and this one the day
+        // before or after, far out on the same side.
+        const bool otherSide = i < other.at.size() && sameSide(other.at[i], d.z);
+        const bool nextDay =
+            (i > 0 && sameSide(own.at[i - 1], d.z)) || (i + 1 < n && sameSide(own.at[i + 1], d.z));
+        if (otherSide && nextDay) continue;
+        const double otherValue = v.other->empty() ? kNaN : (*v.other)[i];
         std::string evidence = std::string(v.name) + " " + degrees(values[i]);
-        if (!std::isnan(other))
-            evidence += std::string(" (") + v.otherName + " " + degrees(other) + ")";
-        evidence +=
-            std::string(", where the record's ") + v.name +
-            " for the day of the year and the year is " + degrees(d.expected) + ", spread " +
-            degrees(d.spread) + (d.z < 0.0 ? " below it" : " above it") + ": " +
-            formatGeneral(std::abs(d.z), 3) + " spreads, chance " + chanceText(chance) + ", " +
-            sharedLevel(o.level, static_cast<long>(tests), v.isMax ? "Tmax values" : "Tmin values");
+        if (!std::isnan(otherValue))
+            evidence += std::string(" (") + v.otherName + " " + degrees(otherValue) + ")";
+        if (commonMissingCode(values[i]))
+            evidence += ", a common code for a missing value (give it as one)";
+        evidence += std::string(", where the record's ") + v.name +
+                    " for the day of the year and the year is " + degrees(d.expected) +
+                    ", spread " + degrees(d.spread) + (d.z < 0.0 ? " below it" : " above it") +
+                    ": " + formatGeneral(std::abs(d.z), 3) + " spreads, chance " +
+                    chanceText(chance) + ", " +
+                    sharedLevel(o.level, static_cast<long>(own.tests),
+                                v.isMax ? "Tmax values" : "Tmin values");
         QualityFlag f = makeFlag(r, QualityIssue::temperatureOutlier, i, i, chance, evidence);
         f.months.clear();
         f.temperatureDays = {i};
@@ -211,12 +279,12 @@ void findTemperatureFaults(const DailyRecord& r, const QualityOptions& o,
         }
     }
     const std::vector<double> none;
-    if (hasMax)
-        findTemperatureOutliers(r, o, {"Tmax", &r.tmax, hasMin ? &r.tmin : &none, "Tmin", true},
-                                inconsistent, flags);
-    if (hasMin)
-        findTemperatureOutliers(r, o, {"Tmin", &r.tmin, hasMax ? &r.tmax : &none, "Tmax", false},
-                                inconsistent, flags);
+    const Variable tmax{"Tmax", &r.tmax, hasMin ? &r.tmin : &none, "Tmin", true};
+    const Variable tmin{"Tmin", &r.tmin, hasMax ? &r.tmax : &none, "Tmax", false};
+    const Departures maxDepartures = hasMax ? departuresOf(r, o, tmax, inconsistent) : Departures{};
+    const Departures minDepartures = hasMin ? departuresOf(r, o, tmin, inconsistent) : Departures{};
+    if (hasMax) flagOutliers(r, o, tmax, maxDepartures, minDepartures, flags);
+    if (hasMin) flagOutliers(r, o, tmin, minDepartures, maxDepartures, flags);
 }
 
 }  // namespace rainseries
