@@ -207,9 +207,8 @@ bool sameSide(const std::optional<Departure>& d, double z) {
 
 // Values that stand for a missing temperature in many archives.
 bool commonMissingCode(double v) {
-    for (const double code : {999.0, 999.9, 9999.0, 99.9, -99.9, -999.9})
-        if (v == code) return true;
-    return false;
+    constexpr std::array<double, 6> kCodes = {999.0, 999.9, 9999.0, 99.9, -99.9, -999.9};
+    return std::ranges::any_of(kCodes, [v](double code) { return v == code; });
 }
 
 void flagOutliers(const DailyRecord& r, const QualityOptions& o, const Variable& v,
