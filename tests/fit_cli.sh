@@ -304,6 +304,17 @@ expect 2 "^rainseries-fit: error: 'rec.csv' is an input of this command" \
 cmp -s gj.toml "$station" && cmp -s same/gj.toml "$station" && cmp -s rec.csv "$record" ||
     fail "an input was written over"
 
+# Memory that cannot be had names what it was for: a record of 1600 years
+# read under an address-space limit (not in a sanitizer build, whose shadow
+# memory the limit would take).
+if [ -z "${RAINSERIES_SANITIZED:-}" ]; then
+    awk -F, 'NR == 1 { print; next } { for (k = 0; k < 40; ++k) print sprintf("%04d", substr($1, 1, 4) + 1000 + 41 * k) substr($0, 5) }' \
+        "$root/tests/data/de-bilt.csv" | grep -v -- '-02-29,' >long.csv
+    (ulimit -v 80000; "$fit" qc long.csv >out.txt 2>err.txt)
+    [ $? -eq 1 ] && grep -q "^rainseries-fit: error: long.csv: out of memory reading the record: its 16.8 MB of days, values and notes could not be held$" err.txt ||
+        fail "a record beyond the memory: $(cat err.txt)"
+fi
+
 # Temperature and radiation: a record with Tmax and Tmin and a latitude give
 # the station its [temperature] and [radiation] (estimated where the record
 # has no radiation), and the report sets record and simulation side by side;

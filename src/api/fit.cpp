@@ -1,6 +1,7 @@
 // The front door's fitting: records read, stations fitted to them and to
 // monthly normals, candidate years sampled.
 #include <cmath>
+#include <new>
 #include <system_error>
 #include <variant>
 
@@ -11,19 +12,19 @@
 #include "fitting/markov_fit.h"
 #include "fitting/normals.h"
 #include "fitting/quota_measurement.h"
-#include "records/record.h"
 #include "fitting/record_fit.h"
 #include "fitting/record_station.h"
 #include "fitting/simulated_years.h"
 #include "fitting/target_fit.h"
 #include "fitting/target_fit_report.h"
+#include "fitting/weather_report.h"
+#include "generation/classic_model.h"
 #include "generation/daily_model.h"
 #include "generation/markov_model.h"
-#include "station_files/station_file.h"
-#include "generation/classic_model.h"
 #include "rainseries/rainseries.h"
+#include "records/record.h"
+#include "station_files/station_file.h"
 #include "weather/weather_fit.h"
-#include "fitting/weather_report.h"
 
 namespace rainseries {
 
@@ -125,7 +126,18 @@ DailyRecord readRecord(const std::filesystem::path& path, const RecordOptions& o
     DailyRecord record;
     std::string problem;
     std::vector<std::string> said;
-    switch (readRecordFile(path, options, record, problem, said)) {
+    RecordRead read = RecordRead::ok;
+    try {
+        read = readRecordFile(path, options, record, problem, said);
+    } catch (const std::bad_alloc&) {
+        std::error_code ignored;
+        const std::uintmax_t bytes = std::filesystem::file_size(path, ignored);
+        throw Error(ErrorKind::noMemory, path.string() +
+                                             ": out of memory reading the record: its " +
+                                             decimalSize(static_cast<double>(bytes)) +
+                                             " of days, values and notes could not be held");
+    }
+    switch (read) {
         case RecordRead::ok:
             break;
         case RecordRead::notRead:
@@ -195,7 +207,9 @@ void addWeather(const DailyRecord& record, const FitOptions& options, FitResult&
 
 }  // namespace
 
-FitResult fit(const DailyRecord& record, const FitOptions& options) {
+namespace {
+
+FitResult fitRecord(const DailyRecord& record, const FitOptions& options) {
     FitOptions chosen = options;
     if (chosen.code.empty()) {
         const std::string stem = chosen.recordFile.stem().string();
@@ -246,6 +260,18 @@ FitResult fit(const DailyRecord& record, const FitOptions& options) {
     result.droppedDays = dropped.days;
     result.droppedTemperatures = dropped.temperatures;
     return result;
+}
+
+}  // namespace
+
+FitResult fit(const DailyRecord& record, const FitOptions& options) {
+    try {
+        return fitRecord(record, options);
+    } catch (const std::bad_alloc&) {
+        throw Error(ErrorKind::noMemory, "out of memory fitting the record of " +
+                                             std::to_string(record.values.size()) +
+                                             " days: the fit's days and sums could not be held");
+    }
 }
 
 std::vector<float> sampleYears(const Station& station, long years, std::uint64_t seed) {

@@ -336,7 +336,7 @@ std::vector<std::filesystem::path> writeSeries(const Ensemble& ensemble, SeriesF
         const int index = ensemble.firstIndex + i;
         const std::filesystem::path target = writer->target(ensemble.station, index);
         std::string reason;
-        if (!writer->write(ensemble.station, index, ensemble.seriesValues(i).data(), order,
+        if (!writeSeriesOf(*writer, ensemble.station, index, ensemble.seriesValues(i).data(), order,
                            reason)) {
             Problem why;
             why.file = target.string();

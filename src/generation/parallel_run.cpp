@@ -306,7 +306,7 @@ class ParallelRun {
         const SeriesGenerator& generator = w.workspace->generator;
         if (w.workspace->formatted) writer.useLines(&w.workspace->formatsLines);
         const bool written =
-            writer.write(station, index, generator.rows(), generator.order(), reason);
+            writeSeriesOf(writer, station, index, generator.rows(), generator.order(), reason);
         {
             const std::lock_guard lock(mutex_);
             release(position);

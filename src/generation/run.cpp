@@ -4,6 +4,7 @@
 #include <atomic>
 #include <future>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -12,13 +13,24 @@
 #include "core/machine.h"
 #include "core/text.h"
 #include "formats/ahead_formatter.h"
+#include "formats/parameter_file.h"
+#include "formats/series_file.h"
 #include "generation/certain_stalls.h"
 #include "generation/daily_model.h"
 #include "generation/parallel_run.h"
-#include "formats/parameter_file.h"
-#include "formats/series_file.h"
 
 namespace rainseries {
+
+bool writeSeriesOf(SeriesWriter& writer, const Station& station, int index, const float* rows,
+                   const std::vector<int>& order, std::string& reason) {
+    try {
+        return writer.write(station, index, rows, order, reason);
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory: what formats and writes its " + std::to_string(order.size()) +
+                 " years could not be had";
+        return false;
+    }
+}
 
 std::filesystem::path TextSeriesWriter::target(const Station& station, int index) const {
     const std::string name = seriesFileName(station.code, index);
@@ -240,7 +252,7 @@ class Run {
         auto write = [this, index, rows] {
             WriteResult r;
             r.written =
-                writer_.write(request_.station, index, rows, generator_.order(), r.reason);
+                writeSeriesOf(writer_, request_.station, index, rows, generator_.order(), r.reason);
             return r;
         };
         if (overlap_ && !last) {

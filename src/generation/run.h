@@ -61,6 +61,11 @@ class SeriesWriter {
 // The series file writer: <code>_<index>_rain.txt in `dir` (the working folder
 // when empty), written whole or not at all (writeSeriesFile); it takes the
 // lines formatted ahead that a run offers (useLines) and copies them.
+// Calls writer.write; memory that cannot be had for it is a failure of the
+// series, its reason said, not an exception that ends the run unexplained.
+bool writeSeriesOf(SeriesWriter& writer, const Station& station, int index, const float* rows,
+                   const std::vector<int>& order, std::string& reason);
+
 class TextSeriesWriter : public SeriesWriter {
   public:
     // `hook` (may be null) is told of each temporary file.

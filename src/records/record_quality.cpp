@@ -8,15 +8,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <numbers>
 #include <set>
 
-#include "core/text.h"
-#include "records/quality_flags.h"
-#include "records/temperature_quality.h"
 #include "core/calendar.h"
+#include "core/text.h"
 #include "rainseries/error.h"
 #include "rainseries/quality.h"
+#include "records/quality_flags.h"
+#include "records/temperature_quality.h"
 
 namespace rainseries {
 
@@ -650,7 +651,26 @@ std::string recordMonthText(const RecordMonth& month, bool dated) {
     return std::to_string(month.year) + "-" + m;
 }
 
+namespace {
+
+QualityReport checkRecordHeld(const DailyRecord& record, const QualityOptions& options);
+
+}  // namespace
+
 QualityReport checkRecord(const DailyRecord& record, const QualityOptions& options) {
+    try {
+        return checkRecordHeld(record, options);
+    } catch (const std::bad_alloc&) {
+        throw Error(ErrorKind::noMemory,
+                    "out of memory checking the quality of the record of " +
+                        std::to_string(record.values.size()) +
+                        " days: its flags and the courses they are judged by could not be held");
+    }
+}
+
+namespace {
+
+QualityReport checkRecordHeld(const DailyRecord& record, const QualityOptions& options) {
     if (!(options.threshold > 0.0) || !std::isfinite(options.threshold))
         throw Error(ErrorKind::invalid,
                     "the wet-day threshold must be a positive number of mm, not " +
@@ -684,6 +704,8 @@ QualityReport checkRecord(const DailyRecord& record, const QualityOptions& optio
     report.months.assign(months.begin(), months.end());
     return report;
 }
+
+}  // namespace
 
 std::string qualityText(const QualityReport& report) {
     std::string out = "quality control (wet day: at least " + formatGeneral(report.threshold, 6) +
