@@ -221,6 +221,7 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
 
 }  // namespace
 
+// Declared with its documentation in rainseries/_checking.py, in the same signature.
 void bindChecking(py::module_& m) {
     m.def("check", &rainseries::python::check, py::arg("series"), py::arg("station") = nullptr,
           py::kw_only(), py::arg("params") = py::none(), py::arg("params_dir") = py::none(),
@@ -229,59 +230,7 @@ void bindChecking(py::module_& m) {
           py::arg("observed_date_column") = py::none(),
           py::arg("observed_value_column") = py::none(),
           py::arg("observed_missing") = std::vector<std::string>{},
-          py::arg("observed_units") = py::none(), py::arg("drop_flagged") = false,
-          "check(series, station=None, *, params=None, params_dir=None, observed=None,\n"
-          "      threshold=0.1, observed_format=\"auto\", model=True,\n"
-          "      observed_date_column=None, observed_value_column=None, observed_missing=(),\n"
-          "      observed_units=None, drop_flagged=False)\n\n"
-          "Checks generated series as rainseries-check does and returns its findings.\n\n"
-          "series: a numpy array of shape (series, years, 365) such as generate() returns\n"
-          "(or (years, 365) for one series), or a series file path, or a list of them.\n"
-          "station: the Station whose scale factor and class table the series were made\n"
-          "with (None: scale factor 1, no class table, as rainseries-check --no-station).\n"
-          "The parameters are read from `params` when given, else from the station's\n"
-          "parameter file as generate() finds it (params_dir too), or taken from a classic\n"
-          "station of fit_observed. observed: also compare the series with this observed\n"
-          "record (threshold: its wet-day threshold, mm; observed_format: \"auto\", \"csv\" or\n"
-          "\"series\"; observed_date_column, observed_value_column, observed_missing and\n"
-          "observed_units as date_column, ... of fit_observed), as rainseries-check --observed;\n"
-          "drop_flagged: compare with it without the months and temperatures its quality\n"
-          "control flags, as --drop-flagged).\n"
-          "Series files are checked in the order of their paths (as text), whatever the order\n"
-          "given; arrays follow them in the order given. model=False leaves the check against\n"
-          "the model's expected values out (only the observed comparison is made). A markov\n"
-          "station is checked against reference years of its own model, as\n"
-          "rainseries-check --station-file does.\n\n"
-          "Returns a dict:\n"
-          "  rows: list of dicts, one per statistic, the model part first. Every row has\n"
-          "    part (\"model\" or \"observed\"), group, name and verdict. Model rows (name as\n"
-          "    the report's verdict line names it, e.g. \"wet-day share January\") also have\n"
-          "    generated, expected (None when the model gives none), p (None for a bound or\n"
-          "    no test), test, bound, verdict (\"ok\", \"OFF\" or \"-\" when untested) and why\n"
-          "    (the reason when untested); monthly rows month (1-12), spell rows spells,\n"
-          "    season and for the longest range ((low, high) or None). Observed rows have\n"
-          "    unit, observed, generated (mean over blocks), sd, low and high (5% and 95%\n"
-          "    over blocks), z, blocks, verdict (\"ok\", \"weak\", \"OFF\", \"-\") and\n"
-          "    held_by_fit (the model holds it by construction after a fit to the record).\n"
-          "    Undefined numbers are None.\n"
-          "  model: None with model=False, else a dict of tests, bounds, level, years,\n"
-          "    file_years, station (the report's description), selected, reference_years,\n"
-          "    off (names of the OFF rows).\n"
-          "  observed: None without observed=, else a dict of record_years, complete_years,\n"
-          "    missing_days, generated_years, blocks, unused_years, threshold, season, off\n"
-          "    and weak.\n"
-          "  off: the names of every OFF row; passed: True when there is none (the tool's\n"
-          "    exit status 0).\n"
-          "  text: the text report, as rainseries-check prints it (series from an array\n"
-          "    are named \"series 0\", \"series 1\", ...).\n"
-          "Warnings on the parameters come as UserWarning. The interpreter lock is released\n"
-          "while files are read and the check runs; Ctrl-C (KeyboardInterrupt) stops the\n"
-          "simulation of the model's years at once.\n\n"
-          "Raises FileNotFoundError when a parameter, series or record file is missing;\n"
-          "ValueError naming the file (line, value) and reason when one cannot be used,\n"
-          "for an array of another shape or with a value that is not finite, for params=\n"
-          "or params_dir= with a markov station, and for too few years for the observed\n"
-          "comparison.");
+          py::arg("observed_units") = py::none(), py::arg("drop_flagged") = false);
 }
 
 }  // namespace rainseries::python

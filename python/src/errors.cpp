@@ -42,7 +42,9 @@ std::string choiceText(const std::vector<std::string>& names) {
 }
 
 void warn(const std::string& message) {
-    if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+    // Level 2: the frame above the package's function, whose frame (rainseries/_binding.py)
+    // calls the bindings.
+    if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 2) != 0) throw py::error_already_set();
 }
 
 void warnAll(const CollectingDiagnostics& diagnostics) {
@@ -50,9 +52,8 @@ void warnAll(const CollectingDiagnostics& diagnostics) {
 }
 
 void bindErrors(py::module_& m) {
-    py::register_exception<SeriesStalled>(m, "StallError", PyExc_RuntimeError).doc() =
-        "A series was given up: ten million candidate years in a row were rejected because\n"
-        "the station's parameters do not reach the annual classes still open.";
+    // Documented in rainseries/_generation.py.
+    py::register_exception<SeriesStalled>(m, "StallError", PyExc_RuntimeError);
 }
 
 }  // namespace rainseries::python

@@ -34,8 +34,8 @@ class SeriesStalled : public std::runtime_error {
 // `names` quoted and joined as a choice: "a" or "b", or "a", "b" or "c".
 std::string choiceText(const std::vector<std::string>& names);
 
-// Gives `message` to Python as a UserWarning (raises if a warning filter turns
-// it into an error).
+// Gives `message` to Python as a UserWarning, told at the line that called the
+// package's function (raises if a warning filter turns it into an error).
 void warn(const std::string& message);
 
 // Gives every warning of `diagnostics` to Python (see warn).

@@ -119,6 +119,7 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold, const
 
 }  // namespace
 
+// Declared with its documentation in rainseries/_fitting.py, in the same signature.
 void bindFitting(py::module_& m) {
     m.def("fit_observed", &fitObserved, py::arg("path"), py::kw_only(), py::arg("threshold") = 0.1,
           py::arg("model") = "markov", py::arg("classes") = true, py::arg("name") = py::none(),
@@ -126,39 +127,7 @@ void bindFitting(py::module_& m) {
           py::arg("title") = py::none(), py::arg("save") = py::none(),
           py::arg("date_column") = py::none(), py::arg("value_column") = py::none(),
           py::arg("missing") = std::vector<std::string>{}, py::arg("units") = py::none(),
-          py::arg("drop_flagged") = false,
-          "fit_observed(path, *, threshold=0.1, model=\"markov\", classes=True, name=None,\n"
-          "             code=None, format=\"auto\", plain_ml=False, title=None, save=None,\n"
-          "             date_column=None, value_column=None, missing=(), units=None,\n"
-          "             drop_flagged=False)\n\n"
-          "Fits a daily model to the observed record at `path` (a date and a value per line,\n"
-          "separated by a comma, semicolon or tab, or a series file, as `rainseries-fit\n"
-          "observed` reads it) and returns the Station.\n\n"
-          "date_column, value_column: the columns of the record (a header name or a 1-based\n"
-          "number, as a str), missing: more values that stand for a missing day, units: the\n"
-          "values' units (\"mm\", \"cm\" or \"in\"; None: mm, with a warning when they look\n"
-          "like inches), drop_flagged: fit without the months that quality control flags\n"
-          "(see check_record), as rainseries-fit observed --date-column, --value-column,\n"
-          "--missing, --units and --drop-flagged.\n\n"
-          "threshold: wet-day threshold, mm. model: \"markov\" (the Markov chain model; the\n"
-          "station holds its parameters) or \"classic\" (the program's own model; the station\n"
-          "holds its monthly parameters in memory until saved). classes: give the station\n"
-          "the class table of the record's complete years (False: annual totals are not\n"
-          "checked). name: the station's name (default: the record's file name without its\n"
-          "extension). code: the station's code (default: the stem of `save`, else of the\n"
-          "record's file name). format: \"auto\", \"csv\" or \"series\". plain_ml (classic):\n"
-          "unconstrained maximum likelihood. title (classic): first line of the parameter\n"
-          "file. save: a station file NAME.toml to write at once (see Station.save); the\n"
-          "files are byte for byte those of `rainseries-fit observed RECORD -o NAME.toml\n"
-          "[--model classic]` with the same options.\n\n"
-          "The returned station generates its model with generate(): a markov fit gives\n"
-          "exactly the series `rainseries-batch --station-file NAME.toml --seed SEED` writes\n"
-          "of the saved file. Warnings of the fit (months pooled, no class table) come as\n"
-          "UserWarning. The interpreter lock is released while the record is read and\n"
-          "fitted; Ctrl-C (KeyboardInterrupt) stops the markov fit's search at once.\n\n"
-          "Raises FileNotFoundError/OSError when the record cannot be read; ValueError\n"
-          "naming the file (and line) when it does not parse or cannot be fitted, and for\n"
-          "bad arguments; OSError when a file of `save` cannot be written.");
+          py::arg("drop_flagged") = false);
 }
 
 }  // namespace rainseries::python

@@ -153,54 +153,13 @@ py::object generateAny(const py::object& stations, int years, int series, const 
 
 }  // namespace
 
+// Declared with its documentation in rainseries/_generation.py, in the same signature.
 void bindGeneration(py::module_& m) {
-    m.def(
-        "generate", &rainseries::python::generateAny, py::arg("station"), py::arg("years"),
-        py::arg("series") = 1, py::arg("seed") = py::none(), py::kw_only(),
-        py::arg("params") = py::none(), py::arg("params_dir") = py::none(),
-        py::arg("return_seed") = false, py::arg("weather") = false, py::arg("first_index") = 0,
-        py::arg("streams") = "sequential",
-        "generate(station, years, series=1, seed=None, *, params=None, params_dir=None,\n"
-        "         return_seed=False, weather=False, first_index=0, streams=\"sequential\")\n\n"
-        "Generates `series` series of `years` years for `station` and returns them as a\n"
-        "numpy float32 array of shape (series, years, 365): daily amounts in mm, the years\n"
-        "of a series in the order rainseries-batch writes them (shuffled), the days in\n"
-        "the model's 365-day calendar. With the same station and seed the values are\n"
-        "exactly those of `rainseries-batch --seed SEED` (series i is file <code>_i_rain.txt).\n\n"
-        "The monthly parameters are read from `params` (a file path) when given, else\n"
-        "from the file a station file names, else from <code>.txt in the folder `params_dir`, else "
-        "from <code>.txt in the working\n"
-        "folder, as rainseries-batch does. seed=None draws a fresh seed from the system's\n"
-        "random device; return_seed=True returns (array, seed) so that a run can be\n"
-        "repeated. The interpreter lock is released while the series are generated;\n"
-        "Ctrl-C (KeyboardInterrupt) is seen between series and every 65536 candidate\n"
-        "years, and then stops the run at once, returning nothing.\n\n"
-        "A station of the markov model (a station file with model = \"markov\", or a\n"
-        "markov fit of fit_observed) generates that model and reads no parameter file\n"
-        "(params= and params_dir= are then refused), exactly as rainseries-batch\n"
-        "--station-file does. A classic station of fit_observed not yet saved uses its\n"
-        "fitted parameters, held in memory, unless params= is given.\n\n"
-        "Raises ValueError for years below 1, a negative series count, a seed outside\n"
-        "0 ... 2**64-1 or a malformed parameter file; FileNotFoundError when the\n"
-        "parameter file cannot be read; StallError when a series is given up;\n"
-        "MemoryError when the daily matrix cannot be had.\n\n"
-        "A list of stations (the stations of a stress test, say) gives an array of shape\n"
-        "(stations, series, years, 365), every station run with the same seed.\n\n"
-        "weather=True, for a station with a weather model (a station file with\n"
-        "[temperature] and [radiation]), returns a dict of four float32 arrays of that\n"
-        "shape instead: rain (mm), tmax and tmin (daily maximum and minimum temperature,\n"
-        "degrees C) and srad (radiation, MJ m-2 day-1), day for day beside the rain and\n"
-        "exactly the values of the tmax_c, tmin_c and srad_mj columns of\n"
-        "`rainseries-batch --format csv --seed SEED` (to the files' tenth); the rain is\n"
-        "the same as without them. Raises ValueError for a station without a weather\n"
-        "model.\n\n"
-        "streams=\"independent\" gives each series a random stream of its own, seeded from\n"
-        "the seed and the series' index (rainseries-batch --streams independent): series\n"
-        "first_index, first_index + 1, ... are then those of the whole ensemble, whichever\n"
-        "are generated together, so chunks of an ensemble can be generated apart (on\n"
-        "other cores, processes or machines) and put together. The default,\n"
-        "\"sequential\", is the one stream of rainseries-batch's default; first_index then\n"
-        "only numbers the series.");
+    m.def("generate", &rainseries::python::generateAny, py::arg("station"), py::arg("years"),
+          py::arg("series") = 1, py::arg("seed") = py::none(), py::kw_only(),
+          py::arg("params") = py::none(), py::arg("params_dir") = py::none(),
+          py::arg("return_seed") = false, py::arg("weather") = false, py::arg("first_index") = 0,
+          py::arg("streams") = "sequential");
 }
 
 }  // namespace rainseries::python

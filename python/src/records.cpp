@@ -120,20 +120,12 @@ void checkThreshold(double threshold) {
                   general(threshold));
 }
 
+// Declared with its documentation in rainseries/_fitting.py, in the same signature.
 void bindRecords(py::module_& m) {
     m.def("check_record", &checkRecordFile, py::arg("path"), py::kw_only(),
           py::arg("threshold") = 0.1, py::arg("format") = "auto",
           py::arg("date_column") = py::none(), py::arg("value_column") = py::none(),
-          py::arg("missing") = std::vector<std::string>{}, py::arg("units") = py::none(),
-          "check_record(path, *, threshold=0.1, format=\"auto\", date_column=None,\n"
-          "             value_column=None, missing=(), units=None)\n\n"
-          "Quality control of the observed record at `path` (read as fit_observed reads it),\n"
-          "as rainseries-fit qc prints it. Returns a dict: read (how the record was read),\n"
-          "flags (a list of dicts: issue, first and last day, months, chance (None where\n"
-          "there is none) and evidence), months (every flagged month of rain, \"1965-07\"),\n"
-          "temperatures (the Tmax and Tmin values flagged) and text\n"
-          "(the report). Warnings of reading come as UserWarning. Raises as fit_observed for\n"
-          "a record that cannot be read.");
+          py::arg("missing") = std::vector<std::string>{}, py::arg("units") = py::none());
 }
 
 }  // namespace rainseries::python

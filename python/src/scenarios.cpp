@@ -94,30 +94,14 @@ PyStation perturb(const PyStation& base, const py::object& wetDays, const py::ob
 
 }  // namespace
 
+// Declared with its documentation in rainseries/_scenarios.py, in the same signature.
 void bindScenarios(py::module_& m) {
     m.def("perturb", &perturb, py::arg("station"), py::kw_only(), py::arg("wet_days") = py::none(),
           py::arg("wet_day_mean") = py::none(), py::arg("dry_spell") = py::none(),
           py::arg("p99") = py::none(), py::arg("year_cv") = py::none(),
           py::arg("total") = py::none(), py::arg("classes") = "shift", py::arg("transient") = false,
           py::arg("name") = "", py::arg("code") = py::none(), py::arg("years") = 20000,
-          py::arg("seed") = 1,
-          "perturb(station, *, wet_days=None, wet_day_mean=None, dry_spell=None, p99=None,\n"
-          "        year_cv=None, total=None, classes=\"shift\", transient=False, name=\"\",\n"
-          "        code=None, years=20000, seed=1)\n\n"
-          "Returns a markov station changed by the targets named, each a change in percent\n"
-          "(a number for every month or twelve, one per month; year_cv one number), as\n"
-          "`rainseries-fit scenario STATION SCENARIO -o NEW.toml` does with the keys of the\n"
-          "same names in a scenario file's [change] table. Statistics no target names:\n"
-          "wet-day share and dry spells held, the 99th percentile moving with the mean\n"
-          "amount. classes: \"shift\" (the changed model's class shares) or \"drop\".\n"
-          "transient: a ramp from the station's climate in a series' first year to the\n"
-          "changed one in its last (the years in order, no class table). The\n"
-          "changed station's fit_report is the scenario's table: per month the station's\n"
-          "value, target, reached and spread on a verifying sample of `years` years. name:\n"
-          "the scenario's name; code: the changed station's (default: the station's).\n\n"
-          "Raises ValueError for a target no chain can meet (naming the month) or bad\n"
-          "arguments; RuntimeError (with the table) when a target is missed on the\n"
-          "verifying sample. The interpreter lock is released; Ctrl-C stops it.");
+          py::arg("seed") = 1);
 }
 
 }  // namespace rainseries::python
