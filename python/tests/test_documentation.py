@@ -1,14 +1,20 @@
-"""The module's documentation: what help() shows, and the Python declarations
-of the public functions against the compiled bindings they call.
+"""The module's documentation: what help() shows, the Python declarations of the
+public functions against the compiled bindings they call, and the guide's page
+on the module (docs/python.md) against the module.
 
 Needs what test_rainseries.py needs (CTest sets it).
 """
 import ast
 import inspect
+import os
 import pydoc
+import re
 
 import rainseries
 from rainseries import _rainseries
+
+README = os.environ["RAINSERIES_README"]
+PYTHON_PAGE = os.path.join(os.path.dirname(README), "docs", "python.md")
 
 
 def test_help_shows_the_signatures_and_the_documentation():
@@ -73,3 +79,48 @@ def test_every_binding_is_declared_with_the_signature_it_has():
         assert inspect.isbuiltin(function.__wrapped__), name
         assert function.__wrapped__.__name__ == name.rpartition(".")[2]
         assert declared_parameters(function) == compiled_parameters(function.__wrapped__), name
+
+
+# ---- The guide's page ----------------------------------------------------------
+
+def page_calls():
+    """Every `NAME(ARGUMENTS)` of the page whose NAME is a function of the module or
+    Station.METHOD: (NAME, [argument, ...])."""
+    text = open(PYTHON_PAGE).read()
+    for match in re.finditer(r"`((?:Station\.)?\w+)\(([^`]*)\)`", text):
+        yield match.group(1), [a.strip() for a in match.group(2).split(",")]
+
+
+def test_the_guides_page_writes_the_functions_as_the_module_has_them():
+    functions = {n: getattr(rainseries, n) for n in rainseries.__all__
+                 if not inspect.isclass(getattr(rainseries, n))}
+    functions.update({"Station." + n: getattr(rainseries.Station, n) for n in ("builtin", "from_file")})
+    problems, written = [], set()
+    for name, arguments in page_calls():
+        if name not in functions:
+            continue
+        parameters = list(inspect.signature(functions[name]).parameters.values())
+        by_name = {p.name: p for p in parameters}
+        text = "%s(%s)" % (name, ", ".join(arguments))
+        # A signature leaves parameters out only at its end ("..."); a call anywhere.
+        named = [a for a in arguments if a != "..."]
+        signature = arguments[:len(named)] == named
+        if signature:
+            written.add(name)
+        places = []
+        for argument in named:
+            key, equals, value = argument.partition("=")
+            if key not in by_name:
+                problems.append("%s: no parameter %s" % (text, key))
+                continue
+            parameter = by_name[key]
+            places.append(parameters.index(parameter))
+            if not equals and parameter.kind != parameter.POSITIONAL_OR_KEYWORD:
+                problems.append("%s: %s is a keyword-only parameter" % (text, key))
+            if equals and signature and ast.literal_eval(value) != parameter.default:
+                problems.append("%s: %s defaults to %r" % (text, key, parameter.default))
+        if signature and places != sorted(places):
+            problems.append("%s: not in the order of %s" % (text, inspect.signature(functions[name])))
+    assert problems == []
+    # Every function of the module is written there with its parameters.
+    assert written == set(functions)
