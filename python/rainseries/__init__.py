@@ -9,12 +9,18 @@ ensemble() gives an ensemble of independent series as an xarray Dataset whose
 chunks Dask computes with any scheduler (threads, processes or a distributed
 cluster).
 """
-# The compiled bindings hold everything but ensemble(), which puts them
-# together with Dask and xarray in Python (imported only when it is called).
-from . import _rainseries
-from ._rainseries import *  # noqa: F401,F403
+# The compiled bindings (_rainseries) do the work; the modules beside this one,
+# one subject each, declare the public functions and classes over them with
+# their documentation (_binding.py). ensemble() puts the bindings together with
+# Dask and xarray in Python (imported only when it is called).
 from ._rainseries import __version__  # noqa: F401
-from .dask_ensemble import ensemble  # noqa: F401
+from ._stations import Station
+from ._generation import StallError, generate
+from ._fitting import check_record, fit_observed
+from ._scenarios import perturb
+from ._checking import check
+from .dask_ensemble import ensemble
 
-# What help(rainseries) shows: the bindings' names and ensemble.
-__all__ = sorted(n for n in vars(_rainseries) if not n.startswith("_")) + ["ensemble"]
+# What help(rainseries) shows.
+__all__ = ["StallError", "Station", "check", "check_record", "fit_observed", "generate",
+           "perturb", "ensemble"]

@@ -811,3 +811,36 @@ def test_independent_streams_give_a_chunk_of_series_the_whole_ensembles_values()
         rainseries.generate(station, 6, 1, seed=13, streams="parallel")
     with pytest.raises(ValueError, match="first_index"):
         rainseries.generate(station, 6, 1, seed=13, first_index=-1)
+
+
+# ---- Calls as the bindings take them ------------------------------------------
+
+def test_a_call_the_bindings_cannot_take_raises_their_type_error():
+    windhoek = rainseries.Station.builtin(4)
+    with pytest.raises(TypeError) as raised:
+        rainseries.generate(windhoek, 2, foo=1)
+    message = str(raised.value)
+    assert message.startswith("generate(): incompatible function arguments.")
+    assert message.endswith("Invoked with: <rainseries.Station 4 681100 (Windhoek)>, 2; kwargs: foo=1")
+    with pytest.raises(TypeError) as raised:
+        windhoek.save()
+    assert str(raised.value).startswith("save(): incompatible function arguments.")
+    assert str(raised.value).endswith("Invoked with: <rainseries.Station 4 681100 (Windhoek)>")
+
+
+def test_warnings_name_the_line_that_called_the_module(tmp_path):
+    # Values of a few mm a year in hundredths of a unit: they look like inches.
+    record = tmp_path / "inches.csv"
+    record.write_text("date,rain\n" + "".join(
+        "2001-%02d-%02d,%s\n" % (m, d, "0.05" if d == 1 else "0")
+        for m in range(1, 13) for d in range(1, 29)))
+    shutil.copy(os.path.join(SAMPLES, "681100.txt"), tmp_path / "half.txt")
+    station = tmp_path / "half.toml"
+    station.write_text('code = "half"\nname = "Half"\nscale = 1\n'
+                       'classes = [0, 0, 0.25, 0.25, 0, 0, 0, 0, 0, 0]\nparams = "half.txt"\n')
+    calls = [lambda: rainseries.check_record(str(record)),
+             lambda: rainseries.Station.from_file(str(station))]
+    for call in calls:
+        with pytest.warns(UserWarning) as caught:
+            call()
+        assert [(w.filename, w.lineno) for w in caught] == [(__file__, call.__code__.co_firstlineno)]
