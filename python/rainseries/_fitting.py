@@ -7,7 +7,8 @@ from ._binding import calls
 @calls(_rainseries.fit_observed)
 def fit_observed(path, *, threshold=0.1, model="markov", classes=True, name=None, code=None,
                  format="auto", plain_ml=False, title=None, save=None, date_column=None,
-                 value_column=None, missing=(), units=None, drop_flagged=False):
+                 value_column=None, missing=(), units=None, drop_flagged=False,
+                 temperature_units=None, latitude=None, longitude=None, elevation=None):
     """Fits a daily model to the observed record at `path` (a date and a value per line,
     separated by a comma, semicolon or tab, or a series file, as `rainseries-fit
     observed` reads it) and returns the Station.
@@ -16,8 +17,17 @@ def fit_observed(path, *, threshold=0.1, model="markov", classes=True, name=None
     number, as a str), missing: more values that stand for a missing day, units: the
     values' units ("mm", "cm" or "in"; None: mm, with a warning when they look
     like inches), drop_flagged: fit without the months that quality control flags
-    (see check_record), as rainseries-fit observed --date-column, --value-column,
-    --missing, --units and --drop-flagged.
+    (see check_record), temperature_units: the maximum and minimum temperatures'
+    units ("C", "F" or "K"; None: those the columns' names give, else C;
+    temperatures no place has in them are refused), as rainseries-fit observed
+    --date-column, --value-column, --missing, --units, --drop-flagged and
+    --temperature-units.
+
+    latitude, longitude, elevation: the station's place (degrees north, degrees
+    east, metres), as --latitude, --longitude and --elevation; with a latitude, a
+    record that has maximum and minimum temperature gives the station its
+    temperature and radiation beside the rain (a record whose weather cannot be
+    fitted gives its rain, with a warning saying why).
 
     threshold: wet-day threshold, mm. model: "markov" (the Markov chain model; the
     station holds its parameters) or "classic" (the program's own model; the station
@@ -45,7 +55,7 @@ def fit_observed(path, *, threshold=0.1, model="markov", classes=True, name=None
 
 @calls(_rainseries.check_record)
 def check_record(path, *, threshold=0.1, format="auto", date_column=None, value_column=None,
-                 missing=(), units=None):
+                 missing=(), units=None, temperature_units=None):
     """Quality control of the observed record at `path` (read as fit_observed reads it),
     as rainseries-fit qc prints it. Returns a dict: read (how the record was read),
     flags (a list of dicts: issue, first and last day, months, chance (None where

@@ -156,8 +156,8 @@ py::dict check(const py::object& seriesArg, const PyStation* s,
     const CheckSeries series = checkSeriesOf(seriesArg);
     if (observed) {
         options.observedFile = *observed;
-        options.observedReading =
-            recordOptionsOf(observedFormat, dateColumn, valueColumn, missing, units, "observed_");
+        options.observedReading = recordOptionsOf(observedFormat, dateColumn, valueColumn, missing,
+                                                  units, std::nullopt, "observed_");
         options.threshold = threshold;
         options.dropFlagged = dropFlagged;
     }

@@ -38,15 +38,15 @@ std::string fittedCode(const std::optional<std::string>& code,
     return chosen;
 }
 
-PyStation fitObserved(const std::filesystem::path& path, double threshold, const std::string& model,
-                      bool classes, const std::optional<std::string>& name,
-                      const std::optional<std::string>& code, const std::string& format,
-                      bool plainMl, const std::optional<std::string>& title,
-                      const std::optional<std::filesystem::path>& save,
-                      const std::optional<std::string>& dateColumn,
-                      const std::optional<std::string>& valueColumn,
-                      const std::vector<std::string>& missing,
-                      const std::optional<std::string>& units, bool dropFlagged) {
+PyStation fitObserved(
+    const std::filesystem::path& path, double threshold, const std::string& model, bool classes,
+    const std::optional<std::string>& name, const std::optional<std::string>& code,
+    const std::string& format, bool plainMl, const std::optional<std::string>& title,
+    const std::optional<std::filesystem::path>& save, const std::optional<std::string>& dateColumn,
+    const std::optional<std::string>& valueColumn, const std::vector<std::string>& missing,
+    const std::optional<std::string>& units, bool dropFlagged,
+    const std::optional<std::string>& temperatureUnits, std::optional<double> latitude,
+    std::optional<double> longitude, std::optional<double> elevation) {
     checkThreshold(threshold);
     const std::optional<DailyModel> chosen = modelFromName(model);
     if (!chosen) {
@@ -83,6 +83,9 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold, const
     options.plainMl = plainMl;
     options.title = title.value_or("");
     options.dropFlagged = dropFlagged;
+    options.latitude = latitude;
+    options.longitude = longitude;
+    options.elevation = elevation;
     if (save) {
         // Neither the station file nor a classic model's parameter file beside it replaces the
         // record.
@@ -96,8 +99,8 @@ PyStation fitObserved(const std::filesystem::path& path, double threshold, const
             raiseError(e);
         }
     }
-    const DailyRecord record =
-        readRecordFile(path, recordOptionsOf(format, dateColumn, valueColumn, missing, units));
+    const DailyRecord record = readRecordFile(
+        path, recordOptionsOf(format, dateColumn, valueColumn, missing, units, temperatureUnits));
 
     InterruptWatch watch;
     options.observer = &watch;
@@ -127,7 +130,9 @@ void bindFitting(py::module_& m) {
           py::arg("title") = py::none(), py::arg("save") = py::none(),
           py::arg("date_column") = py::none(), py::arg("value_column") = py::none(),
           py::arg("missing") = std::vector<std::string>{}, py::arg("units") = py::none(),
-          py::arg("drop_flagged") = false);
+          py::arg("drop_flagged") = false, py::arg("temperature_units") = py::none(),
+          py::arg("latitude") = py::none(), py::arg("longitude") = py::none(),
+          py::arg("elevation") = py::none());
 }
 
 }  // namespace rainseries::python

@@ -40,10 +40,11 @@ py::dict checkRecordFile(const std::filesystem::path& path, double threshold,
                          const std::string& format, const std::optional<std::string>& dateColumn,
                          const std::optional<std::string>& valueColumn,
                          const std::vector<std::string>& missing,
-                         const std::optional<std::string>& units) {
+                         const std::optional<std::string>& units,
+                         const std::optional<std::string>& temperatureUnits) {
     checkThreshold(threshold);
-    const DailyRecord record =
-        readRecordFile(path, recordOptionsOf(format, dateColumn, valueColumn, missing, units));
+    const DailyRecord record = readRecordFile(
+        path, recordOptionsOf(format, dateColumn, valueColumn, missing, units, temperatureUnits));
     QualityOptions options;
     options.threshold = threshold;
     QualityReport report;
@@ -83,7 +84,9 @@ RecordOptions recordOptionsOf(const std::string& format,
                               const std::optional<std::string>& dateColumn,
                               const std::optional<std::string>& valueColumn,
                               const std::vector<std::string>& missing,
-                              const std::optional<std::string>& units, const char* prefix) {
+                              const std::optional<std::string>& units,
+                              const std::optional<std::string>& temperatureUnits,
+                              const char* prefix) {
     RecordOptions options;
     options.format = recordFormatOf(format);
     options.dateColumn = dateColumn.value_or("");
@@ -99,6 +102,18 @@ RecordOptions recordOptionsOf(const std::string& format,
         else
             raise(PyExc_ValueError, std::string(prefix) + "units: \"mm\", \"cm\" or \"in\", not '" +
                                         units->substr(0, 40) + "'");
+    }
+    if (temperatureUnits) {
+        if (*temperatureUnits == "C")
+            options.temperatureUnits = TemperatureUnits::celsius;
+        else if (*temperatureUnits == "F")
+            options.temperatureUnits = TemperatureUnits::fahrenheit;
+        else if (*temperatureUnits == "K")
+            options.temperatureUnits = TemperatureUnits::kelvin;
+        else
+            raise(PyExc_ValueError, std::string(prefix) +
+                                        "temperature_units: \"C\", \"F\" or \"K\", not '" +
+                                        temperatureUnits->substr(0, 40) + "'");
     }
     return options;
 }
@@ -125,7 +140,8 @@ void bindRecords(py::module_& m) {
     m.def("check_record", &checkRecordFile, py::arg("path"), py::kw_only(),
           py::arg("threshold") = 0.1, py::arg("format") = "auto",
           py::arg("date_column") = py::none(), py::arg("value_column") = py::none(),
-          py::arg("missing") = std::vector<std::string>{}, py::arg("units") = py::none());
+          py::arg("missing") = std::vector<std::string>{}, py::arg("units") = py::none(),
+          py::arg("temperature_units") = py::none());
 }
 
 }  // namespace rainseries::python

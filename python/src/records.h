@@ -17,7 +17,9 @@ RecordOptions recordOptionsOf(const std::string& format,
                               const std::optional<std::string>& dateColumn,
                               const std::optional<std::string>& valueColumn,
                               const std::vector<std::string>& missing,
-                              const std::optional<std::string>& units, const char* prefix = "");
+                              const std::optional<std::string>& units,
+                              const std::optional<std::string>& temperatureUnits = std::nullopt,
+                              const char* prefix = "");
 
 // Reads the record at `path` without the interpreter lock; its warnings come
 // as UserWarning.

@@ -844,3 +844,21 @@ def test_warnings_name_the_line_that_called_the_module(tmp_path):
         with pytest.warns(UserWarning) as caught:
             call()
         assert [(w.filename, w.lineno) for w in caught] == [(__file__, call.__code__.co_firstlineno)]
+
+
+def test_fit_observed_fits_the_weather_with_a_latitude_and_reads_temperature_units(tmp_path):
+    record = os.path.join(os.environ["RAINSERIES_DATA"], "de-bilt.csv")
+    station = rainseries.fit_observed(record, code="DB", latitude=52.1, longitude=5.18, elevation=2)
+    days = rainseries.generate(station, 2, 1, seed=5, weather=True)
+    assert sorted(days) == ["rain", "srad", "tmax", "tmin"]
+    # The same file as rainseries-fit observed with the same place writes.
+    station.save(str(tmp_path / "DB.toml"))
+    r = subprocess.run([FIT, "observed", record, "-o", str(tmp_path / "DB2.toml"), "--latitude", "52.1",
+                        "--longitude", "5.18", "--elevation", "2"], capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    assert (tmp_path / "DB.toml").read_text() == (tmp_path / "DB2.toml").read_text().replace(
+        'code = "DB2"', 'code = "DB"')
+    with pytest.raises(ValueError, match=r"read as K \(the units given\)"):
+        rainseries.fit_observed(record, code="DB", latitude=52.1, temperature_units="K")
+    with pytest.raises(ValueError, match=r"temperature_units: \"C\", \"F\" or \"K\", not 'kelvin'"):
+        rainseries.check_record(record, temperature_units="kelvin")
