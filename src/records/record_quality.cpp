@@ -317,7 +317,9 @@ void findLongWetRuns(const DailyRecord& r, const QualityOptions& o,
                          (formatFixed(lowest, 2) == formatFixed(highest, 2)
                               ? formatFixed(lowest, 2)
                               : formatFixed(lowest, 2) + " to " + formatFixed(highest, 2)) +
-                         " (longest other wet spell: " + std::to_string(other) + " days): chance " +
+                         " (the chance goes by these months' persistence: the record's longest "
+                         "other wet spell, " +
+                         std::to_string(other) + " days, is judged by its own months'): chance " +
                          chanceText(chance) + ", " + sharedLevel(o.level, tests, "wet spells")));
     }
 }
