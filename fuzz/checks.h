@@ -706,7 +706,7 @@ inline std::string checkScenarioGrid(std::string_view text) {
         if (std::find(names.begin(), names.end(), s.name) != names.end())
             return "accepted the name " + show(s.name) + " twice";
         names.push_back(s.name);
-        const std::string wrong = changesInRange(s);
+        std::string wrong = changesInRange(s);
         if (!wrong.empty()) return wrong;
     }
     return {};
