@@ -24,6 +24,7 @@
 #include "rainseries/rainseries.h"
 #include "records/record.h"
 #include "station_files/station_file.h"
+#include "station_files/station_weather_text.h"
 #include "weather/weather_fit.h"
 
 namespace rainseries {
@@ -225,19 +226,14 @@ FitResult fitRecord(const DailyRecord& record, const FitOptions& options) {
                         numberInMessage(chosen.threshold));
     // The station's place: what a station file takes (a not-a-number would
     // pass no comparison, and fail later for another reason).
-    const struct {
-        const char* name;
-        const std::optional<double>& value;
-        double low, high;
-    } places[] = {{"latitude", chosen.latitude, -90.0, 90.0},
-                  {"longitude", chosen.longitude, -180.0, 360.0},
-                  {"elevation", chosen.elevation, -500.0, 9000.0}};
-    for (const auto& place : places)
-        if (place.value && !(*place.value >= place.low && *place.value <= place.high))
-            throw Error(ErrorKind::invalid, std::string(place.name) + " must be a number from " +
-                                                numberInMessage(place.low) + " to " +
-                                                numberInMessage(place.high) + ", not " +
-                                                numberInMessage(*place.value));
+    for (const auto& [range, value] :
+         {std::pair{kLatitudeRange, chosen.latitude}, std::pair{kLongitudeRange, chosen.longitude},
+          std::pair{kElevationRange, chosen.elevation}})
+        if (value && !(*value >= range.low && *value <= range.high))
+            throw Error(ErrorKind::invalid, std::string(range.key) + " must be a number from " +
+                                                numberInMessage(range.low) + " to " +
+                                                numberInMessage(range.high) + ", not " +
+                                                numberInMessage(*value));
     QualityOptions quality;
     quality.threshold = chosen.threshold;
     QualityReport checked = checkRecord(record, quality);

@@ -82,10 +82,11 @@ Scenario deltaScenario(const DailyRecord&, const DailyRecord&, const DeltaOption
 }
 #endif
 
-// Scenario files are TOML: read in a build with both parts.
+// Scenario and network files are TOML, their contents checked by the
+// analysis part: read in a build with both parts.
 #if !RAINSERIES_ANALYSIS || !RAINSERIES_STATION_FILES
 namespace {
-[[noreturn]] void noScenarioFiles(const char* call) {
+[[noreturn]] void noTomlAnalysis(const char* call) {
 #if !RAINSERIES_ANALYSIS
     noAnalysis(call);
 #else
@@ -93,16 +94,11 @@ namespace {
 #endif
 }
 }  // namespace
-Scenario loadScenario(const std::filesystem::path&) { noScenarioFiles("loadScenario"); }
+Scenario loadScenario(const std::filesystem::path&) { noTomlAnalysis("loadScenario"); }
 Scenario parseScenarioText(std::string_view, const std::filesystem::path&) {
-    noScenarioFiles("parseScenarioText");
+    noTomlAnalysis("parseScenarioText");
 }
-#endif
-
-// Network files are TOML, their correlations checked with Eigen: read in a
-// build with both parts.
-#if !RAINSERIES_ANALYSIS || !RAINSERIES_STATION_FILES
-Network loadNetwork(const std::filesystem::path&, Diagnostics*) { noScenarioFiles("loadNetwork"); }
+Network loadNetwork(const std::filesystem::path&, Diagnostics*) { noTomlAnalysis("loadNetwork"); }
 #endif
 
 }  // namespace rainseries

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -110,16 +109,22 @@ bool clash(const LockText& lock, const RunFiles& files) {
     return lock.whole || files.wholeRun || !(lock.last < files.first || files.last < lock.first);
 }
 
+// Whether the lock was made on this machine: in this boot of its system (any
+// container of it), or by a host of the same name before it started again.
+bool thisMachine(const LockText& lock, const RunPlace& here) {
+    return lock.place.boot == here.boot || lock.place.host == here.host;
+}
+
 // Whether the lock file at `path`, of `lock`, is proven stale (see run_lock.h).
 bool stale(const std::filesystem::path& path, const LockText& lock, const RunPlace& here) {
     if (!lock.placed) return !processAlive(lock.place.pid);  // an earlier version's
     const FileHolder holder = fileHolder(path);
     if (holder == FileHolder::held) return false;
-    const bool thisBoot = lock.place.boot == here.boot;
-    if (holder == FileHolder::free && (thisBoot || lock.place.host == here.host)) return true;
-    if (thisBoot && lock.place.pidNamespace == here.pidNamespace && !here.pidNamespace.empty())
+    if (holder == FileHolder::free && thisMachine(lock, here)) return true;
+    if (lock.place.boot == here.boot && lock.place.pidNamespace == here.pidNamespace &&
+        !here.pidNamespace.empty())
         return !processAlive(lock.place.pid);
-    if (thisBoot || lock.place.host == here.host) return false;
+    if (thisMachine(lock, here)) return false;
     std::error_code ec;
     const auto written = std::filesystem::last_write_time(path, ec);
     return !ec && std::filesystem::file_time_type::clock::now() - written > kForeignLockLife;
@@ -197,8 +202,7 @@ RunLock::RunLock(const RunFiles& files, TemporaryFileHook* hook) : hook_(hook) {
         Problem why;
         why.file = entry.path().string();
         why.reason = "another run writes the same files";
-        const bool foreign =
-            lock.placed && lock.place.boot != here.boot && lock.place.host != here.host;
+        const bool foreign = lock.placed && !thisMachine(lock, here);
         throw Error(ErrorKind::invalid,
                     "series files " + filesText(files) + " in '" + folder.string() +
                         "' are being written by another run (process " + std::to_string(owner) +

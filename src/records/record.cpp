@@ -161,7 +161,6 @@ bool columnOfOption(const std::string& option, const char* what, const ColumnMap
     return true;
 }
 
-// What the reader found on the first line: the columns to read.
 // Radiation in W m-2 (w, wm2, w_m2) or kWh m-2 (kwh) to MJ m-2 day-1.
 void convertRadiationUnits(std::vector<double>& values, const std::string& unit) {
     double factor = 1.0;
@@ -174,74 +173,7 @@ void convertRadiationUnits(std::vector<double>& values, const std::string& unit)
     for (double& v : values) v *= factor;
 }
 
-// The name of temperature units in messages.
-const char* temperatureUnitsName(TemperatureUnits units) {
-    switch (units) {
-        case TemperatureUnits::fahrenheit:
-            return "F";
-        case TemperatureUnits::kelvin:
-            return "K";
-        case TemperatureUnits::celsius:
-            break;
-    }
-    return "C";
-}
-
-// The units a temperature column's name gives (tmax_f, tmax (K)), if any.
-std::optional<TemperatureUnits> namedTemperatureUnits(const std::string& unit) {
-    if (unit == "f" || unit == "degf" || unit == "fahrenheit") return TemperatureUnits::fahrenheit;
-    if (unit == "k" || unit == "kelvin") return TemperatureUnits::kelvin;
-    if (unit == "c" || unit == "degc" || unit == "celsius") return TemperatureUnits::celsius;
-    return std::nullopt;
-}
-
-// Temperatures in `units` to degrees C.
-void toCelsius(std::vector<double>& values, TemperatureUnits units) {
-    for (double& v : values) {
-        if (units == TemperatureUnits::fahrenheit) v = (v - 32.0) * 5.0 / 9.0;
-        if (units == TemperatureUnits::kelvin) v -= 273.15;
-    }
-}
-
-// Why temperatures read as degrees C (`values`, read in `units`) cannot be
-// a place's on Earth: the lowest measured is -89.2 C, the highest 56.7 C.
-// The rule looks at the median and the highest and lowest percent, so that
-// a few absurd values (missing codes such as 999, typing errors) are left to
-// the quality control. Empty when they can be.
-std::string implausibleTemperatures(const std::vector<double>& values, TemperatureUnits units,
-                                    const std::string& named) {
-    std::vector<double> known;
-    for (const double v : values)
-        if (std::isfinite(v)) known.push_back(v);
-    if (known.size() < 10) return {};
-    std::sort(known.begin(), known.end());
-    const auto at = [&](double q) {
-        return known[static_cast<std::size_t>(q * static_cast<double>(known.size() - 1))];
-    };
-    const double median = at(0.5), low = at(0.01), high = at(0.99);
-    if (median >= -60.0 && median <= 50.0 && high <= 60.0 && low >= -95.0) return {};
-    std::string why = "read as " + std::string(temperatureUnitsName(units)) + " (" + named +
-                      "), they have a median of " + formatFixed(median, 1) +
-                      " C, 1 % of them above " + formatFixed(high, 1) + " C and 1 % below " +
-                      formatFixed(low, 1) +
-                      " C, which no place on Earth has (measured: -89.2 to 56.7 C)";
-    // What the median would be in the other units.
-    const double asRead = units == TemperatureUnits::fahrenheit ? median * 9.0 / 5.0 + 32.0
-                          : units == TemperatureUnits::kelvin   ? median + 273.15
-                                                                : median;
-    for (const TemperatureUnits other :
-         {TemperatureUnits::kelvin, TemperatureUnits::fahrenheit, TemperatureUnits::celsius}) {
-        if (other == units) continue;
-        double c = asRead;
-        if (other == TemperatureUnits::fahrenheit) c = (asRead - 32.0) * 5.0 / 9.0;
-        if (other == TemperatureUnits::kelvin) c = asRead - 273.15;
-        if (c >= -60.0 && c <= 50.0)
-            why += "; as " + std::string(temperatureUnitsName(other)) + " the median would be " +
-                   formatFixed(c, 1) + " C";
-    }
-    return why + ": give the temperatures' units (C, F or K)";
-}
-
+// What the reader found on the first line: the columns to read.
 struct Columns {
     ColumnMap header;
     std::size_t fields = 0;
@@ -624,7 +556,7 @@ bool parseDelimitedRecord(std::string_view text, const RecordOptions& options, D
             const std::optional<TemperatureUnits> named = namedTemperatureUnits(unit);
             const TemperatureUnits units =
                 options.temperatureUnits.value_or(named.value_or(TemperatureUnits::celsius));
-            toCelsius(out, units);
+            for (double& v : out) v = celsiusOf(v, units);
             const std::string how = options.temperatureUnits ? "the units given"
                                     : named                  ? "the column's name gives them"
                                                              : "no unit in the column's name";

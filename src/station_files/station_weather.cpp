@@ -45,14 +45,14 @@ class WeatherReader {
         throw StationFileError(file_, line, key, reason);
     }
 
-    std::optional<double> coordinate(const char* key, double low, double high) const {
-        const toml::node* node = table_.get(key);
+    std::optional<double> coordinate(const PlaceRange& range) const {
+        const toml::node* node = table_.get(range.key);
         if (node == nullptr) return std::nullopt;
-        const std::string what =
-            "must be a number from " + formatGeneral(low, 6) + " to " + formatGeneral(high, 6);
+        const std::string what = "must be a number from " + formatGeneral(range.low, 6) + " to " +
+                                 formatGeneral(range.high, 6);
         const std::optional<double> v = number(*node);
-        if (!v || !(*v >= low && *v <= high))
-            fail(lineOf(*node), key, v ? what + ", not " + numberInMessage(*v) : what);
+        if (!v || !(*v >= range.low && *v <= range.high))
+            fail(lineOf(*node), range.key, v ? what + ", not " + numberInMessage(*v) : what);
         return v;
     }
 
@@ -179,9 +179,9 @@ constexpr std::string_view kRadiationKeys[] = {
 void readStationWeather(const toml::table& table, const std::filesystem::path& file,
                         Station& station) {
     const WeatherReader r(table, file);
-    station.latitude = r.coordinate("latitude", -90.0, 90.0);
-    station.longitude = r.coordinate("longitude", -180.0, 360.0);
-    station.elevation = r.coordinate("elevation", -500.0, 9000.0);
+    station.latitude = r.coordinate(kLatitudeRange);
+    station.longitude = r.coordinate(kLongitudeRange);
+    station.elevation = r.coordinate(kElevationRange);
     const toml::table* temperature = r.section("temperature", kTemperatureKeys);
     const toml::table* radiation = r.section("radiation", kRadiationKeys);
     if (temperature == nullptr && radiation == nullptr) return;

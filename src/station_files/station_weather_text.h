@@ -9,6 +9,17 @@
 
 namespace rainseries {
 
+// What a station's place may be, as its station file gives it: the key and
+// the range of the latitude (degrees north), the longitude (degrees east)
+// and the elevation (metres).
+struct PlaceRange {
+    const char* key;
+    double low, high;
+};
+inline constexpr PlaceRange kLatitudeRange{"latitude", -90.0, 90.0};
+inline constexpr PlaceRange kLongitudeRange{"longitude", -180.0, 360.0};
+inline constexpr PlaceRange kElevationRange{"elevation", -500.0, 9000.0};
+
 // One list of a weather variable in a station file: its key (prefixed tmax_
 // and tmin_ in [temperature]), its member, and whether a table may leave it
 // out. The optional lists are the shifts by a wet day just before and just
